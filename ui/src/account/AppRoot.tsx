@@ -1,0 +1,5 @@
+import { WaitingScreen } from "./WaitingScreen";
+
+export function AppRoot() {
+  return <WaitingScreen />;
+}
