@@ -1,0 +1,20 @@
+// Kithra's desktop executable.
+#include <cstdio>
+
+#include "../core/app.h"
+#include "../shell/shell.h"
+
+int main() {
+  auto app = kithra::build_app(kithra::app_config(), kithra::AssetTable::embedded(), kithra::process_env());
+  if (!app) {
+    std::fprintf(stderr, "kithra: %s\n", app.error().c_str());
+    return 1;
+  }
+  auto shell = kithra::create_shell();
+  auto code = shell->run(*app.value());
+  if (!code) {
+    std::fprintf(stderr, "kithra: %s\n", code.error().c_str());
+    return 1;
+  }
+  return *code;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// Commands posted by pages over HTTP-shaped requests: the IPC scheme inside the desktop window
+// and the loopback server share this. Nothing runs before the Origin and the invoke key check
+// out: no CORS preflight protects a custom scheme, so this is the only gate.
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "command_router.h"
+
+namespace kithra {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+  std::string method;
+  std::string path;  // as received: "/" + percent-encoded command name
+  Headers headers;
+  std::string body;
+  std::optional<std::string> header(std::string_view name) const;  // case-insensitive
+};
+
+struct HttpAnswer {
+  int status = 200;
+  Headers headers;
+  std::string body;
+};
+
+inline constexpr std::string_view kCallbackHeader = "Kithra-Callback";
+inline constexpr std::string_view kErrorHeader = "Kithra-Error";
+inline constexpr std::string_view kInvokeKeyHeader = "Kithra-Invoke-Key";
+inline constexpr std::string_view kStatusHeader = "Kithra-Invoke-Status";
+
+struct PageIdentity {
+  std::string origin;  // the only Origin accepted
+  std::string window_label = "main";
+  std::string webview_label = "main";
+};
+
+class HttpTransport {
+ public:
+  HttpTransport(const CommandRouter& router, std::string invoke_key, PageIdentity page);
+
+  // Calls `done` once, possibly later and from another thread.
+  void handle(const HttpRequest& request, std::function<void(HttpAnswer)> done) const;
+
+  const std::string& invoke_key() const { return invoke_key_; }
+
+ private:
+  HttpAnswer refusal(int status, std::string_view text) const;
+  Headers cors_headers() const;
+
+  const CommandRouter& router_;
+  std::string invoke_key_;
+  PageIdentity page_;
+};
+
+}  // namespace kithra

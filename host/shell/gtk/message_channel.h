@@ -1,0 +1,24 @@
+#pragma once
+// The fallback command channel: the web view's script message handler with reply, used by a page
+// whose POSTs to the IPC scheme fail.
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "../../core/ipc/command_router.h"
+#include "../../core/ipc/http_transport.h"
+
+namespace kithra::gtk {
+
+inline constexpr const char* kChannelName = "kithraIpc";
+
+struct MessageChannel {
+  const CommandRouter* router;
+  std::string invoke_key;
+  PageIdentity page;
+  WebKitWebView* view = nullptr;  // the page whose messages are accepted
+};
+
+void connect_message_channel(WebKitUserContentManager* manager, MessageChannel* channel);
+
+}  // namespace kithra::gtk

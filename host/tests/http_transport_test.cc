@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include "core/ipc/channel_message.h"
+#include "core/ipc/http_transport.h"
+
+namespace kithra {
+namespace {
+
+constexpr const char* kKey = "0123456789abcdef0123456789abcdef";
+constexpr const char* kOrigin = "kithra://localhost";
+
+struct Harness {
+  CommandRouter router;
+  std::vector<InvokeRequest> ran;
+  Harness() {
+    router.add("plugin:test|echo", [this](const InvokeRequest& r, Responder respond) {
+      ran.push_back(r);
+      respond(InvokeResponse::success(r.payload));
+    });
+  }
+  HttpAnswer send(const HttpRequest& request) {
+    HttpTransport transport(router, kKey, {.origin = kOrigin});
+    HttpAnswer answer{-1, {}, {}};
+    transport.handle(request, [&](HttpAnswer a) { answer = std::move(a); });
+    return answer;
+  }
+};
+
+std::string header(const HttpAnswer& a, std::string_view name) {
+  for (const auto& [k, v] : a.headers) {
+    if (k == name) return v;
+  }
+  return "<none>";
+}
+
+HttpRequest valid(std::string path = "/plugin%3Atest%7Cecho") {
+  return {.method = "POST",
+          .path = std::move(path),
+          .headers = {{"origin", kOrigin},
+                      {"Content-Type", "application/json"},
+                      {"Kithra-Callback", "123"},
+                      {"Kithra-Error", "4294967295"},
+                      {"Kithra-Invoke-Key", kKey}},
+          .body = R"({"a":1})"};
+}
+
+HttpRequest without(std::string_view name) {
+  auto r = valid();
+  std::erase_if(r.headers, [&](const auto& h) { return h.first == name; });
+  return r;
+}
+
+HttpRequest with(std::string_view name, std::string value) {
+  auto r = without(name);
+  r.headers.emplace_back(std::string(name), std::move(value));
+  return r;
+}
+
+TEST(HttpTransport, RunsAValidCommandThroughTheRouter) {
+  Harness h;
+  auto a = h.send(valid());
+  EXPECT_EQ(a.status, 200);
+  EXPECT_EQ(header(a, "Kithra-Invoke-Status"), "ok");
+  EXPECT_EQ(header(a, "Content-Type"), "application/json");
+  EXPECT_EQ(header(a, "Access-Control-Allow-Origin"), kOrigin);
+  EXPECT_EQ(a.body, R"({"a":1})");
+  ASSERT_EQ(h.ran.size(), 1u);
+  EXPECT_EQ(h.ran[0].command, "plugin:test|echo");
+  EXPECT_EQ(h.ran[0].window_label, "main");
+}
+
+TEST(HttpTransport, UnknownCommandIsAnsweredNotFound) {
+  Harness h;
+  auto a = h.send(valid("/plugin%3Asql%7Cload"));
+  EXPECT_EQ(header(a, "Kithra-Invoke-Status"), "error");
+  EXPECT_EQ(a.body, R"("Command plugin:sql|load not found")");
+}
+
+TEST(HttpTransport, BinaryBodiesPassThrough) {
+  Harness h;
+  auto r = with("Content-Type", "application/octet-stream");
+  r.body = std::string("\x00\x01\xff", 3);
+  h.send(r);
+  ASSERT_EQ(h.ran.size(), 1u);
+  EXPECT_TRUE(h.ran[0].binary);
+  EXPECT_EQ(h.ran[0].payload, r.body);
+}
+
+TEST(HttpTransport, RefusalsRunNothing) {
+  struct Case {
+    const char* what;
+    HttpRequest request;
+    int status;
+    const char* body;
+  } cases[] = {
+      {"no key", without("Kithra-Invoke-Key"), 403, "invalid invoke key"},
+      {"wrong key", with("Kithra-Invoke-Key", "0123456789abcdef0123456789abcdeX"), 403, "invalid invoke key"},
+      {"short key", with("Kithra-Invoke-Key", "0123"), 403, "invalid invoke key"},
+      {"no origin", without("origin"), 403, "missing Origin header"},
+      {"other origin", with("origin", "https://evil.example"), 403, "origin not allowed"},
+      {"text body", with("Content-Type", "text/plain"), 400,
+       "content type must be application/json or application/octet-stream"},
+      {"no content type", without("Content-Type"), 400,
+       "content type must be application/json or application/octet-stream"},
+      {"callback not numeric", with("Kithra-Callback", "12a"), 400, "callback and error headers must hold numbers"},
+      {"error header missing", without("Kithra-Error"), 400, "callback and error headers must hold numbers"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Harness h;
+    auto a = h.send(c.request);
+    EXPECT_EQ(a.status, c.status);
+    EXPECT_EQ(a.body, c.body);
+    EXPECT_EQ(header(a, "Kithra-Invoke-Status"), "<none>");
+    EXPECT_TRUE(h.ran.empty());
+  }
+  for (const char* method : {"GET", "PUT", "DELETE", "PATCH"}) {
+    Harness h;
+    auto r = valid();
+    r.method = method;
+    auto a = h.send(r);
+    EXPECT_EQ(a.status, 405) << method;
+    EXPECT_EQ(a.body, "only POST and OPTIONS are allowed");
+    EXPECT_TRUE(h.ran.empty());
+  }
+}
+
+TEST(HttpTransport, PreflightIsAnsweredWithoutRunning) {
+  Harness h;
+  auto r = valid();
+  r.method = "OPTIONS";
+  auto a = h.send(r);
+  EXPECT_EQ(a.status, 204);
+  EXPECT_EQ(header(a, "Access-Control-Allow-Methods"), "POST, OPTIONS");
+  EXPECT_TRUE(h.ran.empty());
+}
+
+TEST(ChannelMessage, ParsesAndChecksTheKey) {
+  PageIdentity page{.origin = kOrigin};
+  auto ok = parse_channel_message(
+      R"({"cmd":"plugin:test|echo","callback":1,"error":2,"payload":{"b":[1,2]},"options":{},"invokeKey":")" +
+          std::string(kKey) + "\"}",
+      kKey, page);
+  ASSERT_TRUE(ok) << ok.error();
+  EXPECT_EQ(ok->command, "plugin:test|echo");
+  EXPECT_EQ(ok->payload, R"({"b":[1,2]})");
+
+  struct Case {
+    const char* json;
+    const char* error;
+  } refused[] = {
+      {"not json", "invalid message"},
+      {R"({"cmd":"x","callback":1,"error":2})", "invalid invoke key"},
+      {R"({"cmd":"x","callback":1,"error":2,"invokeKey":"nope"})", "invalid invoke key"},
+      {R"({"callback":1,"error":2,"invokeKey":"0123456789abcdef0123456789abcdef"})", "invalid message"},
+      {R"({"cmd":"x","callback":"a","error":2,"invokeKey":"0123456789abcdef0123456789abcdef"})",
+       "callback and error must hold numbers"},
+  };
+  for (const auto& c : refused) {
+    auto r = parse_channel_message(c.json, kKey, page);
+    ASSERT_FALSE(r) << c.json;
+    EXPECT_EQ(r.error(), c.error);
+  }
+}
+
+TEST(ChannelMessage, Reply) {
+  EXPECT_EQ(channel_reply(InvokeResponse::success("[1]")), R"({"ok":true,"value":[1]})");
+  EXPECT_EQ(channel_reply(InvokeResponse::failure("bad \"x\"")), R"({"ok":false,"value":"bad \"x\""})");
+  EXPECT_EQ(channel_reply(InvokeResponse::bytes(std::string("\x00\xff", 2))), R"({"ok":true,"value":[0,255]})");
+}
+
+}  // namespace
+}  // namespace kithra
