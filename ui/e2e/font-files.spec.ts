@@ -20,6 +20,7 @@ function subsetsOf(faces: Face[], family: string, weight: string): string[] {
 }
 
 test("every font subset is served as woff2 with a woff fallback", async ({ page, request }) => {
+  test.setTimeout(120_000); // some 600 files to fetch
   await page.goto("/");
   const sheets = await page.locator("link[rel=stylesheet]").evaluateAll((links) =>
     links.map((link) => (link as HTMLLinkElement).href),
@@ -52,11 +53,15 @@ test("every font subset is served as woff2 with a woff fallback", async ({ page,
     expect(face.src).toMatch(/^url\([^)]+\.woff2["']?\)\s*format\(["']woff2["']\)\s*,\s*url\([^)]+\.woff["']?\)\s*format\(["']woff["']\)$/);
   }
 
-  // The files themselves are there, under the static assets folder.
-  for (const url of faces.flatMap((f) => f.urls)) {
-    expect(new URL(url, page.url()).pathname).toMatch(/^\/assets\//);
-    const response = await request.get(new URL(url, page.url()).href);
-    expect(response.status(), url).toBe(200);
-    expect((await response.body()).length, url).toBeGreaterThan(0);
-  }
+  // The files themselves are there, under the static assets folder; a few fetches at a time.
+  const pending = faces.flatMap((f) => f.urls);
+  const fetchSome = async () => {
+    for (let url = pending.pop(); url !== undefined; url = pending.pop()) {
+      expect(new URL(url, page.url()).pathname).toMatch(/^\/assets\//);
+      const response = await request.get(new URL(url, page.url()).href);
+      expect(response.status(), url).toBe(200);
+      expect((await response.body()).length, url).toBeGreaterThan(0);
+    }
+  };
+  await Promise.all(Array.from({ length: 6 }, fetchSome));
 });
