@@ -1,0 +1,136 @@
+// Drives the real `kithra` window for tests: plain starts (stderr watched, X window found with
+// xdotool) and WebDriver sessions through WebKitWebDriver.
+import { spawn, execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+export const KITHRA = process.env.KITHRA_BIN ?? new URL("../../../build/kithra", import.meta.url).pathname;
+
+export function tempHome() {
+  const root = mkdtempSync(join(tmpdir(), "kithra-desktop-"));
+  return {
+    root,
+    env: { XDG_DATA_HOME: join(root, "data"), XDG_STATE_HOME: join(root, "state") },
+    dataFolder: join(root, "data", "com.brenmoor.kithra"),
+    remove: () => rmSync(root, { recursive: true, force: true }),
+  };
+}
+
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+    server.on("error", reject);
+  });
+}
+
+export function xdotool(...args) {
+  return execFileSync("xdotool", args, { encoding: "utf8" }).trim();
+}
+
+// Inner size of an X window, from xwininfo (the client area, without the frame).
+export function windowSize(id) {
+  const info = execFileSync("xwininfo", ["-id", id], { encoding: "utf8" });
+  return {
+    width: Number(/Width: (\d+)/.exec(info)[1]),
+    height: Number(/Height: (\d+)/.exec(info)[1]),
+  };
+}
+
+// Starts kithra as a user would, with debug logging so the test sees when the page has loaded.
+export function startKithra(env) {
+  const child = spawn(KITHRA, [], {
+    env: { ...process.env, ...env, G_MESSAGES_DEBUG: "Kithra" },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let log = "";
+  const waiters = [];
+  // GLib writes debug lines to stdout and warnings to stderr: watch both.
+  for (const stream of [child.stdout, child.stderr]) {
+    stream.setEncoding("utf8");
+    stream.on("data", (chunk) => {
+      log += chunk;
+      for (const w of [...waiters]) if (log.includes(w.text)) { waiters.splice(waiters.indexOf(w), 1); w.resolve(); }
+    });
+  }
+  const exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
+  return {
+    child,
+    exited,
+    log: () => log,
+    waitFor(text) {
+      if (log.includes(text)) return Promise.resolve();
+      return new Promise((resolve, reject) => {
+        waiters.push({ text, resolve });
+        exited.then(({ code }) => reject(new Error(`kithra exited (${code}) before "${text}":\n${log}`)));
+      });
+    },
+    // The X window of this process.
+    window() {
+      return xdotool("search", "--sync", "--onlyvisible", "--pid", String(child.pid), "--name", "^Kithra$").split("\n")[0];
+    },
+    kill() {
+      if (child.exitCode === null) child.kill("SIGKILL");
+    },
+  };
+}
+
+// One WebDriver session on a fresh kithra process.
+export async function startSession(env) {
+  const port = await freePort();
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
+    env: { ...process.env, ...env, KITHRA_AUTOMATION: "1" },
+    stdio: "ignore",
+  });
+  const base = `http://127.0.0.1:${port}`;
+  for (let i = 0; ; i++) {
+    try {
+      const res = await fetch(`${base}/status`);
+      if (res.ok) break;
+    } catch {
+      if (i > 100) throw new Error("WebKitWebDriver did not start");
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  }
+  async function call(method, path, body) {
+    const res = await fetch(`${base}${path}`, {
+      method,
+      headers: { "Content-Type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = await res.json();
+    if (!res.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
+    return json.value;
+  }
+  const created = await call("POST", "/session", {
+    capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: KITHRA, args: [] } } },
+  });
+  const id = created.sessionId;
+  const session = {
+    get: (path) => call("GET", `/session/${id}${path}`),
+    post: (path, body) => call("POST", `/session/${id}${path}`, body),
+    execute: (script, ...args) => call("POST", `/session/${id}/execute/sync`, { script, args }),
+    // `script` gets `done` as its last argument.
+    executeAsync: (script, ...args) => call("POST", `/session/${id}/execute/async`, { script, args }),
+    async waitForLoad() {
+      for (let i = 0; i < 200; i++) {
+        if ((await session.execute("return document.readyState")) === "complete") return;
+        await new Promise((r) => setTimeout(r, 50));
+      }
+      throw new Error("page did not load");
+    },
+    async close() {
+      try {
+        await call("DELETE", `/session/${id}`);
+      } finally {
+        driver.kill();
+      }
+    },
+  };
+  return session;
+}

@@ -1,0 +1,69 @@
+// The page inside the real window: served from the app scheme, with the host globals and the
+// command bridge working over both of its channels.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+
+import { startSession, tempHome } from "./harness.mjs";
+
+let home;
+let session;
+
+before(async () => {
+  home = tempHome();
+  session = await startSession({ ...home.env, LANGUAGE: "", LC_ALL: "", LC_MESSAGES: "", LANG: "zh_CN.UTF-8" });
+  await session.waitForLoad();
+});
+
+after(async () => {
+  await session?.close();
+  home?.remove();
+});
+
+test("the interface comes from the app scheme with the host globals in place", async () => {
+  assert.equal(await session.get("/url"), "kithra://localhost/index.html");
+  assert.equal(await session.get("/title"), "Kithra — Relationship OS");
+  const globals = await session.execute(`
+    const before = window.__KITHRA_HOST__;
+    try { window.__KITHRA_HOST__ = false; } catch {}
+    return {
+      before,
+      after: window.__KITHRA_HOST__,
+      invoke: typeof window.__KITHRA_IPC__.invoke,
+      labels: window.__KITHRA_IPC__.metadata.currentWindow.label + "/" + window.__KITHRA_IPC__.metadata.currentWebview.label,
+      spinner: !!document.querySelector(".spinner"),
+      secure: window.isSecureContext,
+    };`);
+  assert.deepEqual(globals, { before: true, after: true, invoke: "function", labels: "main/main", spinner: true, secure: true });
+});
+
+test("the page reports the system's languages", async () => {
+  const languages = await session.execute("return [navigator.language, navigator.languages[0]]");
+  assert.deepEqual(languages, ["zh-CN", "zh-CN"]);
+});
+
+test("an unknown command is refused with its name", async () => {
+  const outcome = await session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    window.__KITHRA_IPC__.invoke("plugin:nope|nothing", { a: 1 }).then((v) => done({ ok: v }), (e) => done({ error: e }));`);
+  assert.deepEqual(outcome, { error: "Command plugin:nope|nothing not found" });
+});
+
+test("a request without the page's invoke key runs nothing", async () => {
+  const outcome = await session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    fetch("kithra-ipc://localhost/" + encodeURIComponent("plugin:nope|nothing"), {
+      method: "POST", body: "{}",
+      headers: { "Content-Type": "application/json", "Kithra-Callback": "1", "Kithra-Error": "2", "Kithra-Invoke-Key": "guess" },
+    }).then(async (r) => done({ status: r.status, body: await r.text() }), (e) => done({ failed: String(e) }));`);
+  assert.deepEqual(outcome, { status: 403, body: "invalid invoke key" });
+});
+
+test("when the command request fails, invoke switches to the message channel", async () => {
+  const outcome = await session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    const realFetch = window.fetch;
+    window.fetch = () => Promise.reject(new TypeError("blocked"));
+    const calls = [1, 2, 3].map((n) => window.__KITHRA_IPC__.invoke("plugin:nope|n" + n).catch((e) => e));
+    Promise.all(calls).then((errors) => { window.fetch = realFetch; done(errors); });`);
+  assert.deepEqual(outcome, [1, 2, 3].map((n) => `Command plugin:nope|n${n} not found`));
+});

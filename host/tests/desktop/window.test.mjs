@@ -1,0 +1,54 @@
+// The real window: size, limits, exit code, and what a plain start leaves on disk.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { existsSync } from "node:fs";
+import { test } from "node:test";
+
+import { startKithra, tempHome, windowSize, xdotool } from "./harness.mjs";
+
+test("opens a Kithra window of 1280 × 820 that cannot be made smaller than 940 × 600, and closing exits 0", async () => {
+  const home = tempHome();
+  const app = startKithra(home.env);
+  try {
+    await app.waitFor("page loaded");
+    const id = app.window();
+    assert.deepEqual(windowSize(id), { width: 1280, height: 820 });
+
+    // Ask for less than the minimum; the window stops at its limit (no --sync: it never gets there).
+    xdotool("windowsize", id, "500", "400");
+    await new Promise((r) => setTimeout(r, 300));
+    const shrunk = windowSize(id);
+    assert.ok(shrunk.width >= 940 && shrunk.height >= 600, `shrunk to ${JSON.stringify(shrunk)}`);
+
+    // A plain start writes nothing into the data folder; the web view's profile lives elsewhere.
+    assert.equal(existsSync(home.dataFolder), false);
+
+    // Alt+F4 asks the window manager to close the window, as a user would.
+    xdotool("windowactivate", "--sync", id);
+    xdotool("key", "alt+F4");
+    assert.deepEqual(await app.exited, { code: 0, signal: null });
+  } finally {
+    app.kill();
+    home.remove();
+  }
+});
+
+test("can be maximized", async () => {
+  const home = tempHome();
+  const app = startKithra(home.env);
+  try {
+    await app.waitFor("page loaded");
+    const id = app.window();
+    const before = windowSize(id);
+    execFileSync("wmctrl", ["-i", "-r", id, "-b", "add,maximized_vert,maximized_horz"]);
+    let after = before;
+    for (let i = 0; i < 50 && after.width === before.width; i++) {
+      await new Promise((r) => setTimeout(r, 50));
+      after = windowSize(id);
+    }
+    assert.ok(after.width > before.width && after.height > before.height, JSON.stringify({ before, after }));
+  } finally {
+    app.kill();
+    home.remove();
+  }
+});
