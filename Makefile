@@ -1,0 +1,29 @@
+# Kithra — see README.md. Every target installs what is missing first.
+BUILD_TYPE ?= Release
+JOBS ?= $(shell nproc)
+
+.PHONY: all setup ui build run test bench clean
+
+all: build
+
+setup:
+	@scripts/setup.sh
+
+ui: setup
+	cd ui && npm run build
+
+build: ui
+	@cmake -S . -B build -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
+	cmake --build build -j$(JOBS)
+
+run: build
+	scripts/run.sh
+
+test: build
+	scripts/test.sh
+
+bench: build
+	scripts/bench.sh
+
+clean:
+	rm -rf build ui/dist

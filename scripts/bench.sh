@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# The benchmarks; results go to build/bench/results.json.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mkdir -p build/bench
+results=build/bench/results.json
+scripts/with-xvfb.sh python3 bench/startup.py --kithra build/kithra \
+  --baseline build/bench/kithra-bench-baseline --results "$results"
+python3 bench/serve_latency.py --serve build/kithra-serve --results "$results"

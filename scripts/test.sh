@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Runs every test layer; all layers run even when one fails, and the exit code says if any did.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+failed=()
+layer() {
+  local name=$1; shift
+  echo
+  echo "=== $name"
+  "$@" || failed+=("$name")
+}
+
+layer "C++ unit and desktop window tests" ctest --test-dir build --output-on-failure
+layer "Interface unit tests" bash -c "cd ui && npm test"
+layer "End-to-end tests in Chromium" bash -c "cd ui && npm run e2e"
+
+echo
+if ((${#failed[@]})); then
+  printf 'FAILED: %s\n' "${failed[@]}"
+  exit 1
+fi
+echo "All test layers passed."
