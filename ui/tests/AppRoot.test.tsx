@@ -22,7 +22,9 @@ async function renderAppRoot(): Promise<HTMLElement> {
 /** The #root content that index.html shows before any script runs. */
 function staticWaitingMarkup(): HTMLElement {
   const html = readFileSync(resolve(import.meta.dirname, "../index.html"), "utf8");
-  const doc = new DOMParser().parseFromString(html, "text/html");
+  // Only the body: parsing the head would make happy-dom try to fetch the style sheets.
+  const body = html.slice(html.indexOf("<body"));
+  const doc = new DOMParser().parseFromString(`<!doctype html><html>${body}`, "text/html");
   const root = doc.getElementById("root");
   if (!root) throw new Error("index.html has no #root");
   return root;
