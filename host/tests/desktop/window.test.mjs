@@ -1,10 +1,10 @@
 // The real window: size, limits, exit code, and what a plain start leaves on disk.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawnSync } from "node:child_process";
 import { existsSync } from "node:fs";
 import { test } from "node:test";
 
-import { startKithra, tempHome, windowSize, xdotool } from "./harness.mjs";
+import { KITHRA, startKithra, tempHome, windowSize, xdotool } from "./harness.mjs";
 
 test("opens a Kithra window of 1280 × 820 that cannot be made smaller than 940 × 600, and closing exits 0", async () => {
   const home = tempHome();
@@ -49,6 +49,21 @@ test("can be maximized", async () => {
     assert.ok(after.width > before.width && after.height > before.height, JSON.stringify({ before, after }));
   } finally {
     app.kill();
+    home.remove();
+  }
+});
+
+test("a start that cannot open a window ends with a message on stderr", async () => {
+  const home = tempHome();
+  try {
+    const result = spawnSync(KITHRA, [], {
+      env: { ...process.env, ...home.env, DISPLAY: "", WAYLAND_DISPLAY: "" },
+      encoding: "utf8",
+      timeout: 20000,
+    });
+    assert.equal(result.status, 1);
+    assert.match(result.stderr, /^kithra: cannot open a display/m);
+  } finally {
     home.remove();
   }
 });
