@@ -5,5 +5,5 @@ cd "$(dirname "$0")/.."
 mkdir -p build/bench
 results=build/bench/results.json
 scripts/with-xvfb.sh python3 bench/startup.py --kithra build/kithra \
-  --baseline build/bench/kithra-bench-baseline --results "$results"
+  --baseline build/bench/kithra-bench-baseline --runs 11 --results "$results"
 python3 bench/serve_latency.py --serve build/kithra-serve --results "$results"
