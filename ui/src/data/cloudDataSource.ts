@@ -1,0 +1,183 @@
+// The cloud data source: reads and writes go straight to the cloud tables, nothing is kept locally.
+import type { SupabaseClient } from "@supabase/supabase-js";
+
+import type { DataSource } from "./dataSource";
+import {
+  nowIso,
+  type Category,
+  type CategoryPatch,
+  type Contact,
+  type ContactPatch,
+  type Dataset,
+  type NewCategory,
+  type NewContact,
+  type ReminderSetting,
+} from "./records";
+
+interface CloudError {
+  message: string;
+}
+
+function raise(error: CloudError | null): void {
+  if (error) throw new Error(error.message);
+}
+
+export class CloudDataSource implements DataSource {
+  constructor(private readonly client: SupabaseClient) {}
+
+  private async fetchContacts(userId: string): Promise<Contact[]> {
+    const { data, error } = await this.client
+      .from("contacts")
+      .select("*")
+      .eq("user_id", userId)
+      .is("deleted_at", null)
+      .order("strength", { ascending: false });
+    if (error) {
+      console.error("fetchContacts", error);
+      return [];
+    }
+    return (data ?? []) as Contact[];
+  }
+
+  private async fetchCategories(userId: string): Promise<Category[]> {
+    const { data, error } = await this.client
+      .from("rel_categories")
+      .select("*")
+      .eq("user_id", userId)
+      .is("deleted_at", null)
+      .order("sort", { ascending: true });
+    if (error) {
+      console.warn("fetchCategories (可能未同步)", error.message);
+      return [];
+    }
+    return (data ?? []) as Category[];
+  }
+
+  private async fetchReminders(userId: string): Promise<Dataset["reminders"]> {
+    const { data, error } = await this.client
+      .from("reminders")
+      .select("contact_id,frequency_days,enabled")
+      .eq("user_id", userId)
+      .is("deleted_at", null);
+    if (error) {
+      console.warn("fetchReminders", error.message);
+      return {};
+    }
+    const map: Dataset["reminders"] = {};
+    for (const r of (data ?? []) as { contact_id: string; frequency_days: number; enabled: number }[]) {
+      map[r.contact_id] = { frequency_days: r.frequency_days, enabled: r.enabled };
+    }
+    return map;
+  }
+
+  async load(userId: string): Promise<Dataset> {
+    const [contacts, categories, reminders] = await Promise.all([
+      this.fetchContacts(userId),
+      this.fetchCategories(userId),
+      this.fetchReminders(userId),
+    ]);
+    return { contacts, categories, reminders };
+  }
+
+  async createContact(userId: string, c: NewContact): Promise<void> {
+    const now = nowIso();
+    const { error } = await this.client.from("contacts").insert({
+      id: c.id,
+      user_id: userId,
+      name: c.name,
+      company: c.company ?? "",
+      role: c.role ?? "",
+      phone: c.phone ?? "",
+      strength: 50,
+      interaction_count: 0,
+      is_demo: 0,
+      created_at: now,
+      updated_at: now,
+    });
+    raise(error);
+  }
+
+  async updateContact(userId: string, id: string, patch: ContactPatch): Promise<void> {
+    const { error } = await this.client
+      .from("contacts")
+      .update({ ...patch, updated_at: nowIso() })
+      .eq("id", id)
+      .eq("user_id", userId);
+    raise(error);
+  }
+
+  async bulkAssignCategory(userId: string, ids: string[], categoryId: string | null): Promise<void> {
+    const { error } = await this.client
+      .from("contacts")
+      .update({ category_id: categoryId, updated_at: nowIso() })
+      .in("id", ids)
+      .eq("user_id", userId);
+    raise(error);
+  }
+
+  async createCategory(userId: string, c: NewCategory): Promise<void> {
+    const now = nowIso();
+    const { error } = await this.client.from("rel_categories").insert({
+      id: c.id,
+      user_id: userId,
+      name: c.name,
+      color: c.color,
+      sort: c.sort,
+      preset_key: "",
+      created_at: now,
+      updated_at: now,
+    });
+    raise(error);
+  }
+
+  async updateCategory(userId: string, id: string, patch: CategoryPatch): Promise<void> {
+    const { error } = await this.client
+      .from("rel_categories")
+      .update({ ...patch, updated_at: nowIso() })
+      .eq("id", id)
+      .eq("user_id", userId);
+    raise(error);
+  }
+
+  async deleteCategory(userId: string, id: string): Promise<void> {
+    const now = nowIso();
+    const tag = await this.client
+      .from("rel_categories")
+      .update({ deleted_at: now, updated_at: now })
+      .eq("id", id)
+      .eq("user_id", userId);
+    // The contacts lose the tag whatever happened to the tag itself.
+    const contacts = await this.client
+      .from("contacts")
+      .update({ category_id: null, updated_at: now })
+      .eq("category_id", id)
+      .eq("user_id", userId);
+    raise(tag.error ?? contacts.error);
+  }
+
+  async setReminder(userId: string, contactId: string, r: ReminderSetting): Promise<void> {
+    const { error } = await this.client.from("reminders").upsert(
+      {
+        user_id: userId,
+        contact_id: contactId,
+        frequency_days: r.frequency_days,
+        enabled: r.enabled,
+        updated_at: nowIso(),
+      },
+      { onConflict: "user_id,contact_id" },
+    );
+    raise(error);
+  }
+
+  subscribe(userId: string, onChange: () => void): () => void {
+    const filter = `user_id=eq.${userId}`;
+    const channel = this.client
+      .channel(`rt-${userId}`)
+      .on("postgres_changes", { event: "*", schema: "public", table: "contacts", filter }, () => onChange())
+      .on("postgres_changes", { event: "*", schema: "public", table: "rel_categories", filter }, () => onChange())
+      .subscribe();
+    return () => {
+      void this.client.removeChannel(channel);
+    };
+  }
+}

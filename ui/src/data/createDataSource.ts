@@ -1,0 +1,42 @@
+// Picks the data source: the local store inside the desktop host, the cloud tables elsewhere or
+// when the local store cannot start.
+import type { SupabaseClient } from "@supabase/supabase-js";
+
+import { createSqlBridge, hostInvoke, type Invoke } from "./bridge";
+import { CloudDataSource } from "./cloudDataSource";
+import type { DataSource } from "./dataSource";
+import { isDesktopHost } from "./host";
+import { LocalDataSource } from "./localDataSource";
+
+let fallbackReason: string | null = null;
+
+/** Why the local data source could not start in this run, or null. */
+export function dataSourceFallbackReason(): string | null {
+  return fallbackReason;
+}
+
+function messageOf(e: unknown): string {
+  if (e instanceof Error && e.message) return e.message;
+  if (typeof e === "object" && e !== null && "message" in e && typeof e.message === "string" && e.message) {
+    return e.message;
+  }
+  return String(e);
+}
+
+export async function createDataSource(
+  cloud: () => SupabaseClient,
+  invoke: Invoke | null = hostInvoke(),
+): Promise<DataSource> {
+  if (isDesktopHost()) {
+    try {
+      if (!invoke) throw new Error("the host's command bridge is missing");
+      const local = new LocalDataSource(createSqlBridge(invoke));
+      await local.init();
+      return local;
+    } catch (e) {
+      fallbackReason = messageOf(e);
+      console.error("[dataSource] 本地模式初始化失败，回退到云端：", e);
+    }
+  }
+  return new CloudDataSource(cloud());
+}

@@ -1,0 +1,30 @@
+// The one set of operations through which the workspace reads and writes.
+import type { CategoryPatch, ContactPatch, Dataset, NewCategory, NewContact, ReminderSetting } from "./records";
+
+export type SyncMode = "cloud" | "local";
+
+export interface DataSource {
+  load(userId: string): Promise<Dataset>;
+  createContact(userId: string, contact: NewContact): Promise<void>;
+  updateContact(userId: string, id: string, patch: ContactPatch): Promise<void>;
+  bulkAssignCategory(userId: string, ids: string[], categoryId: string | null): Promise<void>;
+  createCategory(userId: string, category: NewCategory): Promise<void>;
+  updateCategory(userId: string, id: string, patch: CategoryPatch): Promise<void>;
+  deleteCategory(userId: string, id: string): Promise<void>;
+  setReminder(userId: string, contactId: string, reminder: ReminderSetting): Promise<void>;
+  /** Calls `onChange` when data may have changed elsewhere; returns the teardown. */
+  subscribe(userId: string, onChange: () => void): () => void;
+
+  // Offered only by the local data source; callers test for each before use.
+  readonly supportsLocalSync?: true;
+  getSyncMode?(): SyncMode;
+  setSyncMode?(userId: string, mode: SyncMode): Promise<void>;
+  syncNow?(userId: string): Promise<boolean>;
+  pendingCount?(userId: string): Promise<number>;
+  getE2EE?(): { enabled: boolean; unlocked: boolean };
+  enableE2EE?(userId: string, passphrase: string): Promise<void>;
+  unlockE2EE?(userId: string, passphrase: string): Promise<void>;
+  disableE2EE?(userId: string): Promise<void>;
+  lastSyncError?(): string | null;
+  claimAccount?(fromId: string, toId: string): Promise<void>;
+}

@@ -1,0 +1,6 @@
+// Whether the interface runs inside Kithra's desktop host.
+
+export function isDesktopHost(): boolean {
+  const g = globalThis as { __KITHRA_HOST__?: unknown; __KITHRA_IPC__?: unknown; __KITHRA__?: unknown };
+  return g.__KITHRA_HOST__ === true || g.__KITHRA_IPC__ !== undefined || g.__KITHRA__ !== undefined;
+}
