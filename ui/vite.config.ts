@@ -12,5 +12,6 @@ export default defineConfig({
   test: {
     environment: "happy-dom",
     include: ["tests/**/*.test.{ts,tsx}", "src/**/*.test.{ts,tsx}"],
+    exclude: ["tests/integration/**", "node_modules/**"],
   },
 });

@@ -1,0 +1,68 @@
+// The real SQL bridge for Node tests: a kithra-serve process with its own data folder, called over
+// the same HTTP command channel a page uses (invoke key and Origin included).
+import { spawn, type ChildProcess } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { createInterface } from "node:readline";
+
+import type { Invoke } from "../../src/data/bridge";
+
+export interface ServeBridge {
+  url: string;
+  dataDir: string;
+  invoke: Invoke;
+  stop(): Promise<void>;
+}
+
+const SERVE = process.env.KITHRA_SERVE ?? resolve(import.meta.dirname, "../../../build/kithra-serve");
+
+export async function startServeBridge(): Promise<ServeBridge> {
+  const root = mkdtempSync(join(tmpdir(), "kithra-it-"));
+  const child: ChildProcess = spawn(SERVE, ["--port", "0"], {
+    env: { ...process.env, XDG_DATA_HOME: join(root, "data"), XDG_STATE_HOME: join(root, "state") },
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  const url = await new Promise<string>((resolveUrl, reject) => {
+    child.once("exit", (code) => reject(new Error(`kithra-serve exited with ${code}`)));
+    createInterface({ input: child.stdout! }).once("line", (line) => resolveUrl(line.trim()));
+  });
+  const origin = new URL(url).origin;
+  const page = await (await fetch(url)).text();
+  const key = /"invokeKey":"([0-9a-f]+)"/.exec(page)?.[1];
+  const ipcBase = /"ipcBase":"([^"]+)"/.exec(page)?.[1];
+  if (!key || !ipcBase) throw new Error("kithra-serve did not inject the start script");
+
+  let next = 1;
+  const invoke: Invoke = async (cmd, args = {}) => {
+    const id = next++;
+    const res = await fetch(ipcBase + encodeURIComponent(cmd), {
+      method: "POST",
+      body: JSON.stringify(args),
+      headers: {
+        "Content-Type": "application/json",
+        "Kithra-Callback": String(id),
+        "Kithra-Error": String(id + 1),
+        "Kithra-Invoke-Key": key,
+        Origin: origin,
+      },
+    });
+    const body = res.headers.get("Content-Type")?.startsWith("application/json") ? await res.json() : await res.text();
+    if (res.headers.get("Kithra-Invoke-Status") !== "ok") throw body;
+    return body;
+  };
+
+  return {
+    url,
+    dataDir: join(root, "data", "com.brenmoor.kithra"),
+    invoke,
+    async stop() {
+      if (child.exitCode === null) {
+        const exited = new Promise((r) => child.once("exit", r));
+        child.kill("SIGTERM");
+        await exited;
+      }
+      rmSync(root, { recursive: true, force: true });
+    },
+  };
+}

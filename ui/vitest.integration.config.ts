@@ -1,0 +1,12 @@
+import { defineConfig } from "vitest/config";
+
+// Data-layer tests in Node against the real bridge (kithra-serve) and the real local cloud.
+export default defineConfig({
+  test: {
+    environment: "node",
+    include: ["tests/integration/**/*.test.ts"],
+    fileParallelism: false,
+    testTimeout: 30000,
+    hookTimeout: 30000,
+  },
+});
