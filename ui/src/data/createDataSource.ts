@@ -7,6 +7,7 @@ import { CloudDataSource } from "./cloudDataSource";
 import type { DataSource } from "./dataSource";
 import { isDesktopHost } from "./host";
 import { LocalDataSource } from "./localDataSource";
+import { hostCredentialStore } from "./sessionStorageAdapter";
 
 let fallbackReason: string | null = null;
 
@@ -30,7 +31,11 @@ export async function createDataSource(
   if (isDesktopHost()) {
     try {
       if (!invoke) throw new Error("the host's command bridge is missing");
-      const local = new LocalDataSource(createSqlBridge(invoke));
+      const local = new LocalDataSource({
+        bridge: createSqlBridge(invoke),
+        cloud,
+        credentials: hostCredentialStore(invoke),
+      });
       await local.init();
       return local;
     } catch (e) {

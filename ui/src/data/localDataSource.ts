@@ -1,7 +1,10 @@
-// The local data source: every read from the local SQLite tables, every write to them first.
-// Sync and encryption build on the store operations here.
+// The local data source: every read from the local SQLite tables, every write to them first; a
+// background sync keeps them in step with the cloud, sealed when encryption is on.
+import type { SupabaseClient } from "@supabase/supabase-js";
+
 import type { SqlBridge } from "./bridge";
 import type { DataSource, SyncMode } from "./dataSource";
+import { E2EEState } from "./e2ee";
 import { LOCAL_DB, schemaStatements } from "./localSchema";
 import {
   CATEGORY_COLUMNS,
@@ -17,6 +20,9 @@ import {
   type NewContact,
   type ReminderSetting,
 } from "./records";
+import type { ProtectedStore } from "./sessionStorageAdapter";
+import { runPass, type SyncContext } from "./syncEngine";
+import { WriteLog } from "./writeLog";
 
 const SELECT_CONTACTS =
   "SELECT id,user_id,name,role,company,industry,city,phone,email,notes,resource_tags,met_at,birthday,preferences," +
@@ -27,6 +33,16 @@ const SELECT_CATEGORIES =
   "WHERE user_id=? AND deleted_at IS NULL ORDER BY sort ASC";
 const SELECT_REMINDERS =
   "SELECT contact_id,frequency_days,enabled FROM reminders WHERE user_id=? AND deleted_at IS NULL AND enabled=1";
+const TABLES = ["contacts", "rel_categories", "reminders"] as const;
+const SYNC_INTERVAL_MS = 45000;
+
+export interface LocalDataSourceDeps {
+  bridge: SqlBridge;
+  /** The cloud client, asked for only when a pass or an encryption flow needs it. */
+  cloud: () => SupabaseClient;
+  /** The protected credential store; null where the platform has none. */
+  credentials: ProtectedStore | null;
+}
 
 /** Builds "a=?,b=?,updated_at=?,synced=0" and its values from a checked patch. */
 function assignments(entries: [string, unknown][], now: string): { sql: string; values: unknown[] } {
@@ -35,20 +51,41 @@ function assignments(entries: [string, unknown][], now: string): { sql: string; 
   return { sql: parts.join(","), values: [...entries.map(([, v]) => v), now] };
 }
 
-export function remindersMap(rows: { contact_id: string; frequency_days: number; enabled: number }[]) {
+function remindersMap(rows: { contact_id: string; frequency_days: number; enabled: number }[]) {
   const map: Dataset["reminders"] = {};
   for (const r of rows) map[r.contact_id] = { frequency_days: r.frequency_days, enabled: r.enabled };
   return map;
 }
 
-export class LocalDataSource implements DataSource {
+function messageOf(e: unknown): string {
+  return e instanceof Error ? e.message : String(e);
+}
+
+export class LocalDataSource implements DataSource, SyncContext {
   readonly supportsLocalSync = true as const;
+  readonly bridge: SqlBridge;
+  readonly cloud: () => SupabaseClient;
+  readonly writes = new WriteLog();
+  readonly e2ee: E2EEState;
   db = "";
   mode: SyncMode = "cloud";
-  /** Starts a background sync after each write without waiting for it; set by the sync engine. */
-  bgSync: (userId: string) => void = () => {};
+  syncing = false;
+  _lastErr: string | null = null;
 
-  constructor(readonly bridge: SqlBridge) {}
+  constructor(deps: LocalDataSourceDeps) {
+    this.bridge = deps.bridge;
+    this.cloud = deps.cloud;
+    this.e2ee = new E2EEState({
+      cloud: deps.cloud,
+      credentials: deps.credentials,
+      cursor: (k) => this.cursor(k),
+      setCursor: (k, v) => this.setCursor(k, v),
+      resetSynced: (userId) => this.resetSynced(userId),
+      sync: (userId) => this.sync(userId),
+    });
+  }
+
+  // ---- store ----
 
   async init(): Promise<void> {
     this.db = await this.bridge.load(LOCAL_DB);
@@ -73,6 +110,16 @@ export class LocalDataSource implements DataSource {
     );
   }
 
+  /** Runs a local write, noting the rows it touches for a pass that may be under way. */
+  private async write(touched: [string, string[] | null][], sql: string, values: unknown[]): Promise<void> {
+    const done = touched.map(([table, ids]) => this.writes.begin(table, ids));
+    try {
+      await this.bridge.execute(this.db, sql, values);
+    } finally {
+      for (const d of done) d();
+    }
+  }
+
   async readLocal(userId: string): Promise<Dataset> {
     const contacts = await this.bridge.select<Contact>(this.db, SELECT_CONTACTS, [userId]);
     const categories = await this.bridge.select<Category>(this.db, SELECT_CATEGORIES, [userId]);
@@ -84,14 +131,10 @@ export class LocalDataSource implements DataSource {
     return { contacts, categories, reminders: remindersMap(reminders) };
   }
 
-  async load(userId: string): Promise<Dataset> {
-    return this.readLocal(userId);
-  }
-
   async createContact(userId: string, c: NewContact): Promise<void> {
     const now = nowIso();
-    await this.bridge.execute(
-      this.db,
+    await this.write(
+      [["contacts", [c.id]]],
       "INSERT INTO contacts (id,user_id,name,company,role,phone,strength,interaction_count,is_demo,created_at,updated_at,synced) " +
         "VALUES (?,?,?,?,?,?,50,0,0,?,?,0)",
       [c.id, userId, c.name, c.company ?? "", c.role ?? "", c.phone ?? "", now, now],
@@ -100,9 +143,8 @@ export class LocalDataSource implements DataSource {
   }
 
   async writeContact(userId: string, id: string, patch: ContactPatch): Promise<void> {
-    const entries = patchEntries(patch, CONTACT_COLUMNS, "contacts");
-    const set = assignments(entries, nowIso());
-    await this.bridge.execute(this.db, `UPDATE contacts SET ${set.sql} WHERE id=? AND user_id=?`, [
+    const set = assignments(patchEntries(patch, CONTACT_COLUMNS, "contacts"), nowIso());
+    await this.write([["contacts", [id]]], `UPDATE contacts SET ${set.sql} WHERE id=? AND user_id=?`, [
       ...set.values,
       id,
       userId,
@@ -115,19 +157,18 @@ export class LocalDataSource implements DataSource {
   }
 
   async bulkAssignCategory(userId: string, ids: string[], categoryId: string | null): Promise<void> {
-    const now = nowIso();
-    await this.bridge.execute(
-      this.db,
+    await this.write(
+      [["contacts", ids]],
       `UPDATE contacts SET category_id=?, updated_at=?, synced=0 WHERE user_id=? AND id IN (${ids.map(() => "?").join(",")})`,
-      [categoryId, now, userId, ...ids],
+      [categoryId, nowIso(), userId, ...ids],
     );
     this.bgSync(userId);
   }
 
   async createCategory(userId: string, c: NewCategory): Promise<void> {
     const now = nowIso();
-    await this.bridge.execute(
-      this.db,
+    await this.write(
+      [["rel_categories", [c.id]]],
       "INSERT INTO rel_categories (id,user_id,name,color,sort,preset_key,created_at,updated_at,synced) " +
         "VALUES (?,?,?,?,?,'',?,?,0)",
       [c.id, userId, c.name, c.color, c.sort, now, now],
@@ -139,7 +180,7 @@ export class LocalDataSource implements DataSource {
     const entries = patchEntries(patch, CATEGORY_COLUMNS, "rel_categories");
     if (entries.length === 0) return;
     const set = assignments(entries, nowIso());
-    await this.bridge.execute(this.db, `UPDATE rel_categories SET ${set.sql} WHERE id=? AND user_id=?`, [
+    await this.write([["rel_categories", [id]]], `UPDATE rel_categories SET ${set.sql} WHERE id=? AND user_id=?`, [
       ...set.values,
       id,
       userId,
@@ -149,13 +190,13 @@ export class LocalDataSource implements DataSource {
 
   async deleteCategory(userId: string, id: string): Promise<void> {
     const now = nowIso();
-    await this.bridge.execute(
-      this.db,
+    await this.write(
+      [["rel_categories", [id]]],
       "UPDATE rel_categories SET deleted_at=?, updated_at=?, synced=0 WHERE id=? AND user_id=?",
       [now, now, id, userId],
     );
-    await this.bridge.execute(
-      this.db,
+    await this.write(
+      [["contacts", null]],
       "UPDATE contacts SET category_id=NULL, updated_at=?, synced=0 WHERE category_id=? AND user_id=?",
       [now, id, userId],
     );
@@ -163,8 +204,8 @@ export class LocalDataSource implements DataSource {
   }
 
   async setReminder(userId: string, contactId: string, r: ReminderSetting): Promise<void> {
-    await this.bridge.execute(
-      this.db,
+    await this.write(
+      [["reminders", [contactId]]],
       "INSERT INTO reminders (contact_id,user_id,frequency_days,enabled,updated_at,deleted_at,synced) " +
         "VALUES (?,?,?,?,?,NULL,0) ON CONFLICT(contact_id) DO UPDATE SET frequency_days=excluded.frequency_days, " +
         "enabled=excluded.enabled, updated_at=excluded.updated_at, deleted_at=NULL, synced=0",
@@ -175,7 +216,7 @@ export class LocalDataSource implements DataSource {
 
   async pendingCount(userId: string): Promise<number> {
     let total = 0;
-    for (const table of ["contacts", "rel_categories", "reminders"]) {
+    for (const table of TABLES) {
       const rows = await this.bridge.select<{ n: number }>(
         this.db,
         `SELECT COUNT(*) as n FROM ${table} WHERE user_id=? AND synced=0`,
@@ -188,16 +229,101 @@ export class LocalDataSource implements DataSource {
 
   async claimAccount(fromId: string, toId: string): Promise<void> {
     if (fromId === toId) return;
-    for (const table of ["contacts", "rel_categories", "reminders"]) {
-      await this.bridge.execute(this.db, `UPDATE ${table} SET user_id=?, synced=0 WHERE user_id=?`, [toId, fromId]);
+    for (const table of TABLES) {
+      await this.write([[table, null]], `UPDATE ${table} SET user_id=?, synced=0 WHERE user_id=?`, [toId, fromId]);
     }
+  }
+
+  /** Every contact and tag of the user goes out again with the next push. */
+  async resetSynced(userId: string): Promise<void> {
+    await this.write([["contacts", null]], "UPDATE contacts SET synced=0 WHERE user_id=?", [userId]);
+    await this.write([["rel_categories", null]], "UPDATE rel_categories SET synced=0 WHERE user_id=?", [userId]);
+  }
+
+  // ---- sync ----
+
+  sealing(): { on: boolean; key: CryptoKey | null } {
+    return { on: this.e2ee.on, key: this.e2ee.key };
+  }
+
+  /** One pass; false at once in local mode or while another pass runs. Raises the pass's failure. */
+  async sync(userId: string): Promise<boolean> {
+    if (this.mode === "local" || this.syncing) return false;
+    this.syncing = true;
+    try {
+      this.writes.prune();
+      await this.e2ee.ensure(userId);
+      return await runPass(this, userId);
+    } finally {
+      this.syncing = false;
+    }
+  }
+
+  bgSync(userId: string): void {
+    this.sync(userId).catch((e) => console.warn("[sync] 后台同步失败:", e));
+  }
+
+  async load(userId: string): Promise<Dataset> {
+    this._lastErr = null;
+    try {
+      await this.sync(userId);
+    } catch (e) {
+      this._lastErr = messageOf(e);
+      console.warn("[sync] load 时同步失败(离线可用):", e);
+    }
+    return this.readLocal(userId);
+  }
+
+  lastSyncError(): string | null {
+    return this._lastErr;
   }
 
   getSyncMode(): SyncMode {
     return this.mode;
   }
 
-  subscribe(): () => void {
-    return () => {};
+  async setSyncMode(userId: string, mode: SyncMode): Promise<void> {
+    this.mode = mode;
+    await this.setCursor("sync_mode", mode);
+    if (mode !== "cloud") return;
+    try {
+      await this.sync(userId);
+    } catch (e) {
+      console.warn("[sync] 切云端后同步失败:", e);
+    }
+  }
+
+  syncNow(userId: string): Promise<boolean> {
+    return this.sync(userId);
+  }
+
+  subscribe(userId: string, onChange: () => void): () => void {
+    const timer = setInterval(() => {
+      this.sync(userId).then(
+        (pulled) => {
+          if (pulled) onChange();
+        },
+        () => {},
+      );
+    }, SYNC_INTERVAL_MS);
+    return () => clearInterval(timer);
+  }
+
+  // ---- encryption ----
+
+  getE2EE(): { enabled: boolean; unlocked: boolean } {
+    return this.e2ee.status();
+  }
+
+  enableE2EE(userId: string, passphrase: string): Promise<void> {
+    return this.e2ee.enable(userId, passphrase);
+  }
+
+  unlockE2EE(userId: string, passphrase: string): Promise<void> {
+    return this.e2ee.unlock(userId, passphrase);
+  }
+
+  disableE2EE(userId: string): Promise<void> {
+    return this.e2ee.disable(userId);
   }
 }

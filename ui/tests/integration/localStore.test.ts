@@ -12,6 +12,17 @@ let store: LocalDataSource;
 let syncs: string[];
 const USER = "dev-11111111-1111-4111-8111-111111111111";
 
+// The store alone: no cloud behind it, and no keyring.
+function deps() {
+  return {
+    bridge,
+    cloud: () => {
+      throw new Error("the store tests use no cloud");
+    },
+    credentials: null,
+  };
+}
+
 beforeAll(async () => {
   serve = await startServeBridge();
   bridge = createSqlBridge(serve.invoke);
@@ -19,7 +30,7 @@ beforeAll(async () => {
 afterAll(() => serve?.stop());
 
 beforeEach(async () => {
-  store = new LocalDataSource(bridge);
+  store = new LocalDataSource(deps());
   await store.init();
   for (const t of ["contacts", "rel_categories", "reminders", "sync_meta"]) {
     await bridge.execute(store.db, `DELETE FROM ${t}`, []);
@@ -147,7 +158,7 @@ describe("settings and accounts", () => {
     await store.createContact(USER, { id: newId(), name: "kept" });
     await store.setCursor("sync_mode", "local");
     await store.setCursor("sync_mode", "local");
-    const again = new LocalDataSource(bridge);
+    const again = new LocalDataSource(deps());
     await again.init();
     expect(again.getSyncMode()).toBe("local");
     expect(await again.cursor("missing")).toBe("");

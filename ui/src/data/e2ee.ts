@@ -1,0 +1,131 @@
+// The device's end-to-end encryption state and the flows that change it. The key lives only in
+// memory; the passphrase is remembered in the protected credential store, never anywhere else.
+import type { SupabaseClient } from "@supabase/supabase-js";
+
+import { deriveKey, makeVerifier, newSalt, verifies } from "./envelope";
+import { nowIso } from "./records";
+import type { ProtectedStore } from "./sessionStorageAdapter";
+
+export function e2eePassKey(userId: string): string {
+  return `kithra_e2ee_pass_${userId}`;
+}
+
+/** What the flows need from the local data source. */
+export interface E2EEHost {
+  cloud(): SupabaseClient;
+  credentials: ProtectedStore | null;
+  cursor(key: string): Promise<string>;
+  setCursor(key: string, value: string): Promise<void>;
+  /** Marks every contact and tag of the user unsynchronised, so they are pushed again. */
+  resetSynced(userId: string): Promise<void>;
+  sync(userId: string): Promise<boolean>;
+}
+
+export class E2EEState {
+  on = false;
+  key: CryptoKey | null = null;
+  resolved = false;
+
+  constructor(private readonly host: E2EEHost) {}
+
+  status(): { enabled: boolean; unlocked: boolean } {
+    return { enabled: this.on, unlocked: this.key !== null };
+  }
+
+  /** Reads the stored state once per run; a passphrase that no longer derives leaves it locked. */
+  async ensure(userId: string): Promise<void> {
+    if (this.resolved) return;
+    this.resolved = true;
+    this.on = (await this.host.cursor("e2ee_on")) === "1";
+    if (!this.on) return;
+    const salt = await this.host.cursor("e2ee_salt");
+    const passphrase = await this.remembered(userId);
+    if (!salt || !passphrase) return;
+    try {
+      this.key = await deriveKey(passphrase, salt);
+    } catch {
+      this.key = null;
+    }
+  }
+
+  async enable(userId: string, passphrase: string): Promise<void> {
+    const config = await this.readConfig(userId);
+    let salt: string;
+    let key: CryptoKey;
+    if (config) {
+      salt = config.salt;
+      key = await deriveKey(passphrase, salt);
+      if (!(await verifies(key, config.verifier))) throw new Error("口令不正确（与该账号已设的加密口令不一致）");
+    } else {
+      salt = newSalt();
+      key = await deriveKey(passphrase, salt);
+      const { error } = await this.host
+        .cloud()
+        .from("e2ee_config")
+        .upsert(
+          { user_id: userId, salt, verifier: await makeVerifier(key), updated_at: nowIso() },
+          { onConflict: "user_id" },
+        );
+      if (error) throw new Error(error.message);
+    }
+    await this.adopt(userId, passphrase, key, salt);
+    await this.host.resetSynced(userId);
+    await this.host.sync(userId);
+  }
+
+  async unlock(userId: string, passphrase: string): Promise<void> {
+    const config = await this.readConfig(userId);
+    if (!config) throw new Error("该账号尚未启用加密");
+    const key = await deriveKey(passphrase, config.salt);
+    if (!(await verifies(key, config.verifier))) throw new Error("口令不正确");
+    await this.adopt(userId, passphrase, key, config.salt);
+    await this.host.sync(userId);
+  }
+
+  async disable(userId: string): Promise<void> {
+    this.on = false;
+    this.key = null;
+    this.resolved = true;
+    try {
+      await this.host.credentials?.remove(e2eePassKey(userId));
+    } catch {
+      // nothing was remembered
+    }
+    await this.host.setCursor("e2ee_on", "0");
+    await this.host.cloud().from("e2ee_config").delete().eq("user_id", userId);
+    await this.host.resetSynced(userId);
+    await this.host.sync(userId);
+  }
+
+  private async adopt(userId: string, passphrase: string, key: CryptoKey, salt: string): Promise<void> {
+    this.key = key;
+    this.on = true;
+    this.resolved = true;
+    try {
+      await this.host.credentials?.set(e2eePassKey(userId), passphrase);
+    } catch {
+      // no protected store answering: nothing is remembered, the next start is locked
+    }
+    await this.host.setCursor("e2ee_on", "1");
+    await this.host.setCursor("e2ee_salt", salt);
+  }
+
+  private async remembered(userId: string): Promise<string | null> {
+    try {
+      return (await this.host.credentials?.get(e2eePassKey(userId))) ?? null;
+    } catch {
+      return null;
+    }
+  }
+
+  private async readConfig(userId: string): Promise<{ salt: string; verifier: string } | null> {
+    const { data, error } = await this.host
+      .cloud()
+      .from("e2ee_config")
+      .select("salt,verifier")
+      .eq("user_id", userId)
+      .maybeSingle();
+    if (error) throw new Error(error.message);
+    return (data as { salt: string; verifier: string } | null) ?? null;
+  }
+}

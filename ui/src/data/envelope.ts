@@ -1,0 +1,92 @@
+// Sealing values for the cloud: AES-256-GCM under a key derived from the passphrase. The format is
+// shared by every device of an account: base64(IV ‖ ciphertext ‖ tag) over the value's JSON text.
+
+/** Sealed into the verifier so another device can check a passphrase. Fixed forever. */
+export const E2EE_MARKER = "kithra-e2ee-v1";
+const ITERATIONS = 200000;
+const IV_BYTES = 12;
+
+export function toBase64(bytes: Uint8Array): string {
+  let s = "";
+  for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  return btoa(s);
+}
+
+export function fromBase64(text: string): Uint8Array<ArrayBuffer> {
+  const s = atob(text);
+  const bytes = new Uint8Array(s.length);
+  for (let i = 0; i < s.length; i++) bytes[i] = s.charCodeAt(i);
+  return bytes;
+}
+
+export function newSalt(): string {
+  return toBase64(crypto.getRandomValues(new Uint8Array(16)));
+}
+
+/** A non-extractable AES-GCM key from the passphrase and the account's base64 salt. */
+export async function deriveKey(passphrase: string, saltBase64: string): Promise<CryptoKey> {
+  const material = await crypto.subtle.importKey("raw", new TextEncoder().encode(passphrase), "PBKDF2", false, [
+    "deriveKey",
+  ]);
+  return crypto.subtle.deriveKey(
+    { name: "PBKDF2", hash: "SHA-256", salt: fromBase64(saltBase64), iterations: ITERATIONS },
+    material,
+    { name: "AES-GCM", length: 256 },
+    false,
+    ["encrypt", "decrypt"],
+  );
+}
+
+export async function seal(key: CryptoKey, value: unknown): Promise<string> {
+  const iv = crypto.getRandomValues(new Uint8Array(IV_BYTES));
+  const plain = new TextEncoder().encode(JSON.stringify(value));
+  const sealed = new Uint8Array(await crypto.subtle.encrypt({ name: "AES-GCM", iv }, key, plain));
+  const out = new Uint8Array(IV_BYTES + sealed.length);
+  out.set(iv);
+  out.set(sealed, IV_BYTES);
+  return toBase64(out);
+}
+
+/** The sealed value; throws on bad base64, a wrong key, tampered bytes or bad JSON. */
+export async function open(key: CryptoKey, envelope: string): Promise<unknown> {
+  const bytes = fromBase64(envelope);
+  if (bytes.length < IV_BYTES + 16) throw new Error("envelope too short");
+  const plain = await crypto.subtle.decrypt(
+    { name: "AES-GCM", iv: bytes.subarray(0, IV_BYTES) },
+    key,
+    bytes.subarray(IV_BYTES),
+  );
+  return JSON.parse(new TextDecoder("utf-8", { fatal: true }).decode(plain));
+}
+
+export function makeVerifier(key: CryptoKey): Promise<string> {
+  return seal(key, E2EE_MARKER);
+}
+
+/** True only when the verifier opens with this key and holds exactly the marker. */
+export async function verifies(key: CryptoKey, verifier: string): Promise<boolean> {
+  try {
+    return (await open(key, verifier)) === E2EE_MARKER;
+  } catch {
+    return false;
+  }
+}
+
+/** The fields that travel inside `enc`, in this order. Reminders are never sealed. */
+export const ENCRYPTED_FIELDS = {
+  contacts: [
+    "name",
+    "role",
+    "company",
+    "industry",
+    "city",
+    "phone",
+    "email",
+    "notes",
+    "met_at",
+    "birthday",
+    "preferences",
+    "resource_tags",
+  ],
+  rel_categories: ["name"],
+} as const;

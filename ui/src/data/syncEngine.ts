@@ -1,0 +1,217 @@
+// One sync pass: push every unsynchronised local row, then pull what changed in the cloud since
+// each table's cursor. Runs on the interface's thread; `syncing` keeps it to one pass at a time.
+import type { SupabaseClient } from "@supabase/supabase-js";
+
+import type { SqlBridge } from "./bridge";
+import { ENCRYPTED_FIELDS, open, seal } from "./envelope";
+import { CATEGORY_COLUMNS, CONTACT_COLUMNS } from "./records";
+import type { WriteLog } from "./writeLog";
+
+/** SQLite's limit on parameters in one statement. */
+const MAX_PARAMS = 32766;
+const REMINDER_COLUMNS = ["contact_id", "frequency_days", "enabled", "updated_at", "deleted_at"] as const;
+
+type Row = Record<string, unknown>;
+type SealedTable = keyof typeof ENCRYPTED_FIELDS;
+
+export interface SyncContext {
+  bridge: SqlBridge;
+  db: string;
+  cloud(): SupabaseClient;
+  writes: WriteLog;
+  cursor(key: string): Promise<string>;
+  setCursor(key: string, value: string): Promise<void>;
+  /** Encryption as the pass sees it: on without a key means locked. */
+  sealing(): { on: boolean; key: CryptoKey | null };
+}
+
+function chunks<T>(items: T[], size: number): T[][] {
+  const out: T[][] = [];
+  for (let i = 0; i < items.length; i += size) out.push(items.slice(i, i + size));
+  return out;
+}
+
+/** Marks the sent rows synchronised, leaving out any row written after the push selected it. */
+async function markSent(ctx: SyncContext, table: string, key: string, ids: string[], since: number) {
+  const settled = ids.filter((id) => !ctx.writes.touchedSince(table, id, since));
+  for (const part of chunks(settled, MAX_PARAMS)) {
+    await ctx.bridge.execute(
+      ctx.db,
+      `UPDATE ${table} SET synced=1 WHERE ${key} IN (${part.map(() => "?").join(",")})`,
+      part,
+    );
+  }
+}
+
+async function sealRow(key: CryptoKey, table: SealedTable, row: Row): Promise<Row> {
+  const sealed: Row = {};
+  for (const field of ENCRYPTED_FIELDS[table]) {
+    sealed[field] = row[field] ?? null;
+    row[field] = null;
+  }
+  row.enc = await seal(key, sealed);
+  return row;
+}
+
+export async function pushTable(
+  ctx: SyncContext,
+  userId: string,
+  table: SealedTable,
+  columns: readonly string[],
+): Promise<void> {
+  const since = ctx.writes.now();
+  const rows = await ctx.bridge.select<Row>(
+    ctx.db,
+    `SELECT ${columns.join(",")} FROM ${table} WHERE user_id=? AND synced=0`,
+    [userId],
+  );
+  if (rows.length === 0) return;
+  const { on, key } = ctx.sealing();
+  // Locked: nothing that should be sealed may leave in the clear, so the rows wait.
+  if (on && !key) return;
+  const ids = rows.map((r) => r.id as string);
+  const outgoing = await Promise.all(
+    rows.map((r) => (on && key ? sealRow(key, table, { ...r }) : Promise.resolve({ ...r, enc: null }))),
+  );
+  const { error } = await ctx.cloud().from(table).upsert(outgoing, { onConflict: "id" });
+  if (error) throw new Error(`push ${table}: ${error.message}`);
+  await markSent(ctx, table, "id", ids, since);
+}
+
+export async function pushReminders(ctx: SyncContext, userId: string): Promise<void> {
+  const since = ctx.writes.now();
+  const rows = await ctx.bridge.select<Row>(
+    ctx.db,
+    "SELECT contact_id,frequency_days,enabled,updated_at,deleted_at FROM reminders WHERE user_id=? AND synced=0",
+    [userId],
+  );
+  if (rows.length === 0) return;
+  const outgoing = rows.map((r) => ({
+    user_id: userId,
+    contact_id: r.contact_id,
+    frequency_days: r.frequency_days,
+    enabled: r.enabled,
+    updated_at: r.updated_at,
+    deleted_at: r.deleted_at,
+  }));
+  const { error } = await ctx.cloud().from("reminders").upsert(outgoing, { onConflict: "user_id,contact_id" });
+  if (error) throw new Error(`push reminders: ${error.message}`);
+  await markSent(
+    ctx,
+    "reminders",
+    "contact_id",
+    rows.map((r) => r.contact_id as string),
+    since,
+  );
+}
+
+/** Fills a pulled row's sealed fields from its envelope; false when it cannot be opened. */
+async function openRow(key: CryptoKey | null, table: SealedTable, row: Row): Promise<boolean> {
+  if (!row.enc) return true;
+  if (!key) return false;
+  try {
+    const fields = (await open(key, row.enc as string)) as Row | null;
+    if (typeof fields !== "object" || fields === null) return false;
+    for (const field of ENCRYPTED_FIELDS[table]) row[field] = fields[field] ?? null;
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * Stores pulled rows many per statement. A local row that is unsynchronised at that moment keeps
+ * its content: the local change wins and goes out with a later push.
+ */
+async function storeRows(
+  ctx: SyncContext,
+  table: string,
+  columns: readonly string[],
+  key: string,
+  update: readonly string[],
+  rows: unknown[][],
+) {
+  const assignments = update.map((c) => `${c}=excluded.${c}`).join(",");
+  const rowSql = `(${columns.map(() => "?").join(",")},1)`;
+  for (const part of chunks(rows, Math.floor(MAX_PARAMS / columns.length))) {
+    await ctx.bridge.execute(
+      ctx.db,
+      `INSERT INTO ${table} (${columns.join(",")},synced) VALUES ${part.map(() => rowSql).join(",")} ` +
+        `ON CONFLICT(${key}) DO UPDATE SET ${assignments}, synced=1 WHERE ${table}.synced=1`,
+      part.flat(),
+    );
+  }
+}
+
+/** The newest `updated_at` (compared as text) among the rows kept, starting from the cursor. */
+function newest(cursor: string, rows: Row[]): string {
+  let top = cursor;
+  for (const r of rows) {
+    const at = typeof r.updated_at === "string" ? r.updated_at : "";
+    if (at && at > top) top = at;
+  }
+  return top;
+}
+
+async function fetchChanged(ctx: SyncContext, userId: string, table: string, select: string, cursor: string) {
+  let query = ctx.cloud().from(table).select(select).eq("user_id", userId).order("updated_at", { ascending: true });
+  if (cursor) query = query.gt("updated_at", cursor);
+  const { data, error } = await query;
+  if (error) throw new Error(`pull ${table}: ${error.message}`);
+  return (data ?? []) as unknown as Row[];
+}
+
+export async function pullTable(
+  ctx: SyncContext,
+  userId: string,
+  table: SealedTable,
+  columns: readonly string[],
+): Promise<boolean> {
+  const cursorKey = `pull_${table}`;
+  const cursor = await ctx.cursor(cursorKey);
+  const rows = await fetchChanged(ctx, userId, table, `${columns.join(",")},enc`, cursor);
+  if (rows.length === 0) return false;
+  const { key } = ctx.sealing();
+  const kept: Row[] = [];
+  for (const row of rows) if (await openRow(key, table, row)) kept.push(row);
+  await storeRows(
+    ctx,
+    table,
+    columns,
+    "id",
+    columns.filter((c) => c !== "id"),
+    kept.map((r) => columns.map((c) => r[c] ?? null)),
+  );
+  const top = newest(cursor, kept);
+  if (top) await ctx.setCursor(cursorKey, top);
+  return true;
+}
+
+export async function pullReminders(ctx: SyncContext, userId: string): Promise<boolean> {
+  const cursor = await ctx.cursor("pull_reminders");
+  const rows = await fetchChanged(ctx, userId, "reminders", REMINDER_COLUMNS.join(","), cursor);
+  if (rows.length === 0) return false;
+  // Pulled reminders belong to the local user, whatever the cloud row says.
+  await storeRows(
+    ctx,
+    "reminders",
+    ["contact_id", "user_id", "frequency_days", "enabled", "updated_at", "deleted_at"],
+    "contact_id",
+    ["frequency_days", "enabled", "updated_at", "deleted_at"],
+    rows.map((r) => [r.contact_id, userId, r.frequency_days, r.enabled, r.updated_at ?? null, r.deleted_at ?? null]),
+  );
+  const top = newest(cursor, rows);
+  if (top) await ctx.setCursor("pull_reminders", top);
+  return true;
+}
+
+/** Push all three tables, then pull all three; true when a pull received rows. */
+export async function runPass(ctx: SyncContext, userId: string): Promise<boolean> {
+  await pushTable(ctx, userId, "contacts", CONTACT_COLUMNS);
+  await pushTable(ctx, userId, "rel_categories", CATEGORY_COLUMNS);
+  await pushReminders(ctx, userId);
+  const pulledContacts = await pullTable(ctx, userId, "contacts", CONTACT_COLUMNS);
+  const pulledTags = await pullTable(ctx, userId, "rel_categories", CATEGORY_COLUMNS);
+  const pulledReminders = await pullReminders(ctx, userId);
+  return pulledContacts || pulledTags || pulledReminders;
+}
