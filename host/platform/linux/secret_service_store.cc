@@ -107,13 +107,14 @@ Result<void> probe() {
   if (!address) return unavailable("no session bus");
   Deadline deadline{std::chrono::milliseconds(kProbeTimeoutMs)};
   GError* raw = nullptr;
+  // Greeting the bus ourselves keeps that call, too, within the probe's time.
   GObjectPtr<GDBusConnection> bus(g_dbus_connection_new_for_address_sync(
-      address->c_str(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, deadline.get(), &raw));
+      address->c_str(), G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT, nullptr, deadline.get(), &raw));
   ErrorPtr error(raw);
-  if (!bus) return unavailable(std::string("cannot reach the session bus (") + (error ? error->message : "?") + ")");
+  if (!bus || !bus_call(bus.get(), "Hello", nullptr, "(s)")) {
+    return unavailable(std::string("cannot reach the session bus") +
+                       (error ? std::string(" (") + error->message + ")" : std::string()));
+  }
 
   if (auto owned = bus_call(bus.get(), "NameHasOwner", g_variant_new("(s)", kSecretsName), "(b)")) {
     gboolean has_owner = FALSE;
