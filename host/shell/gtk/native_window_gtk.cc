@@ -43,6 +43,7 @@ GtkNativeWindow::GtkNativeWindow(GtkWindow* window, const WindowConfig& config, 
 
 GtkNativeWindow::~GtkNativeWindow() {
   if (pending_) g_source_remove(pending_);
+  if (settling_) g_source_remove(settling_);
   if (window_) g_signal_handlers_disconnect_by_data(window_, this);
 }
 
@@ -96,7 +97,11 @@ PhysicalSize GtkNativeWindow::outer_size() const {
 }
 
 double GtkNativeWindow::scale_factor() const { return scale(); }
-bool GtkNativeWindow::is_maximized() const { return gtk_window_is_maximized(window_); }
+// GDK's state, not GtkWindow's copy of it: that copy is updated after our handlers have run.
+bool GtkNativeWindow::is_maximized() const {
+  return gtk_widget_get_realized(GTK_WIDGET(window_)) ? (state() & GDK_WINDOW_STATE_MAXIMIZED) != 0
+                                                      : gtk_window_is_maximized(window_);
+}
 bool GtkNativeWindow::is_minimized() const { return state() & GDK_WINDOW_STATE_ICONIFIED; }
 bool GtkNativeWindow::is_visible() const { return gtk_widget_get_visible(GTK_WIDGET(window_)); }
 bool GtkNativeWindow::is_decorated() const { return gtk_window_get_decorated(window_); }
@@ -174,17 +179,24 @@ void GtkNativeWindow::show() { gtk_widget_show_all(GTK_WIDGET(window_)); }
 void GtkNativeWindow::focus() { gtk_window_present(window_); }
 
 void GtkNativeWindow::toggle_maximize() {
-  if (gtk_window_is_maximized(window_)) gtk_window_unmaximize(window_);
+  if (is_maximized()) gtk_window_unmaximize(window_);
   else gtk_window_maximize(window_);
 }
 
-// Configure and state events come in bursts, and a maximize may announce its new size before its
-// new state: look at the window once the burst is over.
-void GtkNativeWindow::schedule(bool placing) {
-  if (pending_) return;
-  pending_ = g_idle_add_full(
-      G_PRIORITY_LOW,
-      placing ? G_SOURCE_FUNC(+[](gpointer data) -> gboolean {
+// The window system places a newly shown window in a burst of events; it is in place once the
+// burst has been quiet for a moment.
+constexpr guint kSettleMs = 100;
+
+void GtkNativeWindow::changed() {
+  if (placed_) {
+    report_changes();
+    return;
+  }
+  if (!mapped_) return;
+  if (pending_) g_source_remove(pending_);
+  pending_ = g_timeout_add(
+      kSettleMs,
+      +[](gpointer data) -> gboolean {
         auto* self = static_cast<GtkNativeWindow*>(data);
         self->pending_ = 0;
         // Where the window system first put the window: the restore's own doing, not the user's.
@@ -193,23 +205,33 @@ void GtkNativeWindow::schedule(bool placing) {
         self->last_size_ = self->inner_size();
         self->sink_({.kind = WindowEvent::Kind::Placed});
         return G_SOURCE_REMOVE;
-      })
-              : G_SOURCE_FUNC(+[](gpointer data) -> gboolean {
-                  auto* self = static_cast<GtkNativeWindow*>(data);
-                  self->pending_ = 0;
-                  self->report_changes();
-                  return G_SOURCE_REMOVE;
-                }),
-      this, nullptr);
+      },
+      this);
 }
 
+// Each change is reported as it comes, in order, with the states of that moment. A window
+// manager maximizes a window in steps (it takes the border away, resizes, moves to the corner),
+// each one a move: a maximized window's place is reported once it has stayed put for a moment,
+// so that one maximize is one move, as where the system reports it in one message.
 void GtkNativeWindow::report_changes() {
-  if (!placed_ || !window_) return;
-  const PhysicalPosition position = outer_position();
+  if (!window_) return;
+  const bool maximized = is_maximized();
   const PhysicalSize size = inner_size();
-  if (position != last_position_) {
-    last_position_ = position;
-    sink_({.kind = WindowEvent::Kind::Moved, .position = position});
+  if (maximized) {
+    if (settling_) g_source_remove(settling_);
+    settling_ = g_timeout_add(
+        kSettleMs,
+        +[](gpointer data) -> gboolean {
+          auto* self = static_cast<GtkNativeWindow*>(data);
+          self->settling_ = 0;
+          if (self->window_ && self->is_maximized()) self->report_move();
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  } else {
+    if (settling_) g_source_remove(settling_);
+    settling_ = 0;
+    report_move();
   }
   if (size != last_size_) {
     last_size_ = size;
@@ -217,21 +239,27 @@ void GtkNativeWindow::report_changes() {
   }
 }
 
+void GtkNativeWindow::report_move() {
+  const PhysicalPosition position = outer_position();
+  if (position == last_position_) return;
+  last_position_ = position;
+  sink_({.kind = WindowEvent::Kind::Moved, .position = position});
+}
+
 gboolean GtkNativeWindow::on_configure(GtkWidget*, GdkEvent*, gpointer self) {
-  auto* w = static_cast<GtkNativeWindow*>(self);
-  if (w->placed_) w->schedule(false);
+  static_cast<GtkNativeWindow*>(self)->changed();
   return FALSE;
 }
 
 gboolean GtkNativeWindow::on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self) {
-  auto* w = static_cast<GtkNativeWindow*>(self);
-  if (w->placed_) w->schedule(false);
+  static_cast<GtkNativeWindow*>(self)->changed();
   return FALSE;
 }
 
 gboolean GtkNativeWindow::on_map(GtkWidget*, GdkEvent*, gpointer self) {
   auto* w = static_cast<GtkNativeWindow*>(self);
-  if (!w->placed_) w->schedule(true);
+  w->mapped_ = true;
+  w->changed();
   return FALSE;
 }
 
@@ -243,7 +271,8 @@ gboolean GtkNativeWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
 void GtkNativeWindow::on_destroy(GtkWidget*, gpointer self) {
   auto* w = static_cast<GtkNativeWindow*>(self);
   if (w->pending_) g_source_remove(w->pending_);
-  w->pending_ = 0;
+  if (w->settling_) g_source_remove(w->settling_);
+  w->pending_ = w->settling_ = 0;
   g_signal_handlers_disconnect_by_data(w->window_, w);
   w->window_ = nullptr;
 }

@@ -62,17 +62,20 @@ class GtkNativeWindow final : public NativeWindow {
 
   GdkWindowState state() const;
   int scale() const;
-  void schedule(bool placing);
+  void changed();
   void report_changes();
+  void report_move();
 
   GtkWindow* window_;
   std::string label_;
   bool maximizable_, minimizable_;
   EventSink sink_;
+  bool mapped_ = false;
   bool placed_ = false;
   guint pending_ = 0;
   PhysicalPosition last_position_;
   PhysicalSize last_size_;
+  guint settling_ = 0;
 };
 
 }  // namespace kithra::gtk
