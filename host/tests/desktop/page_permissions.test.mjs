@@ -64,6 +64,46 @@ test("the built-in commands answer the interface", async () => {
   ]);
 });
 
+test("a double click on a drag region maximizes the window, another restores it", async () => {
+  const region = await session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    const bar = document.createElement("div");
+    bar.setAttribute("data-kithra-drag-region", "");
+    bar.style.cssText = "position:fixed;left:0;top:0;width:300px;height:40px;z-index:99";
+    document.body.appendChild(bar);
+    done(true);`);
+  assert.equal(region, true);
+  const isMaximized = () =>
+    session.executeAsync(`
+      const done = arguments[arguments.length - 1];
+      window.__KITHRA_IPC__.invoke("plugin:window|is_maximized").then(done, (e) => done({ e }));`);
+  const doubleClick = () =>
+    session.post("/actions", {
+      actions: [{
+        type: "pointer", id: "mouse", parameters: { pointerType: "mouse" },
+        actions: [
+          { type: "pause", duration: 700 },  // longer than a double click, so this one counts anew
+          { type: "pointerMove", x: 150, y: 20, origin: "viewport" },
+          { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 },
+          { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 },
+        ],
+      }],
+    });
+  const waitFor = async (want) => {
+    let now = await isMaximized();
+    for (let i = 0; i < 60 && now !== want; i++) {
+      await new Promise((r) => setTimeout(r, 50));
+      now = await isMaximized();
+    }
+    return now;
+  };
+  assert.equal(await isMaximized(), false);
+  await doubleClick();
+  assert.equal(await waitFor(true), true);
+  await doubleClick();
+  assert.equal(await waitFor(false), false);
+});
+
 test("a frame from another origin holding the invoke key runs nothing", async () => {
   await session.executeAsync(`
     const done = arguments[arguments.length - 1];
