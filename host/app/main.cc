@@ -2,10 +2,12 @@
 #include <cstdio>
 
 #include "../core/app.h"
+#include "../platform/linux/secret_service_store.h"
 #include "../shell/shell.h"
 
 int main() {
-  auto app = kithra::build_app(kithra::app_config(), kithra::AssetTable::embedded(), kithra::process_env());
+  auto app = kithra::build_app(kithra::app_config(), kithra::AssetTable::embedded(), kithra::process_env(),
+                               {.credentials = kithra::linux_platform::create_secret_service_store()});
   if (!app) {
     std::fprintf(stderr, "kithra: %s\n", app.error().c_str());
     return 1;

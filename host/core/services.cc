@@ -24,4 +24,16 @@ void ServiceRegistry::notify(AppEvent event) const {
   }
 }
 
+void ServiceRegistry::window_ready(NativeWindow& window) const {
+  for (const auto& s : services_) {
+    if (s.on_window_ready) s.on_window_ready(window);
+  }
+}
+
+void ServiceRegistry::window_event(NativeWindow& window, const WindowEvent& event) const {
+  for (const auto& s : services_) {
+    if (s.on_window_event) s.on_window_event(window, event);
+  }
+}
+
 }  // namespace kithra

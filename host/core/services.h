@@ -7,6 +7,7 @@
 
 #include "ipc/command_router.h"
 #include "result.h"
+#include "window/native_window.h"
 
 namespace kithra {
 
@@ -18,6 +19,9 @@ struct ServiceDescription {
   std::function<void(CommandRouter&)> commands;
   std::function<Result<void>()> setup;
   std::function<void(AppEvent)> on_event;
+  // A window has just been created; called before it is first shown.
+  std::function<void(NativeWindow&)> on_window_ready;
+  std::function<void(NativeWindow&, const WindowEvent&)> on_window_event;
 };
 
 class ServiceRegistry {
@@ -28,6 +32,8 @@ class ServiceRegistry {
   // Runs the set-up hooks in registration order; the first failure stops the start.
   Result<void> setup_all() const;
   void notify(AppEvent event) const;
+  void window_ready(NativeWindow& window) const;
+  void window_event(NativeWindow& window, const WindowEvent& event) const;
 
  private:
   std::vector<ServiceDescription> services_;

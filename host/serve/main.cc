@@ -13,6 +13,7 @@
 #include "../core/ipc/invoke_key.h"
 #include "../core/ipc/start_script.h"
 #include "../core/text.h"
+#include "../platform/linux/secret_service_store.h"
 
 namespace {
 
@@ -50,7 +51,20 @@ int main(int argc, char** argv) {
     }
   }
 
-  auto built = kithra::build_app(kithra::app_config(), kithra::AssetTable::embedded(), kithra::process_env());
+  httplib::Server server;
+  // Headers and body go out in separate writes; without this, small answers wait for delayed ACKs.
+  server.set_tcp_nodelay(true);
+  const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+  if (bound < 0) {
+    std::fprintf(stderr, "kithra-serve: cannot listen on 127.0.0.1:%d\n", port);
+    return 1;
+  }
+  // The pages served here are this server's own: the permission check treats them as local.
+  const std::string origin = "http://127.0.0.1:" + std::to_string(bound);
+
+  auto built = kithra::build_app(kithra::app_config(), kithra::AssetTable::embedded(), kithra::process_env(),
+                                 {.local_origin = origin,
+                                  .credentials = kithra::linux_platform::create_secret_service_store()});
   if (!built) {
     std::fprintf(stderr, "kithra-serve: %s\n", built.error().c_str());
     return 1;
@@ -60,16 +74,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kithra-serve: %s\n", ready.error().c_str());
     return 1;
   }
-
-  httplib::Server server;
-  // Headers and body go out in separate writes; without this, small answers wait for delayed ACKs.
-  server.set_tcp_nodelay(true);
-  const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
-  if (bound < 0) {
-    std::fprintf(stderr, "kithra-serve: cannot listen on 127.0.0.1:%d\n", port);
-    return 1;
-  }
-  const std::string origin = "http://127.0.0.1:" + std::to_string(bound);
   const std::string key = kithra::new_invoke_key();
   kithra::HttpTransport transport(app.router(), key, {.origin = origin});
   const std::string script = kithra::start_script({.invoke_key = key, .ipc_base = origin + kIpcPrefix});

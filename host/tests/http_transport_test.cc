@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "core/ipc/channel_message.h"
 #include "core/ipc/http_transport.h"
 
@@ -9,8 +11,14 @@ namespace {
 constexpr const char* kKey = "0123456789abcdef0123456789abcdef";
 constexpr const char* kOrigin = "kithra://localhost";
 
+constexpr std::array<std::string_view, 1> kMain{"main"};
+constexpr std::array<CommandGrant, 1> kGrant{CommandGrant{.local = true, .windows = kMain, .webviews = {}}};
+constexpr std::array<AllowedCommand, 2> kEntries{AllowedCommand{"plugin:test|echo", kGrant},
+                                                 AllowedCommand{"plugin:test|unanswered", kGrant}};
+constexpr AllowedCommandTable kTestTable{kEntries};
+
 struct Harness {
-  CommandRouter router;
+  CommandRouter router{kOrigin, kTestTable};
   std::vector<InvokeRequest> ran;
   Harness() {
     router.add("plugin:test|echo", [this](const InvokeRequest& r, Responder respond) {
@@ -69,11 +77,26 @@ TEST(HttpTransport, RunsAValidCommandThroughTheRouter) {
   EXPECT_EQ(h.ran[0].window_label, "main");
 }
 
-TEST(HttpTransport, UnknownCommandIsAnsweredNotFound) {
+TEST(HttpTransport, AllowedButUnansweredCommandIsAnsweredNotFound) {
   Harness h;
-  auto a = h.send(valid("/plugin%3Asql%7Cload"));
+  auto a = h.send(valid("/plugin%3Atest%7Cunanswered"));
   EXPECT_EQ(header(a, "Kithra-Invoke-Status"), "error");
-  EXPECT_EQ(a.body, R"("Command plugin:sql|load not found")");
+  EXPECT_EQ(a.body, R"("Command plugin:test|unanswered not found")");
+}
+
+// The Origin the engine sent is what the permission check sees: a page from anywhere else is
+// answered with the refusal and runs nothing, even when it holds the invoke key.
+TEST(HttpTransport, OtherOriginsAreRefusedByThePermissionCheck) {
+  for (const char* origin : {"https://evil.example", "null", "kithra://localhost.evil", "http://127.0.0.1:1", ""}) {
+    SCOPED_TRACE(origin);
+    Harness h;
+    auto a = h.send(with("origin", origin));
+    EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(header(a, "Kithra-Invoke-Status"), "error");
+    EXPECT_EQ(header(a, "Access-Control-Allow-Origin"), kOrigin);
+    EXPECT_EQ(a.body, R"("Command plugin:test|echo not allowed by ACL")");
+    EXPECT_TRUE(h.ran.empty());
+  }
 }
 
 TEST(HttpTransport, BinaryBodiesPassThrough) {
@@ -97,7 +120,6 @@ TEST(HttpTransport, RefusalsRunNothing) {
       {"wrong key", with("Kithra-Invoke-Key", "0123456789abcdef0123456789abcdeX"), 403, "invalid invoke key"},
       {"short key", with("Kithra-Invoke-Key", "0123"), 403, "invalid invoke key"},
       {"no origin", without("origin"), 403, "missing Origin header"},
-      {"other origin", with("origin", "https://evil.example"), 403, "origin not allowed"},
       {"text body", with("Content-Type", "text/plain"), 400,
        "content type must be application/json or application/octet-stream"},
       {"no content type", without("Content-Type"), 400,

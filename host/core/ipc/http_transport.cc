@@ -73,10 +73,6 @@ void HttpTransport::handle(const HttpRequest& request, std::function<void(HttpAn
     done(refusal(403, "missing Origin header"));
     return;
   }
-  if (*origin != page_.origin) {
-    done(refusal(403, "origin not allowed"));
-    return;
-  }
   auto key = request.header(kInvokeKeyHeader);
   if (!key || !same_key(*key, invoke_key_)) {
     done(refusal(403, "invalid invoke key"));

@@ -1,7 +1,8 @@
 #pragma once
 // Commands posted by pages over HTTP-shaped requests: the IPC scheme inside the desktop window
-// and the loopback server share this. Nothing runs before the Origin and the invoke key check
-// out: no CORS preflight protects a custom scheme, so this is the only gate.
+// and the loopback server share this. Nothing runs without the page's invoke key, and the
+// request's Origin, set by the engine, goes to the router's permission check: no CORS preflight
+// protects a custom scheme, so these are the only gates.
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,7 +35,7 @@ inline constexpr std::string_view kInvokeKeyHeader = "Kithra-Invoke-Key";
 inline constexpr std::string_view kStatusHeader = "Kithra-Invoke-Status";
 
 struct PageIdentity {
-  std::string origin;  // the only Origin accepted
+  std::string origin;  // the origin of the host's own pages; the only one answers are shared with
   std::string window_label = "main";
   std::string webview_label = "main";
 };

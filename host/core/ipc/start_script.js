@@ -145,12 +145,14 @@
   });
   Object.defineProperty(window, "__KITHRA_IPC__", { value: ipc, writable: false, configurable: false });
 
-  // Elements marked as drag regions move the window.
+  // Elements marked as drag regions move the window; a double click on one maximizes or restores
+  // it, as on a title bar.
   document.addEventListener("mousedown", (e) => {
-    if (e.button !== 0 || e.detail > 1) return;
+    if (e.button !== 0 || e.detail > 2) return;
     const target = e.target instanceof Element ? e.target.closest("[data-kithra-drag-region]") : null;
     if (!target) return;
     e.preventDefault();
-    invoke("plugin:window|start_dragging").catch(() => {});
+    const cmd = e.detail === 2 ? "plugin:window|internal_toggle_maximize" : "plugin:window|start_dragging";
+    invoke(cmd).catch(() => {});
   });
 })();

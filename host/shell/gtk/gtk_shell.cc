@@ -17,6 +17,7 @@
 #include "glib_handles.h"
 #include "ipc_scheme.h"
 #include "message_channel.h"
+#include "native_window_gtk.h"
 
 #ifndef KITHRA_DEVTOOLS
 #define KITHRA_DEVTOOLS 0
@@ -69,6 +70,7 @@ class GtkShell final : public Shell {
   std::unique_ptr<HttpTransport> transport_;
   gtk::MessageChannel channel_;
   WebKitWebView* view_ = nullptr;
+  std::unique_ptr<gtk::GtkNativeWindow> main_window_;
 };
 
 WebKitWebContext* GtkShell::create_context(App& app) {
@@ -123,11 +125,11 @@ GtkWidget* GtkShell::create_window(const WindowConfig& config, WebKitWebContext*
   g_object_unref(settings);
   g_object_unref(content);
   channel_.view = view_;
+  gtk::track_page_origin(view_, &channel_);
 
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   // window.close() from the page, or the automation session ending, closes the window.
   g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window);
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view_));
   return window;
 }
@@ -145,7 +147,7 @@ Result<int> GtkShell::run(App& app) {
                     .window_label = std::string(main.label),
                     .webview_label = std::string(main.label)};
   transport_ = std::make_unique<HttpTransport>(app.router(), invoke_key_, page);
-  channel_ = {.router = &app.router(), .invoke_key = invoke_key_, .page = page};
+  channel_ = {.router = &app.router(), .invoke_key = invoke_key_, .page = page, .view = nullptr, .page_origin = {}};
 
   // Automation (WebDriver) is opt-in and read once, at start.
   const auto opt_in = app.env()("KITHRA_AUTOMATION");
@@ -166,10 +168,24 @@ Result<int> GtkShell::run(App& app) {
   }
 
   GtkWidget* window = create_window(main, context.get(), automation);
+  main_window_ = std::make_unique<gtk::GtkNativeWindow>(
+      GTK_WINDOW(window), main, [this, &app](const WindowEvent& event) { app.services().window_event(*main_window_, event); });
+  app.windows().add(*main_window_);
+  // The only window: once it is gone, the application exits.
+  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     auto* app = static_cast<App*>(data);
+                     app->windows().remove(std::string(app->config().main_window.label));
+                     gtk_main_quit();
+                   }),
+                   &app);
   const std::string entry = std::string(kAppOrigin) + "/" + std::string(main.url);
   webkit_web_view_load_uri(view_, entry.c_str());
-  gtk_widget_show_all(window);
-  gtk_window_present(GTK_WINDOW(window));
+  // Before the first show: the saved place, size and states go to the window system with the map.
+  app.services().window_ready(*main_window_);
+  if (main.visible && !gtk_widget_get_visible(window)) {
+    gtk_widget_show_all(window);
+    gtk_window_present(GTK_WINDOW(window));
+  }
 
   gtk_main();
   app.services().notify(AppEvent::Exit);

@@ -13,19 +13,20 @@ void reply_with(WebKitScriptMessageReply* reply, JSCContext* context, const std:
   webkit_script_message_reply_return_value(reply, value.get());
 }
 
-// Only the interface served from the app scheme may use the channel.
-bool from_app_origin(WebKitWebView* view) {
-  const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
-  if (!uri) return false;
-  std::string_view u(uri), origin(kAppOrigin);
-  return u.substr(0, origin.size()) == origin && (u.size() == origin.size() || u[origin.size()] == '/');
+std::string origin_of(const char* uri) {
+  if (!uri) return {};
+  WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(uri);
+  if (!origin) return {};
+  GCharPtr text(webkit_security_origin_to_string(origin));
+  webkit_security_origin_unref(origin);
+  return text ? std::string(text.get()) : std::string();
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   auto* channel = static_cast<MessageChannel*>(data);
   JSCContext* context = jsc_value_get_context(value);
-  if (!from_app_origin(channel->view) || !jsc_value_is_string(value)) {
-    webkit_script_message_reply_return_error_message(reply, "command refused");
+  if (!jsc_value_is_string(value)) {
+    webkit_script_message_reply_return_error_message(reply, "invalid message");
     return TRUE;
   }
   GCharPtr text(jsc_value_to_string(value));
@@ -34,6 +35,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     webkit_script_message_reply_return_error_message(reply, request.error().c_str());
     return TRUE;
   }
+  // The permission check refuses every page but the interface's own.
+  request.value().origin = channel->page_origin;
   webkit_script_message_reply_ref(reply);
   g_object_ref(context);
   channel->router->dispatch(*request, [reply, context](InvokeResponse response) {
@@ -47,6 +50,14 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 }
 
 }  // namespace
+
+void track_page_origin(WebKitWebView* view, MessageChannel* channel) {
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer data) {
+                     if (event != WEBKIT_LOAD_COMMITTED) return;
+                     static_cast<MessageChannel*>(data)->page_origin = origin_of(webkit_web_view_get_uri(v));
+                   }),
+                   channel);
+}
 
 void connect_message_channel(WebKitUserContentManager* manager, MessageChannel* channel) {
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kChannelName, nullptr);

@@ -41,11 +41,20 @@ test("the page reports the system's languages", async () => {
   assert.deepEqual(languages, ["zh-CN", "zh-CN"]);
 });
 
-test("an unknown command is refused with its name", async () => {
+test("a command outside the permission table is refused with its name; an allowed one nothing answers is not found", async () => {
   const outcome = await session.executeAsync(`
     const done = arguments[arguments.length - 1];
-    window.__KITHRA_IPC__.invoke("plugin:nope|nothing", { a: 1 }).then((v) => done({ ok: v }), (e) => done({ error: e }));`);
-  assert.deepEqual(outcome, { error: "Command plugin:nope|nothing not found" });
+    const settle = (p) => p.then((v) => ({ ok: v }), (e) => ({ error: e }));
+    Promise.all([
+      settle(window.__KITHRA_IPC__.invoke("plugin:nope|nothing", { a: 1 })),
+      settle(window.__KITHRA_IPC__.invoke("plugin:window|close")),
+      settle(window.__KITHRA_IPC__.invoke("plugin:tray|new")),
+    ]).then(done);`);
+  assert.deepEqual(outcome, [
+    { error: "Command plugin:nope|nothing not allowed by ACL" },
+    { error: "Command plugin:window|close not allowed by ACL" },
+    { error: "Command plugin:tray|new not found" },
+  ]);
 });
 
 test("a request without the page's invoke key runs nothing", async () => {
@@ -63,7 +72,8 @@ test("when the command request fails, invoke switches to the message channel", a
     const done = arguments[arguments.length - 1];
     const realFetch = window.fetch;
     window.fetch = () => Promise.reject(new TypeError("blocked"));
-    const calls = [1, 2, 3].map((n) => window.__KITHRA_IPC__.invoke("plugin:nope|n" + n).catch((e) => e));
-    Promise.all(calls).then((errors) => { window.fetch = realFetch; done(errors); });`);
-  assert.deepEqual(outcome, [1, 2, 3].map((n) => `Command plugin:nope|n${n} not found`));
+    const calls = ["plugin:app|name", "plugin:app|version", "plugin:nope|n3"].map((cmd) =>
+      window.__KITHRA_IPC__.invoke(cmd).catch((e) => ({ error: e })));
+    Promise.all(calls).then((answers) => { window.fetch = realFetch; done(answers); });`);
+  assert.deepEqual(outcome, ["Kithra", "1.0.0", { error: "Command plugin:nope|n3 not allowed by ACL" }]);
 });

@@ -1,0 +1,15 @@
+#pragma once
+// The shell's built-in commands that mean something on this host: app metadata, window and
+// monitor queries, and path arithmetic. The permission table allows more; those are answered
+// "not found".
+#include "../config.h"
+#include "../ipc/command_router.h"
+#include "../window/window_directory.h"
+
+namespace kithra {
+
+void add_app_commands(CommandRouter& router, const AppConfig& config);
+void add_window_commands(CommandRouter& router, const WindowDirectory& windows);
+void add_path_commands(CommandRouter& router);
+
+}  // namespace kithra
