@@ -35,9 +35,17 @@ export function parseJsonBody(text: string): unknown {
 }
 
 export function send(res: ServerResponse, status: number, body: string | null, headers: Record<string, string> = {}) {
-  if (body !== null && !headers['content-type']) headers['content-type'] = 'application/json; charset=utf-8';
+  if (body === null) {
+    res.writeHead(status, headers);
+    res.end();
+    return;
+  }
+  if (!headers['content-type']) headers['content-type'] = 'application/json; charset=utf-8';
+  // One buffer with its length: large answers (a 10,000-row pull) then go out unchunked.
+  const bytes = Buffer.from(body, 'utf8');
+  headers['content-length'] = String(bytes.length);
   res.writeHead(status, headers);
-  res.end(body ?? undefined);
+  res.end(bytes);
 }
 
 export const sendJson = (res: ServerResponse, status: number, value: unknown, headers: Record<string, string> = {}) =>

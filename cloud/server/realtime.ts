@@ -12,6 +12,7 @@ import { TABLES, ident, tableDef } from './schema.ts';
 import type { Caller } from './tokens.ts';
 
 const IDLE_MS = 75_000;
+const MAX_CHANNELS = 100;
 
 interface Subscription { id: number; event: string; schema: string; table: string; filter?: string; match?: { column: string; value: string } }
 interface Channel { conn: Conn; topic: string; joinRef: string | null; subs: Subscription[]; userId: string | null; exp: number }
@@ -153,6 +154,9 @@ export class Realtime {
   }
 
   private async join(conn: Conn, joinRef: string | null, ref: string | null, topic: string, payload: Record<string, unknown>) {
+    if (conn.channels.size >= MAX_CHANNELS && !conn.channels.has(topic)) {
+      return this.reply(conn, joinRef, ref, topic, 'error', { reason: 'too many channels on one connection' });
+    }
     const config = (payload.config ?? {}) as { postgres_changes?: unknown };
     const wanted = Array.isArray(config.postgres_changes) ? config.postgres_changes as Record<string, unknown>[] : [];
     const subs: Subscription[] = [];

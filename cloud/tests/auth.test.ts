@@ -2,7 +2,9 @@
 // and the session root rely on.
 import { describe, expect, it } from 'vitest';
 import { AuthApiError } from '@supabase/supabase-js';
-import { PASSWORD, client, cloud, mailTo, newEmail, newUser } from './helpers.ts';
+import { readFileSync } from 'node:fs';
+import { DEV_ANON_KEY } from '../server/tokens.ts';
+import { PASSWORD, client, cloud, contactRow, mailTo, newEmail, newUser } from './helpers.ts';
 
 describe('sign-up', () => {
   it('opens a session at once, for a user with one e-mail identity', async () => {
@@ -169,6 +171,26 @@ describe('the origin', () => {
     expect(Object.keys(mine[0]).sort()).toEqual(['sent_at', 'subject', 'text', 'to']);
     const times = all.map((m) => m.sent_at);
     expect([...times].sort()).toEqual(times);
+  });
+
+  it('takes the public development key of local-defaults.json as a public key, for the anon role only', async () => {
+    const defaults = JSON.parse(readFileSync(new URL('../local-defaults.json', import.meta.url), 'utf8')) as Record<string, string>;
+    const key = defaults.KITHRA_SUPABASE_ANON_KEY;
+    expect(key).toBe(DEV_ANON_KEY);
+    expect(defaults.KITHRA_SUPABASE_URL).toBe('http://127.0.0.1:54321');
+    for (const k of [key, cloud.anonKey]) {
+      expect(k).toHaveLength(208);
+      expect(JSON.parse(Buffer.from(k.split('.')[1], 'base64url').toString())).toMatchObject({ role: 'anon' });
+    }
+    const dev = client(cloud.url, key);
+    const a = await newUser();
+    const read = await dev.from('contacts').select('*').eq('user_id', a.id);
+    expect(read.data ?? []).toEqual([]);
+    expect(read.status).toBe(401);
+    const { data, error } = await dev.auth.signUp({ email: newEmail(), password: PASSWORD });
+    expect(error).toBeNull();
+    // Signed in through the development key, the user reaches their own rows as usual.
+    expect((await dev.from('contacts').insert(contactRow(data.user!.id))).error).toBeNull();
   });
 
   it('refuses requests without a valid public key', async () => {
