@@ -94,6 +94,16 @@ describe('sync engine', () => {
     expect(delta.data).toEqual([changed, deleted]);
   });
 
+  it('takes a large push handed over as an object whose toJSON() is the array (no columns= list)', async () => {
+    const { client: c, id: uid } = await newUser();
+    const rows = Array.from({ length: 2000 }, (_, i) => contactRow(uid, { name: `批量${i}`, strength: i % 100 }));
+    const { error, status } = await c.from('contacts').upsert({ toJSON: () => rows } as never, { onConflict: 'id' });
+    expect(error).toBeNull();
+    expect(status).toBe(201);
+    const { data } = await c.from('contacts').select('id,strength').eq('user_id', uid).order('updated_at', { ascending: true });
+    expect(data).toHaveLength(2000);
+  });
+
   it('pushes and pulls tags and reminders, integers as numbers', async () => {
     const { client: c, id: uid } = await newUser();
     const tags = [tagRow(uid, { sort: 2 }), tagRow(uid, { name: null, preset_key: 'core', sort: 1 })];
