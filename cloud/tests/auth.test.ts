@@ -194,7 +194,7 @@ describe('the origin', () => {
   });
 
   it('refuses requests without a valid public key', async () => {
-    for (const headers of [{}, { apikey: 'not-a-key' }]) {
+    for (const headers of [{}, { apikey: 'not-a-key' }] as Record<string, string>[]) {
       const res = await fetch(`${cloud.url}/rest/v1/contacts?select=*`, { headers });
       expect(res.status).toBe(401);
     }

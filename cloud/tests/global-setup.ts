@@ -8,7 +8,7 @@ import type { TestProject } from 'vitest/node';
 import { settingsFromEnv, type Settings } from '../server/settings.ts';
 import { startCloud, type RunningCloud } from '../server/start.ts';
 
-export interface CloudInfo { url: string; strictUrl: string; anonKey: string; quota: number }
+export interface CloudInfo { url: string; strictUrl: string; anonKey: string; quota: number; jwtSecret: string }
 
 declare module 'vitest' {
   export interface ProvidedContext { cloud: CloudInfo }
@@ -30,7 +30,8 @@ export async function setup(project: TestProject) {
   const quiet = () => {};
   cloud = await startCloud(join(dir, 'instance'), base, quiet, { fsync: false });
   const strict = await cloud.addServer({ ...base, confirmSignup: true, ai: { ...base.ai, dailyQuota: 3 } });
-  project.provide('cloud', { url: cloud.url, strictUrl: strict.url, anonKey: cloud.anonKey, quota: 3 });
+  // The throwaway instance's secret lets tests make expired tokens.
+  project.provide('cloud', { url: cloud.url, strictUrl: strict.url, anonKey: cloud.anonKey, quota: 3, jwtSecret: cloud.secrets.jwtSecret });
 }
 
 export async function teardown() {

@@ -22,8 +22,13 @@ const CASES: Case[] = [
   { table: 'e2ee_config', row: (u) => ({ user_id: u, salt: 'c2FsdA==', verifier: 'dg==', updated_at: now() }), key: (r) => ({ user_id: r.user_id }), change: { verifier: 'eA==' }, conflict: 'user_id' },
 ];
 
-function filtered<Q extends { eq(col: string, v: unknown): Q }>(q: Q, key: Record<string, unknown>): Q {
-  return Object.entries(key).reduce((acc, [k, v]) => acc.eq(k, v), q);
+interface Filterable { eq(column: string, value: unknown): Filterable }
+
+/** The request narrowed to one row by its key columns. */
+function filtered<Q>(q: Q, key: Record<string, unknown>): Q {
+  let acc = q as unknown as Filterable;
+  for (const [k, v] of Object.entries(key)) acc = acc.eq(k, v);
+  return acc as unknown as Q;
 }
 
 async function ownerSees(owner: SupabaseClient, c: Case, row: Record<string, unknown>) {

@@ -2,7 +2,17 @@
 import { describe, expect, it } from 'vitest';
 import WebSocket from 'ws';
 import type { SupabaseClient } from '@supabase/supabase-js';
+import { SignJWT } from 'jose';
+import { randomUUID } from 'node:crypto';
 import { cloud, contactRow, newUser, now, signedIn, tagRow, waitFor } from './helpers.ts';
+
+/** A well-signed access token that ran out a minute ago. */
+function expiredToken(userId: string) {
+  const t = Math.floor(Date.now() / 1000);
+  return new SignJWT({ role: 'authenticated', session_id: randomUUID() }).setProtectedHeader({ alg: 'HS256', typ: 'JWT' })
+    .setSubject(userId).setAudience('authenticated').setIssuedAt(t - 3700).setExpirationTime(t - 60)
+    .sign(new TextEncoder().encode(cloud.jwtSecret));
+}
 
 interface Change { eventType: string; table: string; new: Record<string, unknown>; old: Record<string, unknown> }
 
@@ -82,14 +92,25 @@ describe('realtime channel rt-<user id>', () => {
     await owner.removeAllChannels();
   });
 
-  it('refuses a join with a token it cannot verify', async () => {
+  it.each([
+    ['forged', async () => 'eyJhbGciOiJIUzI1NiJ9.e30.forged'],
+    ['expired', async () => expiredToken((await newUser()).id)],
+  ])('refuses a join with a %s token', async (_what, token) => {
     const ws = new WebSocket(`${cloud.url.replace('http', 'ws')}/realtime/v1/websocket?apikey=${cloud.anonKey}&vsn=2.0.0`);
     const frames: unknown[][] = [];
     ws.on('message', (d) => frames.push(JSON.parse(d.toString())));
     await new Promise((r) => ws.once('open', r));
-    ws.send(JSON.stringify(['1', '1', 'realtime:rt-x', 'phx_join', { config: { postgres_changes: [] }, access_token: 'eyJhbGciOiJIUzI1NiJ9.e30.forged' }]));
+    ws.send(JSON.stringify(['1', '1', 'realtime:rt-x', 'phx_join', { config: { postgres_changes: [] }, access_token: await token() }]));
     const reply = await waitFor(frames, (f) => f[3] === 'phx_reply', 'join reply');
     expect((reply[4] as { status: string }).status).toBe('error');
     ws.close();
+  });
+
+  it('answers a table request with an expired token with 401', async () => {
+    const res = await fetch(`${cloud.url}/rest/v1/contacts?select=*`, {
+      headers: { apikey: cloud.anonKey, authorization: `Bearer ${await expiredToken((await newUser()).id)}` },
+    });
+    expect(res.status).toBe(401);
+    expect(await res.json()).toMatchObject({ code: 'PGRST303', message: 'JWT expired' });
   });
 });
