@@ -2,7 +2,7 @@
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup ui build run test bench clean
+.PHONY: all setup ui build run test bench cloud clean
 
 all: build
 
@@ -25,5 +25,8 @@ test: build
 bench: build
 	scripts/bench.sh
 
+cloud: setup
+	@scripts/cloud.sh
+
 clean:
-	rm -rf build ui/dist
+	rm -rf build ui/dist cloud/dist

@@ -7,3 +7,5 @@ results=build/bench/results.json
 scripts/with-xvfb.sh python3 bench/startup.py --kithra build/kithra \
   --baseline build/bench/kithra-bench-baseline --runs 11 --results "$results"
 python3 bench/serve_latency.py --serve build/kithra-serve --results "$results"
+(cd cloud && npm run --silent build)
+node cloud/dist/bench/cloud_bench.js --results "$results"

@@ -38,11 +38,13 @@ if ((${#missing[@]})); then
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# Interface packages, only when the lock file changed since the last install.
-if [[ -f ui/package-lock.json ]]; then
-  stamp=ui/node_modules/.kithra-lock
-  if [[ ! -f $stamp ]] || ! cmp -s ui/package-lock.json "$stamp"; then
-    (cd ui && npm ci --no-audit --no-fund --loglevel=error)
-    cp ui/package-lock.json "$stamp"
+# Interface and cloud packages, each only when its lock file changed since the last install.
+for dir in ui cloud; do
+  if [[ -f $dir/package-lock.json ]]; then
+    stamp=$dir/node_modules/.kithra-lock
+    if [[ ! -f $stamp ]] || ! cmp -s $dir/package-lock.json "$stamp"; then
+      (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+      cp $dir/package-lock.json "$stamp"
+    fi
   fi
-fi
+done

@@ -1,0 +1,67 @@
+// The backend's one origin: routing, the public-key check, CORS and error answers.
+import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
+import type { Context } from './context.ts';
+import { Auth } from './auth.ts';
+import { handleRest } from './rest.ts';
+import { handleFunction } from './functions.ts';
+import { Realtime } from './realtime.ts';
+import { HttpError, corsHeaders, isLoopback, send, sendJson } from './http.ts';
+
+export interface App { server: Server; realtime: Realtime; close(): Promise<void> }
+
+export async function createApp(ctx: Context): Promise<App> {
+  const auth = new Auth(ctx);
+  const realtime = new Realtime(ctx);
+
+  async function route(req: IncomingMessage, res: ServerResponse, url: URL) {
+    const path = url.pathname;
+    if (path === '/dev/mailbox' && req.method === 'GET') {
+      // Reset codes are in there: only for callers on this machine, and only when enabled.
+      if (!ctx.settings.mailbox || !isLoopback(req.socket.remoteAddress)) throw new HttpError(404, { message: 'not found' });
+      return sendJson(res, 200, await ctx.mailbox.list());
+    }
+    // Confirmation links are opened in a browser, without the public key.
+    const isLink = path === '/auth/v1/verify' && req.method === 'GET';
+    if (!isLink && !ctx.tokens.isApiKey((req.headers.apikey as string | undefined) ?? url.searchParams.get('apikey'))) {
+      throw new HttpError(401, { message: 'Invalid API key', hint: 'Double check your Supabase `anon` or `service_role` API key.' });
+    }
+    if (path.startsWith('/auth/v1/')) return auth.handle(req, res, path.slice('/auth/v1'.length), url.searchParams);
+    const rest = /^\/rest\/v1\/([^/]+)$/.exec(path);
+    if (rest) {
+      const query = new URLSearchParams(url.searchParams);
+      query.delete('apikey');
+      return handleRest(ctx, req, res, decodeURIComponent(rest[1]), query);
+    }
+    const fn = /^\/functions\/v1\/([^/]+)$/.exec(path);
+    if (fn) return handleFunction(ctx, auth, req, res, decodeURIComponent(fn[1]));
+    throw new HttpError(404, { message: 'not found' });
+  }
+
+  const server = createServer((req, res) => {
+    const cors = corsHeaders(req, ctx.settings.corsOrigins);
+    for (const [k, v] of Object.entries(cors)) res.setHeader(k, v);
+    if (req.method === 'OPTIONS') return send(res, 204, null);
+    const url = new URL(req.url ?? '/', 'http://localhost');
+    route(req, res, url).catch((e: unknown) => {
+      if (res.headersSent) { res.destroy(); return; }
+      if (e instanceof HttpError) {
+        const status = e.status;
+        if (status === 429) e.headers['retry-after'] ??= '60';
+        return sendJson(res, status, e.body, e.headers);
+      }
+      ctx.log(`error in ${req.method} ${url.pathname}: ${(e as Error).stack ?? e}`);
+      sendJson(res, 500, { message: 'internal error' });
+    });
+  });
+  server.keepAliveTimeout = 30_000;
+  await realtime.start(server);
+  return {
+    server,
+    realtime,
+    async close() {
+      await realtime.stop();
+      server.closeAllConnections();
+      await new Promise<void>((resolve) => server.close(() => resolve()));
+    },
+  };
+}

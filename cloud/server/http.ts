@@ -1,0 +1,86 @@
+// Small helpers over node:http: bodies with a size limit, JSON answers, CORS.
+import type { IncomingMessage, ServerResponse } from 'node:http';
+
+export class HttpError extends Error {
+  constructor(readonly status: number, readonly body: unknown, readonly headers: Record<string, string> = {}) {
+    super(typeof body === 'object' && body && 'message' in body ? String((body as { message: unknown }).message) : `HTTP ${status}`);
+  }
+}
+
+export function readBody(req: IncomingMessage, limit: number): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const chunks: Buffer[] = [];
+    let size = 0;
+    req.on('data', (c: Buffer) => {
+      size += c.length;
+      if (size > limit) {
+        reject(new HttpError(413, { message: 'request body too large' }));
+        req.destroy();
+        return;
+      }
+      chunks.push(c);
+    });
+    req.on('end', () => resolve(Buffer.concat(chunks).toString('utf8')));
+    req.on('error', reject);
+  });
+}
+
+export function parseJsonBody(text: string): unknown {
+  if (text.trim() === '') return {};
+  try {
+    return JSON.parse(text);
+  } catch {
+    throw new HttpError(400, { message: 'could not parse the request body as JSON' });
+  }
+}
+
+export function send(res: ServerResponse, status: number, body: string | null, headers: Record<string, string> = {}) {
+  if (body === null) {
+    res.writeHead(status, headers);
+    res.end();
+    return;
+  }
+  if (!headers['content-type']) headers['content-type'] = 'application/json; charset=utf-8';
+  // One buffer with its length: large answers (a 10,000-row pull) then go out unchunked.
+  const bytes = Buffer.from(body, 'utf8');
+  headers['content-length'] = String(bytes.length);
+  res.writeHead(status, headers);
+  res.end(bytes);
+}
+
+export const sendJson = (res: ServerResponse, status: number, value: unknown, headers: Record<string, string> = {}) =>
+  send(res, status, JSON.stringify(value), headers);
+
+export function bearer(req: IncomingMessage): string | null {
+  const h = req.headers.authorization;
+  if (!h) return null;
+  const m = /^Bearer\s+(\S+)$/i.exec(h);
+  return m ? m[1] : null;
+}
+
+export function isLoopback(address: string | undefined): boolean {
+  return !!address && (address === '::1' || address.startsWith('127.') || address.startsWith('::ffff:127.'));
+}
+
+const ALLOWED_HEADERS = 'apikey, authorization, x-client-info, x-supabase-api-version, content-type, accept, accept-profile, content-profile, prefer, range, x-region';
+const EXPOSED_HEADERS = 'content-range, content-location, location, retry-after, x-relay-error, x-supabase-api-version';
+
+/** The interface's own origins (desktop schemes) and pages on this machine. */
+export function originAllowed(origin: string, extra: string[]): boolean {
+  if (origin === 'kithra://localhost' || origin === 'http://kithra.localhost' || origin === 'https://kithra.localhost') return true;
+  if (extra.includes(origin)) return true;
+  return /^https?:\/\/(localhost|127\.0\.0\.1|\[::1\])(:\d+)?$/.test(origin);
+}
+
+export function corsHeaders(req: IncomingMessage, extra: string[]): Record<string, string> {
+  const origin = req.headers.origin;
+  if (!origin || !originAllowed(origin, extra)) return { vary: 'Origin' };
+  return {
+    'access-control-allow-origin': origin,
+    'access-control-allow-methods': 'GET, POST, PUT, PATCH, DELETE, OPTIONS',
+    'access-control-allow-headers': ALLOWED_HEADERS,
+    'access-control-expose-headers': EXPOSED_HEADERS,
+    'access-control-max-age': '600',
+    vary: 'Origin',
+  };
+}

@@ -1,0 +1,36 @@
+// `make cloud`: starts the instance in KITHRA_CLOUD_DIR and serves until Ctrl+C.
+import { resolve } from 'node:path';
+import { settingsFromEnv } from './settings.ts';
+import { startCloud } from './start.ts';
+
+const log = (line: string) => process.stdout.write(`[cloud] ${line}\n`);
+
+async function main() {
+  const dir = resolve(process.env.KITHRA_CLOUD_DIR || '.kithra-cloud');
+  const settings = settingsFromEnv();
+  const cloud = await startCloud(dir, settings, log);
+  process.stdout.write(`KITHRA_SUPABASE_URL=${cloud.url}\nKITHRA_SUPABASE_ANON_KEY=${cloud.anonKey}\n`);
+  log(`instance folder ${dir}; sign-up confirmation ${settings.confirmSignup ? 'on' : 'off'}; mailbox ${cloud.url}/dev/mailbox`);
+  log('press Ctrl+C to stop');
+  let stopping = false;
+  const stop = async (signal: string) => {
+    if (stopping) return;
+    stopping = true;
+    log(`${signal}: stopping`);
+    try {
+      await cloud.stop();
+      log('stopped');
+      process.exit(0);
+    } catch (e) {
+      log(`stopping failed: ${(e as Error).message}`);
+      process.exit(1);
+    }
+  };
+  process.on('SIGINT', () => void stop('SIGINT'));
+  process.on('SIGTERM', () => void stop('SIGTERM'));
+}
+
+main().catch((e: unknown) => {
+  process.stderr.write(`[cloud] could not start: ${(e as Error).message}\n`);
+  process.exit(1);
+});
