@@ -1,8 +1,21 @@
+import { readFileSync } from "node:fs";
+
 import react from "@vitejs/plugin-react";
 import { defineConfig } from "vitest/config";
 
+// The cloud project's address and public key are build settings; unset, they name the local
+// cloud of `make cloud` (its public development key is no secret: it grants the anonymous role).
+const cloudDefaults = JSON.parse(
+  readFileSync(new URL("../cloud/local-defaults.json", import.meta.url), "utf8"),
+) as Record<string, string>;
+const buildSetting = (name: string) => JSON.stringify(process.env[name] || cloudDefaults[name]);
+
 export default defineConfig({
   plugins: [react()],
+  define: {
+    "import.meta.env.KITHRA_SUPABASE_URL": buildSetting("KITHRA_SUPABASE_URL"),
+    "import.meta.env.KITHRA_SUPABASE_ANON_KEY": buildSetting("KITHRA_SUPABASE_ANON_KEY"),
+  },
   build: {
     outDir: "dist",
     assetsDir: "assets",

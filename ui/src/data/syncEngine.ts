@@ -25,6 +25,15 @@ export interface SyncContext {
   sealing(): { on: boolean; key: CryptoKey | null };
 }
 
+/**
+ * The official client gathers the column names of an array body with a reduce that is quadratic in
+ * the number of rows (tens of seconds for 10,000 contacts). Handing it an object that serialises to
+ * the same array sends the same body without that work; every row has the same keys anyway.
+ */
+function arrayBody<T>(rows: T[]): T[] {
+  return { toJSON: () => rows } as unknown as T[];
+}
+
 function chunks<T>(items: T[], size: number): T[][] {
   const out: T[][] = [];
   for (let i = 0; i < items.length; i += size) out.push(items.slice(i, i + size));
@@ -73,7 +82,7 @@ export async function pushTable(
   const outgoing = await Promise.all(
     rows.map((r) => (on && key ? sealRow(key, table, { ...r }) : Promise.resolve({ ...r, enc: null }))),
   );
-  const { error } = await ctx.cloud().from(table).upsert(outgoing, { onConflict: "id" });
+  const { error } = await ctx.cloud().from(table).upsert(arrayBody(outgoing), { onConflict: "id" });
   if (error) throw new Error(`push ${table}: ${error.message}`);
   await markSent(ctx, table, "id", ids, since);
 }
@@ -94,7 +103,8 @@ export async function pushReminders(ctx: SyncContext, userId: string): Promise<v
     updated_at: r.updated_at,
     deleted_at: r.deleted_at,
   }));
-  const { error } = await ctx.cloud().from("reminders").upsert(outgoing, { onConflict: "user_id,contact_id" });
+  const { error } = await ctx.cloud().from("reminders")
+    .upsert(arrayBody(outgoing), { onConflict: "user_id,contact_id" });
   if (error) throw new Error(`push reminders: ${error.message}`);
   await markSent(
     ctx,

@@ -1,0 +1,107 @@
+// A throwaway local cloud (its own PostgreSQL cluster and backend) for the data-layer tests, and
+// signed-in clients of it made with the official client.
+import { spawn } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { createInterface } from "node:readline";
+
+import { createClient, type SupabaseClient } from "@supabase/supabase-js";
+
+const CLOUD = resolve(import.meta.dirname, "../../../cloud");
+
+export interface TestCloud {
+  url: string;
+  anonKey: string;
+  dir: string;
+  stop(): Promise<void>;
+}
+
+export async function startTestCloud(): Promise<TestCloud> {
+  const dir = mkdtempSync(join(tmpdir(), "kithra-ui-cloud-"));
+  const child = spawn("node", [join(CLOUD, "dist/server/main.js")], {
+    env: {
+      ...process.env,
+      KITHRA_CLOUD_DIR: join(dir, "instance"),
+      KITHRA_CLOUD_PORT: "0",
+      KITHRA_CLOUD_AUTH_RATE: "100000",
+      KITHRA_CLOUD_ATTEMPTS_PER_EMAIL: "100000",
+    },
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  const found: Record<string, string> = {};
+  await new Promise<void>((ok, fail) => {
+    child.once("exit", (code) => fail(new Error(`the local cloud exited with ${code}`)));
+    createInterface({ input: child.stdout! }).on("line", (line) => {
+      const m = /^(KITHRA_SUPABASE_URL|KITHRA_SUPABASE_ANON_KEY)=(.*)$/.exec(line);
+      if (m) found[m[1]!] = m[2]!;
+      if (found.KITHRA_SUPABASE_URL && found.KITHRA_SUPABASE_ANON_KEY) ok();
+    });
+  });
+  return {
+    url: found.KITHRA_SUPABASE_URL!,
+    anonKey: found.KITHRA_SUPABASE_ANON_KEY!,
+    dir,
+    async stop() {
+      if (child.exitCode === null) {
+        const exited = new Promise((r) => child.once("exit", r));
+        child.kill("SIGTERM");
+        await exited;
+      }
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+export interface CloudAccess {
+  url: string;
+  anonKey: string;
+  dir: string;
+}
+
+export function newClient(cloud: CloudAccess): SupabaseClient {
+  return createClient(cloud.url, cloud.anonKey, { auth: { persistSession: false, autoRefreshToken: false } });
+}
+
+export const PASSWORD = "Kithra-test-1!";
+
+/** A new account, signed in on a new client ("a device"). */
+export async function signUp(cloud: CloudAccess): Promise<{ client: SupabaseClient; userId: string; email: string }> {
+  const client = newClient(cloud);
+  const email = `u-${crypto.randomUUID()}@example.test`;
+  const { data, error } = await client.auth.signUp({ email, password: PASSWORD });
+  if (error || !data.user || !data.session) throw new Error(`sign-up failed: ${error?.message}`);
+  return { client, userId: data.user.id, email };
+}
+
+/** Another device of the same account. */
+export async function signIn(cloud: CloudAccess, email: string): Promise<SupabaseClient> {
+  const client = newClient(cloud);
+  const { error } = await client.auth.signInWithPassword({ email, password: PASSWORD });
+  if (error) throw new Error(`sign-in failed: ${error.message}`);
+  return client;
+}
+
+interface PgClient {
+  connect(): Promise<void>;
+  query(sql: string, values?: unknown[]): Promise<{ rows: Record<string, unknown>[] }>;
+  end(): Promise<void>;
+}
+
+/** Runs SQL on the cloud's database as its superuser, past row security: what the cloud really holds. */
+export async function cloudSql(cloud: CloudAccess, sql: string, values: unknown[] = []) {
+  const instance = join(cloud.dir, "instance");
+  const { pgPassword } = JSON.parse(readFileSync(join(instance, "instance.json"), "utf8")) as { pgPassword: string };
+  const port = Number(readFileSync(join(instance, "pg", "postmaster.pid"), "utf8").split("\n")[3]);
+  const { Client } = createRequire(join(CLOUD, "package.json"))("pg") as {
+    Client: new (o: object) => PgClient;
+  };
+  const pg = new Client({ host: "127.0.0.1", port, user: "postgres", password: pgPassword, database: "postgres" });
+  await pg.connect();
+  try {
+    return (await pg.query(sql, values)).rows;
+  } finally {
+    await pg.end();
+  }
+}

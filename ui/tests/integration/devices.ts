@@ -1,0 +1,42 @@
+// "Devices" for sync tests: each has its own data folder behind its own kithra-serve, and its own
+// signed-in client of the one test cloud.
+import type { SupabaseClient } from "@supabase/supabase-js";
+
+import { createSqlBridge } from "../../src/data/bridge";
+import { LocalDataSource } from "../../src/data/localDataSource";
+import type { ProtectedStore } from "../../src/data/sessionStorageAdapter";
+import { startServeBridge, type ServeBridge } from "./serveBridge";
+
+export interface Device {
+  ds: LocalDataSource;
+  serve: ServeBridge;
+  keyring: Map<string, string>;
+  /** Everything this device's data source ran through the bridge, newest last. */
+  sql(query: string, values?: unknown[]): Promise<Record<string, unknown>[]>;
+}
+
+export function memoryKeyring(): ProtectedStore & { data: Map<string, string> } {
+  const data = new Map<string, string>();
+  return {
+    data,
+    get: async (k) => data.get(k) ?? null,
+    set: async (k, v) => void data.set(k, v),
+    remove: async (k) => void data.delete(k),
+  };
+}
+
+export async function startDevice(client: SupabaseClient): Promise<Device> {
+  const serve = await startServeBridge();
+  const bridge = createSqlBridge(serve.invoke);
+  const keyring = memoryKeyring();
+  const ds = new LocalDataSource({ bridge, cloud: () => client, credentials: keyring });
+  await ds.init();
+  // Tests run passes themselves, one at a time, so background passes would only race them.
+  ds.bgSync = () => {};
+  return {
+    ds,
+    serve,
+    keyring: keyring.data,
+    sql: (query, values = []) => bridge.select(ds.db, query, values),
+  };
+}

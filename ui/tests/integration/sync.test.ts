@@ -1,0 +1,244 @@
+// Two devices of one account syncing through the real local cloud.
+import { createClient } from "@supabase/supabase-js";
+import { afterAll, afterEach, beforeEach, describe, expect, inject, test, vi } from "vitest";
+
+import { newId } from "../../src/data/records";
+import { cloudSql, PASSWORD, signIn, signUp } from "./cloudHarness";
+import { startDevice, type Device } from "./devices";
+
+const cloud = inject("cloud");
+const started: Device[] = [];
+let userId: string;
+let email: string;
+let A: Device;
+let B: Device;
+
+async function device(client: Parameters<typeof startDevice>[0]) {
+  const d = await startDevice(client);
+  started.push(d);
+  return d;
+}
+
+beforeEach(async () => {
+  const account = await signUp(cloud);
+  userId = account.userId;
+  email = account.email;
+  A = await device(account.client);
+  B = await device(await signIn(cloud, email));
+});
+
+afterEach(() => vi.restoreAllMocks());
+afterAll(async () => {
+  for (const d of started) await d.serve.stop();
+});
+
+const names = async (d: Device) => (await d.ds.readLocal(userId)).contacts.map((c) => c.name);
+
+describe("two devices", () => {
+  test("edits, tag deletions, reminders and deletions made on A reach B after one pass each", async () => {
+    const [c, tag] = [newId(), newId()];
+    await A.ds.createContact(userId, { id: c, name: "赵雷" });
+    await A.ds.createCategory(userId, { id: tag, name: "球友", color: "#e0504f", sort: 1 });
+    await A.ds.bulkAssignCategory(userId, [c], tag);
+    await A.ds.setReminder(userId, c, { frequency_days: 30, enabled: 1 });
+    expect(await A.ds.pendingCount(userId)).toBe(3);
+    expect(await A.ds.sync(userId)).toBe(true);
+    expect(await A.ds.pendingCount(userId)).toBe(0);
+    expect(await B.ds.sync(userId)).toBe(true);
+    let onB = await B.ds.readLocal(userId);
+    expect(onB.contacts.map((x) => [x.name, x.category_id])).toEqual([["赵雷", tag]]);
+    expect(onB.reminders).toEqual({ [c]: { frequency_days: 30, enabled: 1 } });
+
+    await A.ds.updateContact(userId, c, { phone: "139" });
+    await A.ds.deleteCategory(userId, tag);
+    await A.ds.setReminder(userId, c, { frequency_days: 7, enabled: 0 });
+    await A.ds.sync(userId);
+    await B.ds.sync(userId);
+    onB = await B.ds.readLocal(userId);
+    expect(onB.contacts.map((x) => [x.phone, x.category_id])).toEqual([["139", null]]);
+    expect(onB.categories).toEqual([]);
+    expect(onB.reminders).toEqual({});
+
+    await A.ds.updateContact(userId, c, { deleted_at: new Date().toISOString() });
+    await A.ds.sync(userId);
+    await B.ds.sync(userId);
+    expect(await names(B)).toEqual([]);
+    // Nothing new: a pass pulls nothing.
+    expect(await B.ds.sync(userId)).toBe(false);
+  });
+
+  test("a pulled reminder belongs to the local user whatever the cloud row says", async () => {
+    const c = newId();
+    await A.ds.setReminder(userId, c, { frequency_days: 60, enabled: 1 });
+    await A.ds.sync(userId);
+    await B.ds.sync(userId);
+    expect(await B.sql("SELECT user_id, synced FROM reminders")).toEqual([{ user_id: userId, synced: 1 }]);
+  });
+
+  test("local mode keeps everything on the device", async () => {
+    await A.ds.setSyncMode(userId, "local");
+    await A.ds.createContact(userId, { id: newId(), name: "只在本机" });
+    expect(await A.ds.sync(userId)).toBe(false);
+    expect(await cloudSql(cloud, "SELECT count(*)::int AS n FROM public.contacts WHERE user_id=$1", [userId])).toEqual([
+      { n: 0 },
+    ]);
+    expect(await A.ds.cursor("pull_contacts")).toBe("");
+    await A.ds.setSyncMode(userId, "cloud");
+    expect(await A.ds.pendingCount(userId)).toBe(0);
+  });
+});
+
+describe("failures", () => {
+  test("a refused contacts push stops the pass; load still answers; the next pass sends everything", async () => {
+    await A.ds.createContact(userId, { id: newId(), name: "A1" });
+    await A.ds.createCategory(userId, { id: newId(), name: "T", color: "#c9953a", sort: 1 });
+    await A.ds.setReminder(userId, newId(), { frequency_days: 14, enabled: 1 });
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    await cloudSql(cloud, "REVOKE INSERT, UPDATE ON public.contacts FROM authenticated");
+    try {
+      const data = await A.ds.load(userId);
+      expect(data.contacts.map((c) => c.name)).toEqual(["A1"]);
+      expect(A.ds.lastSyncError()).toMatch(/^push contacts: /);
+      expect(await A.ds.pendingCount(userId)).toBe(3);
+      expect(await A.ds.cursor("pull_contacts")).toBe("");
+      const inCloud = await cloudSql(
+        cloud,
+        "SELECT (SELECT count(*) FROM public.rel_categories WHERE user_id=$1)::int AS tags, (SELECT count(*) FROM public.reminders WHERE user_id=$1)::int AS reminders",
+        [userId],
+      );
+      expect(inCloud).toEqual([{ tags: 0, reminders: 0 }]);
+    } finally {
+      await cloudSql(cloud, "GRANT INSERT, UPDATE ON public.contacts TO authenticated");
+    }
+    await A.ds.load(userId);
+    expect(A.ds.lastSyncError()).toBeNull();
+    expect(await A.ds.pendingCount(userId)).toBe(0);
+  });
+
+  test("a pass asked for while another runs is dropped", async () => {
+    await A.ds.createContact(userId, { id: newId(), name: "x" });
+    const first = A.ds.sync(userId);
+    expect(await A.ds.sync(userId)).toBe(false);
+    expect(await first).toBe(true);
+  });
+
+  test("a local edit made while the push is under way stays pending, survives the pull and goes next pass", async () => {
+    // The same account through a cloud client whose upserts answer slowly.
+    let release: () => void = () => {};
+    let slow = false;
+    const gate = () => new Promise<void>((r) => (release = r));
+    const slowClient = createClient(cloud.url, cloud.anonKey, {
+      auth: { persistSession: false, autoRefreshToken: false },
+      global: {
+        fetch: async (input, init) => {
+          if (slow && init?.method === "POST" && String(input).includes("/rest/v1/contacts")) {
+            slow = false;
+            await gate();
+          }
+          return fetch(input, init);
+        },
+      },
+    });
+    await slowClient.auth.signInWithPassword({ email, password: PASSWORD });
+    const C = await device(slowClient);
+    const id = newId();
+    await C.ds.createContact(userId, { id, name: "旧名" });
+
+    slow = true;
+    const pass = C.ds.sync(userId);
+    await vi.waitFor(() => expect(slow).toBe(false));
+    await C.ds.updateContact(userId, id, { name: "新名" });
+    release();
+    await pass;
+
+    expect(await C.sql("SELECT name, synced FROM contacts")).toEqual([{ name: "新名", synced: 0 }]);
+    await C.ds.sync(userId);
+    expect(await C.sql("SELECT name, synced FROM contacts")).toEqual([{ name: "新名", synced: 1 }]);
+    expect(await cloudSql(cloud, "SELECT name FROM public.contacts WHERE id=$1", [id])).toEqual([{ name: "新名" }]);
+  });
+});
+
+describe("end-to-end encryption", () => {
+  const PASS = "长城-passphrase-1";
+
+  test("sealed in the cloud, joined by B with the passphrase, refused with another, and turned off again", async () => {
+    const id = newId();
+    const tag = newId();
+    await A.ds.createContact(userId, { id, name: "孙丽", company: "青松资本", role: "合伙人", phone: "136" });
+    await A.ds.createCategory(userId, { id: tag, name: "投资人", color: "#c9953a", sort: 1 });
+    await A.ds.bulkAssignCategory(userId, [id], tag);
+    await A.ds.enableE2EE(userId, PASS);
+    expect(A.ds.getE2EE()).toEqual({ enabled: true, unlocked: true });
+    expect(A.keyring.get(`kithra_e2ee_pass_${userId}`)).toBe(PASS);
+
+    const [row] = await cloudSql(cloud, "SELECT * FROM public.contacts WHERE id=$1", [id]);
+    for (const f of ["name", "role", "company", "phone", "notes", "email", "city"]) expect(row?.[f]).toBeNull();
+    expect(row).toMatchObject({ strength: 50, category_id: tag });
+    expect(String(row?.enc)).toMatch(/^[A-Za-z0-9+/]+=*$/);
+    expect(JSON.stringify(await cloudSql(cloud, "SELECT * FROM public.contacts WHERE user_id=$1", [userId]))).not.toMatch(
+      /孙丽|青松|合伙人|136/,
+    );
+    const [tagRow] = await cloudSql(cloud, "SELECT name, enc, color FROM public.rel_categories WHERE id=$1", [tag]);
+    expect(tagRow).toMatchObject({ name: null, color: "#c9953a" });
+
+    // B: locked at first, it skips sealed rows; the wrong passphrase is refused.
+    await B.ds.sync(userId);
+    expect(await names(B)).toEqual([]);
+    await expect(B.ds.enableE2EE(userId, "别的口令")).rejects.toThrow("口令不正确（与该账号已设的加密口令不一致）");
+    await expect(B.ds.unlockE2EE(userId, "别的口令")).rejects.toThrow("口令不正确");
+    await B.ds.unlockE2EE(userId, PASS);
+    expect(await names(B)).toEqual(["孙丽"]);
+    expect((await B.ds.readLocal(userId)).categories.map((c) => c.name)).toEqual(["投资人"]);
+
+    await A.ds.disableE2EE(userId);
+    expect(await cloudSql(cloud, "SELECT count(*)::int AS n FROM public.e2ee_config WHERE user_id=$1", [userId])).toEqual([
+      { n: 0 },
+    ]);
+    expect(await cloudSql(cloud, "SELECT name, enc FROM public.contacts WHERE id=$1", [id])).toEqual([
+      { name: "孙丽", enc: null },
+    ]);
+  });
+
+  test("unlocking an account without encryption is refused", async () => {
+    await expect(A.ds.unlockE2EE(userId, PASS)).rejects.toThrow("该账号尚未启用加密");
+  });
+
+  test("a locked device keeps its changes pending; a tampered envelope is skipped and the cursor passes it", async () => {
+    const [good, bad] = [newId(), newId()];
+    await A.ds.createContact(userId, { id: bad, name: "被篡改" });
+    await A.ds.createContact(userId, { id: good, name: "完好" });
+    await A.ds.enableE2EE(userId, PASS);
+    await B.ds.unlockE2EE(userId, PASS);
+    await B.ds.sync(userId);
+    expect((await names(B)).sort()).toEqual(["完好", "被篡改"]);
+
+    // Tamper with one envelope in the cloud and make it the newest row.
+    await cloudSql(
+      cloud,
+      "UPDATE public.contacts SET enc = overlay(enc placing (CASE WHEN substr(enc, 20, 1) = 'A' THEN 'B' ELSE 'A' END) from 20 for 1), updated_at = $2 WHERE id=$1",
+      [bad, "2999-01-01T00:00:00.000Z"],
+    );
+    await B.ds.sync(userId);
+    expect(await B.ds.cursor("pull_contacts")).not.toBe("2999-01-01T00:00:00.000Z");
+    await A.ds.updateContact(userId, good, { notes: "later" });
+    await A.ds.sync(userId);
+    await B.ds.sync(userId);
+    // The later good row moved the cursor; the bad row kept its old local content.
+    const onB = await B.sql("SELECT name, notes FROM contacts ORDER BY name");
+    expect(onB).toEqual([
+      { name: "完好", notes: "later" },
+      { name: "被篡改", notes: null },
+    ]);
+
+    // A device that knows encryption is on but has no passphrase is locked.
+    const locked = await device(await signIn(cloud, email));
+    await locked.ds.setCursor("e2ee_on", "1");
+    locked.ds.e2ee.resolved = false;
+    await locked.ds.createContact(userId, { id: newId(), name: "待推送" });
+    await locked.ds.setReminder(userId, good, { frequency_days: 90, enabled: 1 });
+    await locked.ds.sync(userId);
+    expect(locked.ds.getE2EE()).toEqual({ enabled: true, unlocked: false });
+    expect(await locked.ds.pendingCount(userId)).toBe(1);
+    expect(await names(locked)).toEqual(["待推送"]);
+  });
+});
