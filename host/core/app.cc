@@ -1,5 +1,6 @@
 #include "app.h"
 
+#include "sql/sql_bridge.h"
 #include "stack_thread.h"
 
 namespace kithra {
@@ -7,8 +8,8 @@ namespace kithra {
 namespace {
 
 // The services, in the order they must be registered: the SQL bridge, then the window state.
-void register_services(ServiceRegistry& registry) {
-  registry.add({.name = "sql", .commands = {}, .setup = {}, .on_event = {}});
+void register_services(ServiceRegistry& registry, const EnvLookup& env) {
+  registry.add(sql::sql_service(env));
   registry.add({.name = "window-state", .commands = {}, .setup = {}, .on_event = {}});
 }
 
@@ -16,7 +17,7 @@ void register_services(ServiceRegistry& registry) {
 
 App::App(const AppConfig& config, const AssetTable& assets, EnvLookup env)
     : config_(config), assets_(assets), env_(std::move(env)) {
-  register_services(services_);
+  register_services(services_, env_);
   services_.add_commands(router_);
 }
 
