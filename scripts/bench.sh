@@ -7,3 +7,7 @@ results=build/bench/results.json
 scripts/with-xvfb.sh python3 bench/startup.py --kithra build/kithra \
   --baseline build/bench/kithra-bench-baseline --runs 11 --results "$results"
 python3 bench/serve_latency.py --serve build/kithra-serve --results "$results"
+# The SQL bridge: its core against plain SQLite, then round trips from page script in the real
+# window and, for comparison, in Chromium through kithra-serve.
+build/bench/kithra-bridge-bench --results "$results"
+scripts/with-xvfb.sh node bench/bridge_page.mjs --results "$results"
