@@ -252,6 +252,32 @@ TEST_F(SqlBridgeTest, SqliteErrorsCarrySqlitesMessageAndLeaveThePoolOpen) {
   EXPECT_EQ(select(kDb, "SELECT id FROM t"), R"([{"id":"a"}])");
 }
 
+TEST_F(SqlBridgeTest, ATransactionEndsInTheCallThatBeginsIt) {
+  load(kDb);
+  execute(kDb, "CREATE TABLE t (x UNIQUE)");
+  const std::string left_open = "error: a transaction must end in the call that begins it; it was rolled back";
+  struct Case {
+    const char* sql;
+    std::string expected;
+  } cases[] = {
+      {"BEGIN; INSERT INTO t VALUES (1); INSERT INTO t VALUES (2); COMMIT", "[2,2]"},
+      // A failure inside leaves nothing of the transaction behind.
+      {"BEGIN; INSERT INTO t VALUES (3); INSERT INTO t VALUES (1); COMMIT",
+       "error: error returned from database: UNIQUE constraint failed: t.x"},
+      {"BEGIN IMMEDIATE", left_open},
+      {"SAVEPOINT s; INSERT INTO t VALUES (4)", left_open},
+      {"INSERT INTO t VALUES (5)", "[1,3]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(execute(kDb, c.sql), c.expected) << c.sql;
+  EXPECT_EQ(select(kDb, "BEGIN; SELECT COUNT(*) AS n FROM t"), left_open);
+  EXPECT_EQ(select(kDb, "SELECT x FROM t ORDER BY x"), R"([{"x":1},{"x":2},{"x":5}])");
+  // No connection kept a lock: another one writes at once.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((folder / "kithra.db").c_str(), &other), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(other, "INSERT INTO t VALUES (6)", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+}
+
 TEST_F(SqlBridgeTest, ArgumentsOfTheWrongShapeAreNamedInTheError) {
   load(kDb);
   struct Case {

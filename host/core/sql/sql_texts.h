@@ -21,6 +21,8 @@ inline constexpr std::string_view kTextNotUtf8 = "column {} holds text that is n
 inline constexpr std::string_view kFolderNotCreatable = "cannot create the data folder {}: {}";
 inline constexpr std::string_view kPathNotText = "the database path for {} is not valid text";
 inline constexpr std::string_view kNotStarted = "the SQL bridge is not running";
+inline constexpr std::string_view kTransactionLeftOpen =
+    "a transaction must end in the call that begins it; it was rolled back";
 
 inline Error database_error(std::string_view message) { return Error{format_text(kDatabaseError, {message})}; }
 

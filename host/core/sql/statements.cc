@@ -94,9 +94,8 @@ Result<void> bind_values(sqlite3* db, sqlite3_stmt* statement, const rapidjson::
   return {};
 }
 
-// Runs `run(statement)` for each statement of `sql` in turn, with the values bound.
 template <typename Run>
-Result<void> each_statement(Session& session, std::string_view sql, const rapidjson::Value& values, Run run) {
+Result<void> each_statement_in(Session& session, std::string_view sql, const rapidjson::Value& values, Run run) {
   while (!sql.empty()) {
     auto prepared = session.statements().prepare(session.db(), sql);
     if (!prepared) return Error{prepared.error()};
@@ -110,6 +109,22 @@ Result<void> each_statement(Session& session, std::string_view sql, const rapidj
     if (auto ran = run(prepared->statement); !ran) return ran;
   }
   return {};
+}
+
+// Runs `run(statement)` for each statement of `sql` in turn, with the values bound. A call never
+// leaves a transaction it began open: the connection would go back to the pool holding the
+// write lock, every other writer would find the database locked, and the pending changes would
+// vanish when the idle connection closes.
+template <typename Run>
+Result<void> each_statement(Session& session, std::string_view sql, const rapidjson::Value& values, Run run) {
+  sqlite3* db = session.db();
+  const bool outside = sqlite3_get_autocommit(db);
+  auto ran = each_statement_in(session, sql, values, run);
+  if (outside && !sqlite3_get_autocommit(db)) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (ran) return Error{std::string(kTransactionLeftOpen)};
+  }
+  return ran;
 }
 
 // The keys of a result row: one per distinct column name, at the place the name first appears,
