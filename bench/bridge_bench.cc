@@ -17,6 +17,10 @@
 #include <stdlib.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
@@ -263,16 +267,63 @@ void BM_Select10kBridge(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 
+// Runs work on a thread of its own and waits for it. The bridge's select runs on its
+// connection's thread; a multi-megabyte answer made on the benchmark's main thread would come from
+// another malloc arena, and on this kind of machine fresh pages cost more than the work compared.
+class OtherThread {
+ public:
+  OtherThread() : thread_([this] { loop(); }) {}
+  ~OtherThread() {
+    run(nullptr);
+    thread_.join();
+  }
+  void run(std::function<void()> work) {
+    std::unique_lock lock(mutex_);
+    work_ = std::move(work);
+    pending_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !pending_; });
+  }
+
+ private:
+  void loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return pending_; });
+      if (!work_) {
+        pending_ = false;
+        changed_.notify_all();
+        return;
+      }
+      work_();
+      pending_ = false;
+      changed_.notify_all();
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::function<void()> work_;
+  bool pending_ = false;
+  std::thread thread_;
+};
+
 void BM_Select10kRaw(benchmark::State& state) {
-  sqlite3* db = raw_connection();
+  OtherThread other;
+  sqlite3* db = nullptr;
   sqlite3_stmt* s = nullptr;
-  check(sqlite3_prepare_v3(db, kSelect, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr), db);
+  other.run([&] {
+    db = raw_connection();
+    check(sqlite3_prepare_v3(db, kSelect, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr), db);
+  });
   for (auto _ : state) {
-    auto json = raw_select(db, s);
+    std::string json;
+    other.run([&] { json = raw_select(db, s); });
     benchmark::DoNotOptimize(json);
   }
-  sqlite3_finalize(s);
-  sqlite3_close(db);
+  other.run([&] {
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+  });
 }
 
 // Both sides of a comparison must write the same text, or the ratio means nothing.
@@ -373,7 +424,7 @@ int main(int argc, char** argv) {
   }
   // Repetitions alternate between the benchmarks, so a busy moment on the machine falls on both
   // sides of a comparison; the medians are kept.
-  static char reps[] = "--benchmark_repetitions=9";
+  static char reps[] = "--benchmark_repetitions=15";
   static char interleave[] = "--benchmark_enable_random_interleaving=true";
   static char aggregates[] = "--benchmark_report_aggregates_only=true";
   rest.insert(rest.begin() + 1, {reps, interleave, aggregates});
