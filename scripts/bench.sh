@@ -9,3 +9,7 @@ scripts/with-xvfb.sh python3 bench/startup.py --kithra build/kithra \
 python3 bench/serve_latency.py --serve build/kithra-serve --results "$results"
 (cd cloud && npm run --silent build)
 node cloud/dist/bench/cloud_bench.js --results "$results"
+# The SQL bridge: its core against plain SQLite, then round trips from page script in the real
+# window and, for comparison, in Chromium through kithra-serve.
+build/bench/kithra-bridge-bench --results "$results"
+scripts/with-xvfb.sh node bench/bridge_page.mjs --results "$results"

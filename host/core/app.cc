@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include "builtin/builtin_commands.h"
+#include "sql/sql_bridge.h"
 #include "stack_thread.h"
 
 namespace kithra {
@@ -36,9 +37,7 @@ App::App(const AppConfig& config, const AssetTable& assets, EnvLookup env, HostP
       window_state_(env_, windows_),
       router_(std::move(parts.local_origin)) {
   // The services, in the order they must be registered: the SQL bridge, then the window state.
-  ServiceDescription sql;  // the SQL bridge
-  sql.name = "sql";
-  services_.add(std::move(sql));
+  services_.add(sql::sql_service(env_));
   services_.add(window_state_service(window_state_));
   services_.add_commands(router_);
 

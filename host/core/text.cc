@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 
 namespace kithra {
 
@@ -71,6 +72,24 @@ std::string to_valid_utf8(std::string_view bytes) {
     i = run;
   }
   return out;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    // Query results are mostly ASCII: skip it eight bytes at a time.
+    while (i + 8 <= bytes.size()) {
+      uint64_t word;
+      std::memcpy(&word, bytes.data() + i, 8);
+      if (word & 0x8080808080808080ULL) break;
+      i += 8;
+    }
+    if (i >= bytes.size()) break;
+    size_t len = valid_sequence_length(bytes, i);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
 }
 
 std::string percent_decode_utf8(std::string_view text) {

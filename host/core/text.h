@@ -7,6 +7,7 @@ namespace kithra {
 
 // Replaces every invalid UTF-8 sequence with U+FFFD.
 std::string to_valid_utf8(std::string_view bytes);
+bool is_valid_utf8(std::string_view bytes);
 // Percent-decodes the bytes, then makes the result valid UTF-8. A "%" not followed by two hex
 // digits stays as it is.
 std::string percent_decode_utf8(std::string_view text);

@@ -24,6 +24,14 @@ int usage() {
   return 2;
 }
 
+// cpp-httplib compresses an answer whose Content-Type is exactly "application/json" whenever the
+// browser accepts Brotli, at Brotli's slowest quality, on every request: seconds for a large
+// query result, pure waste on loopback. A type with parameters is left alone, and JSON is UTF-8.
+std::string uncompressed_type(std::string type) {
+  if (type == "application/json") type += "; charset=utf-8";
+  return type;
+}
+
 kithra::HttpRequest to_request(const httplib::Request& req) {
   kithra::HttpRequest request;
   request.method = req.method;
@@ -89,7 +97,7 @@ int main(int argc, char** argv) {
       if (name == "Content-Type") type = value;
       else res.set_header(name, value);
     }
-    res.set_content(std::move(answer.body), type);
+    res.set_content(std::move(answer.body), uncompressed_type(type));
   };
   const std::string ipc_route = std::string(kIpcPrefix) + ".*";
   server.Post(ipc_route, ipc);

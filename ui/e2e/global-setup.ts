@@ -1,12 +1,14 @@
 import { spawn, type ChildProcess } from "node:child_process";
-import { existsSync } from "node:fs";
-import { resolve } from "node:path";
+import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
 import { createInterface } from "node:readline";
 
 /**
  * Starts the host's development server, which serves the compiled-in dist with the host's
- * start script injected, and hands its address to the tests through KITHRA_URL.
- * KITHRA_SERVE overrides where the binary is looked for.
+ * start script injected, and hands its address to the tests through KITHRA_URL. The server keeps
+ * its data in a temporary folder (XDG_DATA_HOME, XDG_STATE_HOME), named to the tests through
+ * KITHRA_DATA_HOME and removed at the end. KITHRA_SERVE overrides where the binary is looked for.
  */
 export default async function globalSetup(): Promise<() => Promise<void>> {
   const binary = process.env.KITHRA_SERVE ?? resolve(import.meta.dirname, "../../build/kithra-serve");
@@ -14,15 +16,32 @@ export default async function globalSetup(): Promise<() => Promise<void>> {
     throw new Error(`kithra-serve not found at ${binary}: build the host first, or set KITHRA_SERVE`);
   }
 
-  const server = spawn(binary, ["--port", "0"], { stdio: ["ignore", "pipe", "inherit"] });
-  const url = await firstLine(server);
+  const home = mkdtempSync(join(tmpdir(), "kithra-e2e-"));
+  const removeHome = () => rmSync(home, { recursive: true, force: true });
+  const dataHome = join(home, "data");
+  const server = spawn(binary, ["--port", "0"], {
+    stdio: ["ignore", "pipe", "inherit"],
+    env: { ...process.env, XDG_DATA_HOME: dataHome, XDG_STATE_HOME: join(home, "state") },
+  });
+  let url: string;
+  try {
+    url = await firstLine(server);
+  } catch (error) {
+    removeHome();
+    throw error;
+  }
   if (!/^https?:\/\//.test(url)) {
     server.kill("SIGKILL");
+    removeHome();
     throw new Error(`kithra-serve printed ${JSON.stringify(url)} instead of its URL`);
   }
   process.env.KITHRA_URL = url;
+  process.env.KITHRA_DATA_HOME = dataHome;
 
-  return () => stop(server);
+  return async () => {
+    await stop(server);
+    removeHome();
+  };
 }
 
 function firstLine(server: ChildProcess): Promise<string> {

@@ -1,0 +1,45 @@
+#include "session.h"
+
+#include "sql_texts.h"
+
+namespace kithra::sql {
+
+Session::Session(std::string path, SessionSettings settings, uint64_t id)
+    : path_(std::move(path)), id_(id), settings_(settings), statements_(settings.statement_cache) {
+  sqlite3* raw = nullptr;
+  // Each handle is used by one thread only, so SQLite's own locking per call can go.
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+  if (settings_.create) flags |= SQLITE_OPEN_CREATE;
+  int rc = sqlite3_open_v2(path_.c_str(), &raw, flags, nullptr);
+  db_.reset(raw);
+  if (rc != SQLITE_OK) {
+    open_error_ = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+    db_.reset();
+    return;
+  }
+  sqlite3_extended_result_codes(raw, 1);
+  sqlite3_busy_timeout(raw, static_cast<int>(settings_.busy_timeout.count()));
+}
+
+Session::~Session() {
+  statements_.clear();
+  ping_.reset();
+}
+
+Result<void> Session::check() {
+  if (!db_) return database_error(open_error_);
+  if (!ping_) {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v3(db_.get(), "SELECT 1", -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(raw);
+      return database_error(sqlite3_errmsg(db_.get()));
+    }
+    ping_.reset(raw);
+  }
+  int rc = sqlite3_step(ping_.get());
+  sqlite3_reset(ping_.get());
+  if (rc != SQLITE_ROW) return database_error(sqlite3_errmsg(db_.get()));
+  return {};
+}
+
+}  // namespace kithra::sql
