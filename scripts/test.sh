@@ -13,6 +13,8 @@ layer() {
 
 layer "C++ unit and desktop window tests" ctest --test-dir build --output-on-failure
 layer "Interface unit tests" bash -c "cd ui && npm test"
+layer "Interface integration tests (real SQL bridge, real local cloud)" \
+  bash -c "(cd cloud && npm run --silent build) && cd ui && npm run test:integration"
 layer "End-to-end tests in Chromium" bash -c "cd ui && npm run e2e"
 # Starts its own throwaway PostgreSQL cluster and backend, and removes them afterwards.
 layer "Cloud tests" bash -c "cd cloud && npm run --silent typecheck && npm test"

@@ -1,13 +1,14 @@
 // A throwaway local cloud (its own PostgreSQL cluster and backend) for the data-layer tests, and
 // signed-in clients of it made with the official client.
 import { spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { chmodSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { createInterface } from "node:readline";
 
-import { createClient, type SupabaseClient } from "@supabase/supabase-js";
+import { createClient, type SupabaseClient, type SupabaseClientOptions } from "@supabase/supabase-js";
+import WebSocket from "ws";
 
 const CLOUD = resolve(import.meta.dirname, "../../../cloud");
 
@@ -20,6 +21,8 @@ export interface TestCloud {
 
 export async function startTestCloud(): Promise<TestCloud> {
   const dir = mkdtempSync(join(tmpdir(), "kithra-ui-cloud-"));
+  // The cluster below runs as the postgres user, who must be able to pass through.
+  chmodSync(dir, 0o711);
   const child = spawn("node", [join(CLOUD, "dist/server/main.js")], {
     env: {
       ...process.env,
@@ -60,8 +63,17 @@ export interface CloudAccess {
   dir: string;
 }
 
+/** Node 20 has no WebSocket of its own; the realtime client takes the one from `ws`. */
+export function clientOptions(extra: SupabaseClientOptions<"public"> = {}): SupabaseClientOptions<"public"> {
+  return {
+    ...extra,
+    auth: { persistSession: false, autoRefreshToken: false },
+    realtime: { transport: WebSocket as never },
+  };
+}
+
 export function newClient(cloud: CloudAccess): SupabaseClient {
-  return createClient(cloud.url, cloud.anonKey, { auth: { persistSession: false, autoRefreshToken: false } });
+  return createClient(cloud.url, cloud.anonKey, clientOptions());
 }
 
 export const PASSWORD = "Kithra-test-1!";

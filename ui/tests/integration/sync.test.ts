@@ -3,7 +3,7 @@ import { createClient } from "@supabase/supabase-js";
 import { afterAll, afterEach, beforeEach, describe, expect, inject, test, vi } from "vitest";
 
 import { newId } from "../../src/data/records";
-import { cloudSql, PASSWORD, signIn, signUp } from "./cloudHarness";
+import { clientOptions, cloudSql, PASSWORD, signIn, signUp } from "./cloudHarness";
 import { startDevice, type Device } from "./devices";
 
 const cloud = inject("cloud");
@@ -127,9 +127,11 @@ describe("failures", () => {
     let release: () => void = () => {};
     let slow = false;
     const gate = () => new Promise<void>((r) => (release = r));
-    const slowClient = createClient(cloud.url, cloud.anonKey, {
-      auth: { persistSession: false, autoRefreshToken: false },
-      global: {
+    const slowClient = createClient(
+      cloud.url,
+      cloud.anonKey,
+      clientOptions({
+        global: {
         fetch: async (input, init) => {
           if (slow && init?.method === "POST" && String(input).includes("/rest/v1/contacts")) {
             slow = false;
@@ -138,7 +140,8 @@ describe("failures", () => {
           return fetch(input, init);
         },
       },
-    });
+      }),
+    );
     await slowClient.auth.signInWithPassword({ email, password: PASSWORD });
     const C = await device(slowClient);
     const id = newId();
