@@ -307,34 +307,47 @@ class OtherThread {
   std::thread thread_;
 };
 
-void BM_Select10kRaw(benchmark::State& state) {
-  OtherThread other;
+// Lives for the whole run, as the bridge's pooled connection and its thread do.
+struct DirectSelect {
+  OtherThread thread;
   sqlite3* db = nullptr;
-  sqlite3_stmt* s = nullptr;
-  other.run([&] {
-    db = raw_connection();
-    check(sqlite3_prepare_v3(db, kSelect, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr), db);
-  });
-  for (auto _ : state) {
+  sqlite3_stmt* statement = nullptr;
+  DirectSelect() {
+    thread.run([this] {
+      db = raw_connection();
+      check(sqlite3_prepare_v3(db, kSelect, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr), db);
+    });
+  }
+  ~DirectSelect() {
+    thread.run([this] {
+      sqlite3_finalize(statement);
+      sqlite3_close(db);
+    });
+  }
+  std::string run() {
     std::string json;
-    other.run([&] { json = raw_select(db, s); });
+    thread.run([&] { json = raw_select(db, statement); });
+    return json;
+  }
+};
+
+DirectSelect& direct_select() {
+  static DirectSelect direct;
+  return direct;
+}
+
+void BM_Select10kRaw(benchmark::State& state) {
+  auto& direct = direct_select();
+  for (auto _ : state) {
+    auto json = direct.run();
     benchmark::DoNotOptimize(json);
   }
-  other.run([&] {
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-  });
 }
 
 // Both sides of a comparison must write the same text, or the ratio means nothing.
 void check_same_json() {
   auto bridge = world().bridge->call(Command::Select, world().select_args);
-  sqlite3* db = raw_connection();
-  sqlite3_stmt* s = nullptr;
-  check(sqlite3_prepare_v2(db, kSelect, -1, &s, nullptr), db);
-  auto raw = raw_select(db, s);
-  sqlite3_finalize(s);
-  sqlite3_close(db);
+  auto raw = direct_select().run();
   if (!bridge || bridge.value() != raw || raw.size() < 1000) {
     std::fprintf(stderr, "bridge_bench: the bridge's JSON differs from the direct JSON\n");
     std::exit(1);
