@@ -6,8 +6,10 @@
 //                           the rows and writing the same JSON with RapidJSON directly
 //
 // usage: bridge_bench [--results FILE] [Google Benchmark flags]
-// Medians of interleaved repetitions; with --results the ratios are merged into FILE (entries of
-// the same name replaced, others kept).
+// Each comparison runs as its own group, its two sides' repetitions interleaved; the medians are
+// compared. (Inserts from one connection disturb the other connections' page caches, so the
+// inserts do not run among the selects.) With --results the ratios are merged into FILE (entries
+// of the same name replaced, others kept). A --benchmark_filter replaces the groups.
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 #include <rapidjson/prettywriter.h>
@@ -447,20 +449,27 @@ int main(int argc, char** argv) {
   set_up();
   check_same_json();
   MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  bool filtered = false;
+  for (char* a : rest) filtered |= std::string_view(a).starts_with("--benchmark_filter");
+  if (filtered) {
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+  } else {
+    benchmark::RunSpecifiedBenchmarks(&reporter, "InsertOne");
+    benchmark::RunSpecifiedBenchmarks(&reporter, "Select10k");
+  }
   world().bridge.reset();
   std::error_code ec;
   fs::remove_all(world().folder, ec);
 
   auto& m = reporter.medians_us;
-  if (!m.count("BM_InsertOneBridge") || !m.count("BM_InsertOneRaw") || !m.count("BM_Select10kBridge") ||
-      !m.count("BM_Select10kRaw")) {
-    return results.empty() ? 0 : 1;
+  std::vector<Entry> entries;
+  if (m.count("BM_InsertOneBridge") && m.count("BM_InsertOneRaw")) {
+    entries.push_back({"bridge.insert_one", m["BM_InsertOneBridge"], m["BM_InsertOneRaw"], "us", "<= 1.5x"});
   }
-  std::vector<Entry> entries = {
-      {"bridge.insert_one", m["BM_InsertOneBridge"], m["BM_InsertOneRaw"], "us", "<= 1.5x"},
-      {"bridge.select_10k_json", m["BM_Select10kBridge"] / 1000, m["BM_Select10kRaw"] / 1000, "ms", "<= 1.3x"},
-  };
+  if (m.count("BM_Select10kBridge") && m.count("BM_Select10kRaw")) {
+    entries.push_back(
+        {"bridge.select_10k_json", m["BM_Select10kBridge"] / 1000, m["BM_Select10kRaw"] / 1000, "ms", "<= 1.3x"});
+  }
   for (const auto& e : entries) {
     std::printf("%-24s %10.3f %s  vs %10.3f %s  ratio %.3f  (target %s)\n", e.name.c_str(), e.value, e.unit,
                 e.baseline, e.unit, e.value / e.baseline, e.target);
