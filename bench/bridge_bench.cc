@@ -6,8 +6,10 @@
 //                           the rows and writing the same JSON with RapidJSON directly
 //
 // usage: bridge_bench [--results FILE] [Google Benchmark flags]
-// Medians of interleaved repetitions; with --results the ratios are merged into FILE (entries of
-// the same name replaced, others kept).
+// Each comparison runs as its own group, its two sides' repetitions interleaved; the medians are
+// compared. (Inserts from one connection disturb the other connections' page caches, so the
+// inserts do not run among the selects.) With --results the ratios are merged into FILE (entries
+// of the same name replaced, others kept). A --benchmark_filter replaces the groups.
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 #include <rapidjson/prettywriter.h>
@@ -307,34 +309,47 @@ class OtherThread {
   std::thread thread_;
 };
 
-void BM_Select10kRaw(benchmark::State& state) {
-  OtherThread other;
+// Lives for the whole run, as the bridge's pooled connection and its thread do.
+struct DirectSelect {
+  OtherThread thread;
   sqlite3* db = nullptr;
-  sqlite3_stmt* s = nullptr;
-  other.run([&] {
-    db = raw_connection();
-    check(sqlite3_prepare_v3(db, kSelect, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr), db);
-  });
-  for (auto _ : state) {
+  sqlite3_stmt* statement = nullptr;
+  DirectSelect() {
+    thread.run([this] {
+      db = raw_connection();
+      check(sqlite3_prepare_v3(db, kSelect, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr), db);
+    });
+  }
+  ~DirectSelect() {
+    thread.run([this] {
+      sqlite3_finalize(statement);
+      sqlite3_close(db);
+    });
+  }
+  std::string run() {
     std::string json;
-    other.run([&] { json = raw_select(db, s); });
+    thread.run([&] { json = raw_select(db, statement); });
+    return json;
+  }
+};
+
+DirectSelect& direct_select() {
+  static DirectSelect direct;
+  return direct;
+}
+
+void BM_Select10kRaw(benchmark::State& state) {
+  auto& direct = direct_select();
+  for (auto _ : state) {
+    auto json = direct.run();
     benchmark::DoNotOptimize(json);
   }
-  other.run([&] {
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-  });
 }
 
 // Both sides of a comparison must write the same text, or the ratio means nothing.
 void check_same_json() {
   auto bridge = world().bridge->call(Command::Select, world().select_args);
-  sqlite3* db = raw_connection();
-  sqlite3_stmt* s = nullptr;
-  check(sqlite3_prepare_v2(db, kSelect, -1, &s, nullptr), db);
-  auto raw = raw_select(db, s);
-  sqlite3_finalize(s);
-  sqlite3_close(db);
+  auto raw = direct_select().run();
   if (!bridge || bridge.value() != raw || raw.size() < 1000) {
     std::fprintf(stderr, "bridge_bench: the bridge's JSON differs from the direct JSON\n");
     std::exit(1);
@@ -434,20 +449,27 @@ int main(int argc, char** argv) {
   set_up();
   check_same_json();
   MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  bool filtered = false;
+  for (char* a : rest) filtered |= std::string_view(a).starts_with("--benchmark_filter");
+  if (filtered) {
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+  } else {
+    benchmark::RunSpecifiedBenchmarks(&reporter, "InsertOne");
+    benchmark::RunSpecifiedBenchmarks(&reporter, "Select10k");
+  }
   world().bridge.reset();
   std::error_code ec;
   fs::remove_all(world().folder, ec);
 
   auto& m = reporter.medians_us;
-  if (!m.count("BM_InsertOneBridge") || !m.count("BM_InsertOneRaw") || !m.count("BM_Select10kBridge") ||
-      !m.count("BM_Select10kRaw")) {
-    return results.empty() ? 0 : 1;
+  std::vector<Entry> entries;
+  if (m.count("BM_InsertOneBridge") && m.count("BM_InsertOneRaw")) {
+    entries.push_back({"bridge.insert_one", m["BM_InsertOneBridge"], m["BM_InsertOneRaw"], "us", "<= 1.5x"});
   }
-  std::vector<Entry> entries = {
-      {"bridge.insert_one", m["BM_InsertOneBridge"], m["BM_InsertOneRaw"], "us", "<= 1.5x"},
-      {"bridge.select_10k_json", m["BM_Select10kBridge"] / 1000, m["BM_Select10kRaw"] / 1000, "ms", "<= 1.3x"},
-  };
+  if (m.count("BM_Select10kBridge") && m.count("BM_Select10kRaw")) {
+    entries.push_back(
+        {"bridge.select_10k_json", m["BM_Select10kBridge"] / 1000, m["BM_Select10kRaw"] / 1000, "ms", "<= 1.3x"});
+  }
   for (const auto& e : entries) {
     std::printf("%-24s %10.3f %s  vs %10.3f %s  ratio %.3f  (target %s)\n", e.name.c_str(), e.value, e.unit,
                 e.baseline, e.unit, e.value / e.baseline, e.target);

@@ -299,6 +299,8 @@ TEST_F(SqlBridgeTest, ArgumentsOfTheWrongShapeAreNamedInTheError) {
       {Command::Select, R"({"db":null,"query":"SELECT 1","values":[]})",
        "invalid args `db` for command `select`: expected a string, found null"},
       {Command::Close, R"({"db": true})", "invalid args `db` for command `close`: expected a string or null, found a boolean"},
+      {Command::Execute, R"({"db":"sqlite:kithra.db","query":"SELECT 1;\u0000 DELETE FROM t","values":[]})",
+       "invalid args `query` for command `execute`: the SQL text holds a NUL character"},
   };
   for (const auto& c : cases) EXPECT_EQ(testing::shown(bridge->call(c.command, c.payload)), std::string("error: ") + c.expected);
 }

@@ -84,6 +84,8 @@ Result<std::shared_ptr<SqlBridge::Call>> parse_call(Command command, std::string
 
   auto query = string_arg(command, args, "query");
   if (!query) return Error{query.error()};
+  // SQLite stops reading at a NUL: the rest of the text would be dropped without a word.
+  if (query->find('\0') != std::string_view::npos) return invalid(command, "query", "the SQL text holds a NUL character");
   call->query = *query;
   auto values = args.FindMember("values");
   if (values == args.MemberEnd()) return invalid(command, "values", "missing required key values");
