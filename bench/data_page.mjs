@@ -111,11 +111,13 @@ async function inDesktopWindow(code) {
   try {
     await session.waitForLoad();
     await session.post("/timeouts", { script: 300_000 });
-    await session.execute(code);
+    const injected = await session.execute(`${code}\nreturn typeof window.__kithraBench`);
+    if (injected !== "object") throw new Error(`the page script did not load (${injected})`);
     const call = async (name, ...callArgs) => {
       const answer = await session.executeAsync(
         `const done = arguments[arguments.length - 1];
-         window.__kithraBench[arguments[0]](...arguments[1]).then(
+         const [name, args] = arguments;
+         Promise.resolve().then(() => window.__kithraBench[name](...args)).then(
            (value) => done({ value: value === undefined ? null : value }),
            (e) => done({ failed: String((e && e.stack) || e) }));`,
         name,
