@@ -217,11 +217,15 @@ async function startCloud() {
   };
 }
 
-// Where a pass's time went: waiting on the cloud (request until answer headers) and the rest.
+// Where a pass's time went: waiting on the cloud, waiting on the bridge (kithra-serve's command
+// channel is HTTP too), and the page's own work (JSON, sealing, building statements).
 function split(pass) {
-  const wire = pass.wire.reduce((sum, q) => sum + q.ms, 0);
-  const big = pass.wire.filter((q) => q.ms > 20).map((q) => `${q.what} ${Math.round(q.ms)} ms`).join(", ");
-  return `${Math.round(pass.ms)} ms: cloud ${Math.round(wire)} ms [${big}], page ${Math.round(pass.ms - wire)} ms`;
+  const sum = (qs) => Math.round(qs.reduce((total, q) => total + q.ms, 0));
+  const cloud = pass.wire.filter((q) => !q.what.includes("/__kithra_ipc/"));
+  const bridge = pass.wire.filter((q) => q.what.includes("/__kithra_ipc/"));
+  const calls = cloud.filter((q) => q.ms > 20).map((q) => `${q.what} ${Math.round(q.ms)}`).join(", ");
+  const page = Math.round(pass.ms) - sum(cloud) - sum(bridge);
+  return `${Math.round(pass.ms)} ms = cloud ${sum(cloud)} (${calls}) + bridge ${sum(bridge)} in ${bridge.length} calls + page ${page}`;
 }
 
 async function syncMeasures(code) {
