@@ -271,7 +271,7 @@ async function syncMeasures(code) {
       console.log(`  ${tag}: push ${split(pushed)}`);
       console.log(`  ${tag}: pull ${split(pulled)}`);
       console.log(`  ${tag}: sealed push ${split(pushedSealed)}`);
-      console.log(`  ${tag}: idle ${idles.map((p) => p.ms.toFixed(1)).join(" ")} ms`);
+      console.log(`  ${tag}: idle ${idles.map((p) => p.ms.toFixed(1)).join(" ")} ms; the last: ${split(idles.at(-1))}`);
       if (run === 0) continue;
       push.push(pushed.ms);
       pull.push(pulled.ms);
