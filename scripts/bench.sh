@@ -13,3 +13,6 @@ node cloud/dist/bench/cloud_bench.js --results "$results"
 # window and, for comparison, in Chromium through kithra-serve.
 build/bench/kithra-bridge-bench --results "$results"
 scripts/with-xvfb.sh node bench/bridge_page.mjs --results "$results"
+# The interface's data layer as page script: local reads and writes in the real window and in
+# Chromium, then sync through a throwaway local cloud (needs cloud/dist, built above).
+scripts/with-xvfb.sh node bench/data_page.mjs --results "$results"
