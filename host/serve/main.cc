@@ -62,6 +62,8 @@ int main(int argc, char** argv) {
   httplib::Server server;
   // Headers and body go out in separate writes; without this, small answers wait for delayed ACKs.
   server.set_tcp_nodelay(true);
+  // Pages make many small calls; the library's default closes a connection after five requests.
+  server.set_keep_alive_max_count(100000);
   const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
   if (bound < 0) {
     std::fprintf(stderr, "kithra-serve: cannot listen on 127.0.0.1:%d\n", port);

@@ -12,6 +12,14 @@ const MAX_PARAMS = 32766;
 const REMINDER_COLUMNS = ["contact_id", "frequency_days", "enabled", "updated_at", "deleted_at"] as const;
 
 type Row = Record<string, unknown>;
+/**
+ * What a pass pushed and marked synchronised, per table: key → the row's values as sent (before
+ * sealing). Those rows come straight back in the same pass's pull; where the cloud's version is
+ * exactly what was sent, storing it again would change nothing, so it is not stored.
+ */
+type Echo = Map<string, Map<string, string>>;
+
+const fingerprint = (row: Row, columns: readonly string[]) => JSON.stringify(columns.map((c) => row[c] ?? null));
 type SealedTable = keyof typeof ENCRYPTED_FIELDS;
 
 export interface SyncContext {
@@ -50,6 +58,7 @@ async function markSent(ctx: SyncContext, table: string, key: string, ids: strin
       part,
     );
   }
+  return settled;
 }
 
 async function sealRow(key: CryptoKey, table: SealedTable, row: Row): Promise<Row> {
@@ -67,6 +76,7 @@ export async function pushTable(
   userId: string,
   table: SealedTable,
   columns: readonly string[],
+  echo: Echo = new Map(),
 ): Promise<void> {
   const since = ctx.writes.now();
   const rows = await ctx.bridge.select<Row>(
@@ -84,10 +94,14 @@ export async function pushTable(
   );
   const { error } = await ctx.cloud().from(table).upsert(arrayBody(outgoing), { onConflict: "id" });
   if (error) throw new Error(`push ${table}: ${error.message}`);
-  await markSent(ctx, table, "id", ids, since);
+  const sent = new Map(rows.map((r) => [r.id as string, fingerprint(r, columns)]));
+  const settled = await markSent(ctx, table, "id", ids, since);
+  echo.set(table, new Map(settled.map((id) => [id, sent.get(id)!])));
 }
 
-export async function pushReminders(ctx: SyncContext, userId: string): Promise<void> {
+const LOCAL_REMINDER_COLUMNS = ["contact_id", "user_id", "frequency_days", "enabled", "updated_at", "deleted_at"];
+
+export async function pushReminders(ctx: SyncContext, userId: string, echo: Echo = new Map()): Promise<void> {
   const since = ctx.writes.now();
   const rows = await ctx.bridge.select<Row>(
     ctx.db,
@@ -106,13 +120,15 @@ export async function pushReminders(ctx: SyncContext, userId: string): Promise<v
   const { error } = await ctx.cloud().from("reminders")
     .upsert(arrayBody(outgoing), { onConflict: "user_id,contact_id" });
   if (error) throw new Error(`push reminders: ${error.message}`);
-  await markSent(
+  const sent = new Map(outgoing.map((r) => [r.contact_id as string, fingerprint(r, LOCAL_REMINDER_COLUMNS)]));
+  const settled = await markSent(
     ctx,
     "reminders",
     "contact_id",
     rows.map((r) => r.contact_id as string),
     since,
   );
+  echo.set("reminders", new Map(settled.map((id) => [id, sent.get(id)!])));
 }
 
 /** Fills a pulled row's sealed fields from its envelope; false when it cannot be opened. */
@@ -171,57 +187,91 @@ async function fetchChanged(ctx: SyncContext, userId: string, table: string, sel
   return (data ?? []) as unknown as Row[];
 }
 
-export async function pullTable(
+interface Pulled {
+  cursor: string;
+  rows: Row[];
+}
+
+/** The rows of a table changed in the cloud since its pull cursor. */
+async function fetchPull(ctx: SyncContext, userId: string, table: string, select: string): Promise<Pulled> {
+  const cursor = await ctx.cursor(`pull_${table}`);
+  return { cursor, rows: await fetchChanged(ctx, userId, table, select, cursor) };
+}
+
+/** Keeps only the rows whose stored version would differ from what this pass just sent. */
+function withoutEcho(rows: unknown[][], table: string, echo: Echo): unknown[][] {
+  const sent = echo.get(table);
+  if (!sent || sent.size === 0) return rows;
+  return rows.filter((values) => sent.get(values[0] as string) !== JSON.stringify(values));
+}
+
+async function storeTable(
   ctx: SyncContext,
-  userId: string,
   table: SealedTable,
   columns: readonly string[],
+  { cursor, rows }: Pulled,
+  echo: Echo,
 ): Promise<boolean> {
-  const cursorKey = `pull_${table}`;
-  const cursor = await ctx.cursor(cursorKey);
-  const rows = await fetchChanged(ctx, userId, table, `${columns.join(",")},enc`, cursor);
   if (rows.length === 0) return false;
   const { key } = ctx.sealing();
   const kept: Row[] = [];
   for (const row of rows) if (await openRow(key, table, row)) kept.push(row);
-  await storeRows(
-    ctx,
-    table,
-    columns,
-    "id",
-    columns.filter((c) => c !== "id"),
-    kept.map((r) => columns.map((c) => r[c] ?? null)),
-  );
+  const values = kept.map((r) => columns.map((c) => r[c] ?? null));
+  await storeRows(ctx, table, columns, "id", columns.filter((c) => c !== "id"), withoutEcho(values, table, echo));
   const top = newest(cursor, kept);
-  if (top) await ctx.setCursor(cursorKey, top);
+  if (top) await ctx.setCursor(`pull_${table}`, top);
   return true;
 }
 
-export async function pullReminders(ctx: SyncContext, userId: string): Promise<boolean> {
-  const cursor = await ctx.cursor("pull_reminders");
-  const rows = await fetchChanged(ctx, userId, "reminders", REMINDER_COLUMNS.join(","), cursor);
+async function storeReminders(ctx: SyncContext, userId: string, { cursor, rows }: Pulled, echo: Echo) {
   if (rows.length === 0) return false;
   // Pulled reminders belong to the local user, whatever the cloud row says.
+  const values = rows.map((r) => [
+    r.contact_id,
+    userId,
+    r.frequency_days,
+    r.enabled,
+    r.updated_at ?? null,
+    r.deleted_at ?? null,
+  ]);
   await storeRows(
     ctx,
     "reminders",
-    ["contact_id", "user_id", "frequency_days", "enabled", "updated_at", "deleted_at"],
+    LOCAL_REMINDER_COLUMNS,
     "contact_id",
     ["frequency_days", "enabled", "updated_at", "deleted_at"],
-    rows.map((r) => [r.contact_id, userId, r.frequency_days, r.enabled, r.updated_at ?? null, r.deleted_at ?? null]),
+    withoutEcho(values, "reminders", echo),
   );
   const top = newest(cursor, rows);
   if (top) await ctx.setCursor("pull_reminders", top);
   return true;
 }
 
+type Settled<T> = { ok: true; value: T } | { ok: false; error: unknown };
+const settle = <T>(p: Promise<T>): Promise<Settled<T>> =>
+  p.then(
+    (value) => ({ ok: true as const, value }),
+    (error: unknown) => ({ ok: false as const, error }),
+  );
+async function take<T>(p: Promise<Settled<T>>): Promise<T> {
+  const r = await p;
+  if (!r.ok) throw r.error;
+  return r.value;
+}
+
 /** Push all three tables, then pull all three; true when a pull received rows. */
 export async function runPass(ctx: SyncContext, userId: string): Promise<boolean> {
-  await pushTable(ctx, userId, "contacts", CONTACT_COLUMNS);
-  await pushTable(ctx, userId, "rel_categories", CATEGORY_COLUMNS);
-  await pushReminders(ctx, userId);
-  const pulledContacts = await pullTable(ctx, userId, "contacts", CONTACT_COLUMNS);
-  const pulledTags = await pullTable(ctx, userId, "rel_categories", CATEGORY_COLUMNS);
-  const pulledReminders = await pullReminders(ctx, userId);
+  const echo: Echo = new Map();
+  await pushTable(ctx, userId, "contacts", CONTACT_COLUMNS, echo);
+  await pushTable(ctx, userId, "rel_categories", CATEGORY_COLUMNS, echo);
+  await pushReminders(ctx, userId, echo);
+  // The pulls only read until they store: ask the cloud for all three at once, then store in
+  // order, so that the first failure ends the pass as if they had run one after another.
+  const contacts = settle(fetchPull(ctx, userId, "contacts", `${CONTACT_COLUMNS.join(",")},enc`));
+  const tags = settle(fetchPull(ctx, userId, "rel_categories", `${CATEGORY_COLUMNS.join(",")},enc`));
+  const reminders = settle(fetchPull(ctx, userId, "reminders", REMINDER_COLUMNS.join(",")));
+  const pulledContacts = await storeTable(ctx, "contacts", CONTACT_COLUMNS, await take(contacts), echo);
+  const pulledTags = await storeTable(ctx, "rel_categories", CATEGORY_COLUMNS, await take(tags), echo);
+  const pulledReminders = await storeReminders(ctx, userId, await take(reminders), echo);
   return pulledContacts || pulledTags || pulledReminders;
 }

@@ -75,6 +75,37 @@ describe("two devices", () => {
     expect(await B.sql("SELECT user_id, synced FROM reminders")).toEqual([{ user_id: userId, synced: 1 }]);
   });
 
+  test("a row changed in the cloud between a pass's push and its pull is stored, not taken for an echo", async () => {
+    let id = "";
+    const hooked = createClient(
+      cloud.url,
+      cloud.anonKey,
+      clientOptions({
+        global: {
+          fetch: async (input, init) => {
+            // Just before the pass asks for changed contacts, another writer changes the one it pushed.
+            if (id && (init?.method ?? "GET") === "GET" && String(input).includes("/rest/v1/contacts")) {
+              const target = id;
+              id = "";
+              await cloudSql(cloud, "UPDATE public.contacts SET name='改过', updated_at=$2 WHERE id=$1", [
+                target,
+                "2999-01-01T00:00:00.000Z",
+              ]);
+            }
+            return fetch(input, init);
+          },
+        },
+      }),
+    );
+    await hooked.auth.signInWithPassword({ email, password: PASSWORD });
+    const C = await device(hooked);
+    const contact = newId();
+    await C.ds.createContact(userId, { id: contact, name: "原名" });
+    id = contact;
+    await C.ds.sync(userId);
+    expect(await C.sql("SELECT name, synced FROM contacts")).toEqual([{ name: "改过", synced: 1 }]);
+  });
+
   test("local mode keeps everything on the device", async () => {
     await A.ds.setSyncMode(userId, "local");
     await A.ds.createContact(userId, { id: newId(), name: "只在本机" });
