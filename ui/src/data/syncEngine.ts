@@ -71,19 +71,29 @@ async function sealRow(key: CryptoKey, table: SealedTable, row: Row): Promise<Ro
   return row;
 }
 
-export async function pushTable(
-  ctx: SyncContext,
-  userId: string,
-  table: SealedTable,
-  columns: readonly string[],
-  echo: Echo = new Map(),
-): Promise<void> {
+/** The unsynchronised rows of a table, with the moment they were selected. */
+interface Outbox {
+  since: number;
+  rows: Row[];
+}
+
+async function selectOutbox(ctx: SyncContext, userId: string, table: string, columns: readonly string[]) {
   const since = ctx.writes.now();
   const rows = await ctx.bridge.select<Row>(
     ctx.db,
     `SELECT ${columns.join(",")} FROM ${table} WHERE user_id=? AND synced=0`,
     [userId],
   );
+  return { since, rows };
+}
+
+async function sendTable(
+  ctx: SyncContext,
+  table: SealedTable,
+  columns: readonly string[],
+  { since, rows }: Outbox,
+  echo: Echo,
+): Promise<void> {
   if (rows.length === 0) return;
   const { on, key } = ctx.sealing();
   // Locked: nothing that should be sealed may leave in the clear, so the rows wait.
@@ -101,13 +111,7 @@ export async function pushTable(
 
 const LOCAL_REMINDER_COLUMNS = ["contact_id", "user_id", "frequency_days", "enabled", "updated_at", "deleted_at"];
 
-export async function pushReminders(ctx: SyncContext, userId: string, echo: Echo = new Map()): Promise<void> {
-  const since = ctx.writes.now();
-  const rows = await ctx.bridge.select<Row>(
-    ctx.db,
-    "SELECT contact_id,frequency_days,enabled,updated_at,deleted_at FROM reminders WHERE user_id=? AND synced=0",
-    [userId],
-  );
+async function sendReminders(ctx: SyncContext, userId: string, { since, rows }: Outbox, echo: Echo) {
   if (rows.length === 0) return;
   const outgoing = rows.map((r) => ({
     user_id: userId,
@@ -117,7 +121,9 @@ export async function pushReminders(ctx: SyncContext, userId: string, echo: Echo
     updated_at: r.updated_at,
     deleted_at: r.deleted_at,
   }));
-  const { error } = await ctx.cloud().from("reminders")
+  const { error } = await ctx
+    .cloud()
+    .from("reminders")
     .upsert(arrayBody(outgoing), { onConflict: "user_id,contact_id" });
   if (error) throw new Error(`push reminders: ${error.message}`);
   const sent = new Map(outgoing.map((r) => [r.contact_id as string, fingerprint(r, LOCAL_REMINDER_COLUMNS)]));
@@ -214,8 +220,8 @@ async function storeTable(
 ): Promise<boolean> {
   if (rows.length === 0) return false;
   const { key } = ctx.sealing();
-  const kept: Row[] = [];
-  for (const row of rows) if (await openRow(key, table, row)) kept.push(row);
+  const opened = await Promise.all(rows.map((row) => openRow(key, table, row)));
+  const kept = rows.filter((_, i) => opened[i]);
   const values = kept.map((r) => columns.map((c) => r[c] ?? null));
   await storeRows(ctx, table, columns, "id", columns.filter((c) => c !== "id"), withoutEcho(values, table, echo));
   const top = newest(cursor, kept);
@@ -262,9 +268,15 @@ async function take<T>(p: Promise<Settled<T>>): Promise<T> {
 /** Push all three tables, then pull all three; true when a pull received rows. */
 export async function runPass(ctx: SyncContext, userId: string): Promise<boolean> {
   const echo: Echo = new Map();
-  await pushTable(ctx, userId, "contacts", CONTACT_COLUMNS, echo);
-  await pushTable(ctx, userId, "rel_categories", CATEGORY_COLUMNS, echo);
-  await pushReminders(ctx, userId, echo);
+  // Local reads go out together; the sends then run in order and the first failure ends the pass.
+  const [contactsOut, tagsOut, remindersOut] = await Promise.all([
+    selectOutbox(ctx, userId, "contacts", CONTACT_COLUMNS),
+    selectOutbox(ctx, userId, "rel_categories", CATEGORY_COLUMNS),
+    selectOutbox(ctx, userId, "reminders", REMINDER_COLUMNS),
+  ]);
+  await sendTable(ctx, "contacts", CONTACT_COLUMNS, contactsOut, echo);
+  await sendTable(ctx, "rel_categories", CATEGORY_COLUMNS, tagsOut, echo);
+  await sendReminders(ctx, userId, remindersOut, echo);
   // The pulls only read until they store: ask the cloud for all three at once, then store in
   // order, so that the first failure ends the pass as if they had run one after another.
   const contacts = settle(fetchPull(ctx, userId, "contacts", `${CONTACT_COLUMNS.join(",")},enc`));
