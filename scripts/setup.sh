@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 DEB_PACKAGES=(
   build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
-  libsqlite3-dev libbrotli-dev rapidjson-dev libsecret-1-dev libcpp-httplib-dev
+  libsqlite3-dev libbrotli-dev zlib1g-dev rapidjson-dev libsecret-1-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox imagemagick x11-utils xdotool wmctrl
   chromium nodejs npm

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/ipc/channel_message.h"
+#include "core/ipc/gzip.h"
 #include "core/ipc/http_transport.h"
 
 namespace kithra {
@@ -189,6 +190,29 @@ TEST(ChannelMessage, Reply) {
   EXPECT_EQ(channel_reply(InvokeResponse::success("[1]")), R"({"ok":true,"value":[1]})");
   EXPECT_EQ(channel_reply(InvokeResponse::failure("bad \"x\"")), R"({"ok":false,"value":"bad \"x\""})");
   EXPECT_EQ(channel_reply(InvokeResponse::bytes(std::string("\x00\xff", 2))), R"({"ok":true,"value":[0,255]})");
+}
+
+}  // namespace
+}  // namespace kithra
+
+namespace kithra {
+namespace {
+
+TEST(HttpTransport, LargeJsonAnswersTravelCompressedToPagesThatInflate) {
+  const std::string big = "[" + std::string(100000, '1') + "]";
+  auto send = [](const std::string& body, bool accepts) {
+    Harness h;
+    HttpRequest r = valid();
+    r.body = body;
+    if (accepts) r.headers.emplace_back("Kithra-Accept-Encoding", "gzip");
+    return h.send(r);
+  };
+  auto packed = send(big, true);
+  EXPECT_EQ(header(packed, "Kithra-Encoding"), "gzip");
+  EXPECT_LT(packed.body.size(), big.size() / 10);
+  EXPECT_EQ(gzip_decompress(packed.body), big);
+  EXPECT_EQ(send(big, false).body, big);
+  EXPECT_EQ(header(send("[1]", true), "Kithra-Encoding"), "<none>");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "../text.h"
+#include "gzip.h"
 
 namespace kithra {
 
@@ -45,7 +46,7 @@ HttpTransport::HttpTransport(const CommandRouter& router, std::string invoke_key
 
 Headers HttpTransport::cors_headers() const {
   return {{"Access-Control-Allow-Origin", page_.origin},
-          {"Access-Control-Expose-Headers", std::string(kStatusHeader)},
+          {"Access-Control-Expose-Headers", std::string(kStatusHeader) + ", " + std::string(kEncodingHeader)},
           {"Vary", "Origin"}};
 }
 
@@ -101,7 +102,17 @@ void HttpTransport::handle(const HttpRequest& request, std::function<void(HttpAn
   if (!invoke.binary && invoke.payload.empty()) invoke.payload = "{}";
 
   auto headers = cors_headers();
-  router_.dispatch(invoke, [done = std::move(done), headers = std::move(headers)](InvokeResponse response) mutable {
+  const auto accepts = request.header(kAcceptEncodingHeader);
+  const bool gzip_ok = accepts && accepts->find("gzip") != std::string::npos;
+  router_.dispatch(invoke, [done = std::move(done), headers = std::move(headers),
+                            gzip_ok](InvokeResponse response) mutable {
+    // Runs on the thread that answered, not the window's.
+    if (gzip_ok && !response.binary && response.body.size() > kCompressAbove) {
+      if (auto packed = gzip_compress(response.body)) {
+        response.body = std::move(*packed);
+        headers.emplace_back(std::string(kEncodingHeader), "gzip");
+      }
+    }
     HttpAnswer answer{200, std::move(headers), std::move(response.body)};
     answer.headers.emplace_back(std::string(kStatusHeader), response.ok ? "ok" : "error");
     answer.headers.emplace_back("Content-Type", response.binary ? "application/octet-stream" : "application/json");

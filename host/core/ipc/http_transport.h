@@ -33,6 +33,11 @@ inline constexpr std::string_view kCallbackHeader = "Kithra-Callback";
 inline constexpr std::string_view kErrorHeader = "Kithra-Error";
 inline constexpr std::string_view kInvokeKeyHeader = "Kithra-Invoke-Key";
 inline constexpr std::string_view kStatusHeader = "Kithra-Invoke-Status";
+// A page that can inflate gzip says so; large JSON answers then travel compressed, because the
+// web view hands a custom-scheme answer to the page a few kilobytes per main-loop turn.
+inline constexpr std::string_view kAcceptEncodingHeader = "Kithra-Accept-Encoding";
+inline constexpr std::string_view kEncodingHeader = "Kithra-Encoding";
+inline constexpr size_t kCompressAbove = 32 * 1024;
 
 struct PageIdentity {
   std::string origin;  // the origin of the host's own pages; the only one answers are shared with

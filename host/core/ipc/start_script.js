@@ -45,10 +45,14 @@
     return { type: "application/json", body: JSON.stringify(args === undefined ? {} : args, replacer) };
   }
 
+  // Large answers come gzip-compressed when the page can inflate them.
+  const canInflate = typeof DecompressionStream === "function";
   async function deliver(message, res) {
     const type = res.headers.get("Content-Type") || "";
     let value;
-    if (type.startsWith("application/json")) value = await res.json();
+    if (res.headers.get("Kithra-Encoding") === "gzip") {
+      value = JSON.parse(await new Response(res.body.pipeThrough(new DecompressionStream("gzip"))).text());
+    } else if (type.startsWith("application/json")) value = await res.json();
     else if (type.startsWith(OCTETS)) value = await res.arrayBuffer();
     else value = await res.text();
     const ok = res.headers.get("Kithra-Invoke-Status") === "ok";
@@ -96,6 +100,7 @@
             "Kithra-Callback": String(message.callback),
             "Kithra-Error": String(message.error),
             "Kithra-Invoke-Key": config.invokeKey,
+            ...(canInflate ? { "Kithra-Accept-Encoding": "gzip" } : {}),
           },
         });
       } catch (e) {

@@ -264,7 +264,14 @@ gboolean GtkNativeWindow::on_map(GtkWidget*, GdkEvent*, gpointer self) {
 }
 
 gboolean GtkNativeWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
-  static_cast<GtkNativeWindow*>(self)->sink_({.kind = WindowEvent::Kind::CloseRequested});
+  auto* w = static_cast<GtkNativeWindow*>(self);
+  // A maximize still settling when the window closes is reported now, or its move would be lost.
+  if (w->settling_) {
+    g_source_remove(w->settling_);
+    w->settling_ = 0;
+    if (w->is_maximized()) w->report_move();
+  }
+  w->sink_({.kind = WindowEvent::Kind::CloseRequested});
   return FALSE;  // let it close
 }
 
