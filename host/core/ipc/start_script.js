@@ -51,7 +51,7 @@
     const type = res.headers.get("Content-Type") || "";
     let value;
     if (res.headers.get("Kithra-Encoding") === "gzip") {
-      value = JSON.parse(await new Response(res.body.pipeThrough(new DecompressionStream("gzip"))).text());
+      value = await new Response(res.body.pipeThrough(new DecompressionStream("gzip"))).json();
     } else if (type.startsWith("application/json")) value = await res.json();
     else if (type.startsWith(OCTETS)) value = await res.arrayBuffer();
     else value = await res.text();

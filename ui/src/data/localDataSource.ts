@@ -121,13 +121,16 @@ export class LocalDataSource implements DataSource, SyncContext {
   }
 
   async readLocal(userId: string): Promise<Dataset> {
-    const contacts = await this.bridge.select<Contact>(this.db, SELECT_CONTACTS, [userId]);
-    const categories = await this.bridge.select<Category>(this.db, SELECT_CATEGORIES, [userId]);
-    const reminders = await this.bridge.select<{ contact_id: string; frequency_days: number; enabled: number }>(
-      this.db,
-      SELECT_REMINDERS,
-      [userId],
-    );
+    // Three reads, sent together: the bridge runs them on separate connections.
+    const [contacts, categories, reminders] = await Promise.all([
+      this.bridge.select<Contact>(this.db, SELECT_CONTACTS, [userId]),
+      this.bridge.select<Category>(this.db, SELECT_CATEGORIES, [userId]),
+      this.bridge.select<{ contact_id: string; frequency_days: number; enabled: number }>(
+        this.db,
+        SELECT_REMINDERS,
+        [userId],
+      ),
+    ]);
     return { contacts, categories, reminders: remindersMap(reminders) };
   }
 
