@@ -34,8 +34,10 @@ void apply_saved_state(StatefulWindow& window, const WindowState& s, StateFlags 
   }
 }
 
-WindowState read_window_state(const StatefulWindow& window, StateFlags flags) {
-  WindowState s;
+namespace {
+
+// The window's current size and place, where the flags ask for them.
+void read_geometry(WindowState& s, const StatefulWindow& window, StateFlags flags) {
   if (flags & kStateSize) {
     const PhysicalSize size = window.inner_size();
     if (size.width > 0 && size.height > 0) {
@@ -48,6 +50,13 @@ WindowState read_window_state(const StatefulWindow& window, StateFlags flags) {
     s.x = p.x;
     s.y = p.y;
   }
+}
+
+}  // namespace
+
+WindowState read_window_state(const StatefulWindow& window, StateFlags flags) {
+  WindowState s;
+  read_geometry(s, window, flags);
   if (flags & kStateMaximized) s.maximized = window.is_maximized();
   if (flags & kStateVisible) s.visible = window.is_visible();
   if (flags & kStateDecorations) s.decorated = window.is_decorated();
@@ -63,18 +72,7 @@ void update_window_state(WindowState& s, const StatefulWindow& window, StateFlag
   if (flags & kStateDecorations) s.decorated = window.is_decorated();
   if (flags & kStateVisible) s.visible = window.is_visible();
   if (maximized || minimized) return;
-  if (flags & kStateSize) {
-    const PhysicalSize size = window.inner_size();
-    if (size.width > 0 && size.height > 0) {
-      s.width = size.width;
-      s.height = size.height;
-    }
-  }
-  if (flags & kStatePosition) {
-    const PhysicalPosition p = window.outer_position();
-    s.x = p.x;
-    s.y = p.y;
-  }
+  read_geometry(s, window, flags);
 }
 
 void record_move(WindowState& s, PhysicalPosition position) {

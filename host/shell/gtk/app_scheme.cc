@@ -19,9 +19,7 @@ void register_app_scheme(WebKitWebContext* context, const AssetTable& assets) {
       },
       const_cast<AssetTable*>(&assets), nullptr);
   // Secure, so that the interface gets WebCrypto; CORS-enabled, so that it may call the IPC scheme.
-  auto* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  mark_scheme_secure(context, scheme.c_str());
 }
 
 }  // namespace kithra::gtk

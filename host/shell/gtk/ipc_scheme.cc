@@ -56,9 +56,7 @@ void register_ipc_scheme(WebKitWebContext* context, const HttpTransport& transpo
         });
       },
       const_cast<HttpTransport*>(&transport), nullptr);
-  auto* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  mark_scheme_secure(context, scheme.c_str());
 }
 
 }  // namespace kithra::gtk

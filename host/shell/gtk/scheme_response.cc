@@ -4,6 +4,12 @@
 
 namespace kithra::gtk {
 
+void mark_scheme_secure(WebKitWebContext* context, const char* scheme) {
+  auto* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
+}
+
 void finish_scheme_request(WebKitURISchemeRequest* request, int status,
                            const std::vector<std::pair<std::string, std::string>>& headers, std::string body) {
   auto* owned = new std::string(std::move(body));
