@@ -4,6 +4,7 @@ import type { SupabaseClient } from "@supabase/supabase-js";
 import type { DataSource } from "./dataSource";
 import {
   nowIso,
+  remindersMap,
   type Category,
   type CategoryPatch,
   type Contact,
@@ -11,6 +12,7 @@ import {
   type Dataset,
   type NewCategory,
   type NewContact,
+  type ReminderRow,
   type ReminderSetting,
 } from "./records";
 
@@ -63,11 +65,7 @@ export class CloudDataSource implements DataSource {
       console.warn("fetchReminders", error.message);
       return {};
     }
-    const map: Dataset["reminders"] = {};
-    for (const r of (data ?? []) as { contact_id: string; frequency_days: number; enabled: number }[]) {
-      map[r.contact_id] = { frequency_days: r.frequency_days, enabled: r.enabled };
-    }
-    return map;
+    return remindersMap((data ?? []) as ReminderRow[]);
   }
 
   async load(userId: string): Promise<Dataset> {

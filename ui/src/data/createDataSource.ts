@@ -7,6 +7,7 @@ import { CloudDataSource } from "./cloudDataSource";
 import type { DataSource } from "./dataSource";
 import { isDesktopHost } from "./host";
 import { LocalDataSource } from "./localDataSource";
+import { errorMessage } from "./records";
 import { hostCredentialStore } from "./sessionStorageAdapter";
 
 let fallbackReason: string | null = null;
@@ -14,14 +15,6 @@ let fallbackReason: string | null = null;
 /** Why the local data source could not start in this run, or null. */
 export function dataSourceFallbackReason(): string | null {
   return fallbackReason;
-}
-
-function messageOf(e: unknown): string {
-  if (e instanceof Error && e.message) return e.message;
-  if (typeof e === "object" && e !== null && "message" in e && typeof e.message === "string" && e.message) {
-    return e.message;
-  }
-  return String(e);
 }
 
 export async function createDataSource(
@@ -39,7 +32,7 @@ export async function createDataSource(
       await local.init();
       return local;
     } catch (e) {
-      fallbackReason = messageOf(e);
+      fallbackReason = errorMessage(e);
       console.error("[dataSource] 本地模式初始化失败，回退到云端：", e);
     }
   }

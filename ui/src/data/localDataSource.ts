@@ -9,7 +9,9 @@ import { LOCAL_DB, schemaStatements } from "./localSchema";
 import {
   CATEGORY_COLUMNS,
   CONTACT_COLUMNS,
+  errorMessage,
   patchEntries,
+  remindersMap,
   nowIso,
   type Category,
   type CategoryPatch,
@@ -18,6 +20,7 @@ import {
   type Dataset,
   type NewCategory,
   type NewContact,
+  type ReminderRow,
   type ReminderSetting,
 } from "./records";
 import type { ProtectedStore } from "./sessionStorageAdapter";
@@ -49,16 +52,6 @@ function assignments(entries: [string, unknown][], now: string): { sql: string; 
   const parts = entries.map(([key]) => `${key}=?`);
   parts.push("updated_at=?", "synced=0");
   return { sql: parts.join(","), values: [...entries.map(([, v]) => v), now] };
-}
-
-function remindersMap(rows: { contact_id: string; frequency_days: number; enabled: number }[]) {
-  const map: Dataset["reminders"] = {};
-  for (const r of rows) map[r.contact_id] = { frequency_days: r.frequency_days, enabled: r.enabled };
-  return map;
-}
-
-function messageOf(e: unknown): string {
-  return e instanceof Error ? e.message : String(e);
 }
 
 export class LocalDataSource implements DataSource, SyncContext {
@@ -125,7 +118,7 @@ export class LocalDataSource implements DataSource, SyncContext {
     const [contacts, categories, reminders] = await Promise.all([
       this.bridge.select<Contact>(this.db, SELECT_CONTACTS, [userId]),
       this.bridge.select<Category>(this.db, SELECT_CATEGORIES, [userId]),
-      this.bridge.select<{ contact_id: string; frequency_days: number; enabled: number }>(
+      this.bridge.select<ReminderRow>(
         this.db,
         SELECT_REMINDERS,
         [userId],
@@ -251,10 +244,12 @@ export class LocalDataSource implements DataSource, SyncContext {
 
   /** One pass; false at once in local mode or while another pass runs. Raises the pass's failure. */
   async sync(userId: string): Promise<boolean> {
+    // Finished writes matter only to a pass under way; every write asks for a pass, so with none
+    // running this is where their record goes, also in local mode where no pass ever starts.
+    if (!this.syncing) this.writes.prune();
     if (this.mode === "local" || this.syncing) return false;
     this.syncing = true;
     try {
-      this.writes.prune();
       await this.e2ee.ensure(userId);
       return await runPass(this, userId);
     } finally {
@@ -271,7 +266,7 @@ export class LocalDataSource implements DataSource, SyncContext {
     try {
       await this.sync(userId);
     } catch (e) {
-      this._lastErr = messageOf(e);
+      this._lastErr = errorMessage(e);
       console.warn("[sync] load 时同步失败(离线可用):", e);
     }
     return this.readLocal(userId);

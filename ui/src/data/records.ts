@@ -157,3 +157,21 @@ export function newId(): string {
 export function isOn(flag: unknown): boolean {
   return flag === true || (typeof flag === "number" && flag !== 0);
 }
+
+export type ReminderRow = { contact_id: string } & ReminderSetting;
+
+/** The Dataset's reminder map, `contact_id` → {`frequency_days`, `enabled`}. */
+export function remindersMap(rows: ReminderRow[]): Dataset["reminders"] {
+  const map: Dataset["reminders"] = {};
+  for (const r of rows) map[r.contact_id] = { frequency_days: r.frequency_days, enabled: r.enabled };
+  return map;
+}
+
+/** An error's message, or the error itself as text when it has none. */
+export function errorMessage(e: unknown): string {
+  if (e instanceof Error && e.message) return e.message;
+  if (typeof e === "object" && e !== null && "message" in e && typeof e.message === "string" && e.message) {
+    return e.message;
+  }
+  return String(e);
+}
