@@ -1,6 +1,6 @@
 // The tables the REST and realtime endpoints serve. Every table and column name that reaches a
 // SQL text comes from here, never from the request.
-export type ColumnType = 'text' | 'int4';
+export type ColumnType = 'text' | 'int4' | 'int8';
 
 export interface TableDef {
   columns: Record<string, ColumnType>;
@@ -22,6 +22,7 @@ export const TABLES: Record<string, TableDef> = {
       category_id: 'text',
       is_demo: 'int4',
       ...text('created_at', 'updated_at', 'deleted_at', 'enc'),
+      sync_seq: 'int8',
     },
     primaryKey: ['id'],
     realtime: true,
@@ -31,12 +32,19 @@ export const TABLES: Record<string, TableDef> = {
       ...text('id', 'user_id', 'name', 'color'),
       sort: 'int4',
       ...text('preset_key', 'created_at', 'updated_at', 'deleted_at', 'enc'),
+      sync_seq: 'int8',
     },
     primaryKey: ['id'],
     realtime: true,
   },
   reminders: {
-    columns: { ...text('user_id', 'contact_id'), frequency_days: 'int4', enabled: 'int4', ...text('updated_at', 'deleted_at') },
+    columns: {
+      ...text('user_id', 'contact_id'),
+      frequency_days: 'int4',
+      enabled: 'int4',
+      ...text('updated_at', 'deleted_at'),
+      sync_seq: 'int8',
+    },
     primaryKey: ['user_id', 'contact_id'],
     realtime: true,
   },

@@ -18,13 +18,23 @@ export interface E2EEHost {
   setCursor(key: string, value: string): Promise<void>;
   /** Marks every contact and tag of the user unsynchronised, so they are pushed again. */
   resetSynced(userId: string): Promise<void>;
+  /** Called when a key is held again: sealed rows passed over while locked are fetched again. */
+  refetchSealed(): Promise<void>;
   sync(userId: string): Promise<boolean>;
+}
+
+interface Config {
+  salt: string;
+  verifier: string;
 }
 
 export class E2EEState {
   on = false;
   key: CryptoKey | null = null;
   resolved = false;
+  /** The salt the key was derived with, and whether the key has opened the account's verifier. */
+  private salt = "";
+  private verified = false;
 
   constructor(private readonly host: E2EEHost) {}
 
@@ -32,19 +42,56 @@ export class E2EEState {
     return { enabled: this.on, unlocked: this.key !== null };
   }
 
-  /** Reads the stored state once per run; a passphrase that no longer derives leaves it locked. */
+  /**
+   * Called at the start of every pass. Reads the stored state once per run, then holds the device
+   * to the account's own setting: an account with a config row is encrypted on every device (one
+   * without a key is locked, never off, so nothing goes out in the clear), and an account whose row
+   * is gone was turned off on another device.
+   */
   async ensure(userId: string): Promise<void> {
+    await this.resolve(userId);
+    let config: Config | null;
+    try {
+      config = await this.readConfig(userId);
+    } catch (e) {
+      throw new Error(`pull e2ee_config: ${e instanceof Error ? e.message : String(e)}`);
+    }
+    if (!config) {
+      if (this.on) await this.forget(userId);
+      return;
+    }
+    if (this.key && this.salt === config.salt && this.verified) return;
+    const wasOn = this.on;
+    const passphrase = this.key && this.salt === config.salt ? null : await this.remembered(userId);
+    const key = this.key && this.salt === config.salt ? this.key : await this.tryDerive(passphrase, config.salt);
+    const opens = key !== null && (await verifies(key, config.verifier));
+    this.on = true;
+    this.key = opens ? key : null;
+    this.verified = opens;
+    if (!wasOn || this.salt !== config.salt) {
+      this.salt = config.salt;
+      await this.host.setCursor("e2ee_on", "1");
+      await this.host.setCursor("e2ee_salt", config.salt);
+    }
+    if (opens) await this.host.refetchSealed();
+  }
+
+  /** The stored state, read once per run; a passphrase that no longer derives leaves it locked. */
+  private async resolve(userId: string): Promise<void> {
     if (this.resolved) return;
     this.resolved = true;
     this.on = (await this.host.cursor("e2ee_on")) === "1";
     if (!this.on) return;
-    const salt = await this.host.cursor("e2ee_salt");
-    const passphrase = await this.remembered(userId);
-    if (!salt || !passphrase) return;
+    this.salt = await this.host.cursor("e2ee_salt");
+    this.key = this.salt ? await this.tryDerive(await this.remembered(userId), this.salt) : null;
+  }
+
+  private async tryDerive(passphrase: string | null, salt: string): Promise<CryptoKey | null> {
+    if (!passphrase) return null;
     try {
-      this.key = await deriveKey(passphrase, salt);
+      return await deriveKey(passphrase, salt);
     } catch {
-      this.key = null;
+      return null;
     }
   }
 
@@ -70,6 +117,7 @@ export class E2EEState {
     }
     await this.adopt(userId, passphrase, key, salt);
     await this.host.resetSynced(userId);
+    await this.host.refetchSealed();
     await this.host.sync(userId);
   }
 
@@ -79,12 +127,25 @@ export class E2EEState {
     const key = await deriveKey(passphrase, config.salt);
     if (!(await verifies(key, config.verifier))) throw new Error("口令不正确");
     await this.adopt(userId, passphrase, key, config.salt);
+    await this.host.refetchSealed();
     await this.host.sync(userId);
   }
 
   async disable(userId: string): Promise<void> {
+    // The account's row goes first: while it stands every device keeps sealing, so a refused
+    // delete must leave this device as it was rather than turn it off alone.
+    const { error } = await this.host.cloud().from("e2ee_config").delete().eq("user_id", userId);
+    if (error) throw new Error(error.message);
+    await this.forget(userId);
+    await this.host.resetSynced(userId);
+    await this.host.sync(userId);
+  }
+
+  /** Off on this device: no key, nothing remembered. */
+  private async forget(userId: string): Promise<void> {
     this.on = false;
     this.key = null;
+    this.verified = false;
     this.resolved = true;
     try {
       await this.host.credentials?.remove(e2eePassKey(userId));
@@ -92,14 +153,13 @@ export class E2EEState {
       // nothing was remembered
     }
     await this.host.setCursor("e2ee_on", "0");
-    await this.host.cloud().from("e2ee_config").delete().eq("user_id", userId);
-    await this.host.resetSynced(userId);
-    await this.host.sync(userId);
   }
 
   private async adopt(userId: string, passphrase: string, key: CryptoKey, salt: string): Promise<void> {
     this.key = key;
     this.on = true;
+    this.salt = salt;
+    this.verified = true;
     this.resolved = true;
     try {
       await this.host.credentials?.set(e2eePassKey(userId), passphrase);
@@ -118,7 +178,7 @@ export class E2EEState {
     }
   }
 
-  private async readConfig(userId: string): Promise<{ salt: string; verifier: string } | null> {
+  private async readConfig(userId: string): Promise<Config | null> {
     const { data, error } = await this.host
       .cloud()
       .from("e2ee_config")
@@ -126,6 +186,6 @@ export class E2EEState {
       .eq("user_id", userId)
       .maybeSingle();
     if (error) throw new Error(error.message);
-    return (data as { salt: string; verifier: string } | null) ?? null;
+    return (data as Config | null) ?? null;
   }
 }

@@ -24,7 +24,7 @@ import {
   type ReminderSetting,
 } from "./records";
 import type { ProtectedStore } from "./sessionStorageAdapter";
-import { runPass, type SyncContext } from "./syncEngine";
+import { pullCursorKey, runPass, SKIPPED_SEALED_KEY, type SyncContext } from "./syncEngine";
 import { WriteLog } from "./writeLog";
 
 const SELECT_CONTACTS =
@@ -74,6 +74,7 @@ export class LocalDataSource implements DataSource, SyncContext {
       cursor: (k) => this.cursor(k),
       setCursor: (k, v) => this.setCursor(k, v),
       resetSynced: (userId) => this.resetSynced(userId),
+      refetchSealed: () => this.refetchSealed(),
       sync: (userId) => this.sync(userId),
     });
   }
@@ -236,7 +237,19 @@ export class LocalDataSource implements DataSource, SyncContext {
     await this.write([["rel_categories", null]], "UPDATE rel_categories SET synced=0 WHERE user_id=?", [userId]);
   }
 
+  /** Contacts and tags pulled from the beginning again, if sealed rows were passed over while locked. */
+  async refetchSealed(): Promise<void> {
+    if ((await this.cursor(SKIPPED_SEALED_KEY)) !== "1") return;
+    await this.setCursor(pullCursorKey("contacts"), "");
+    await this.setCursor(pullCursorKey("rel_categories"), "");
+    await this.setCursor(SKIPPED_SEALED_KEY, "");
+  }
+
   // ---- sync ----
+
+  ensureSealing(userId: string): Promise<void> {
+    return this.e2ee.ensure(userId);
+  }
 
   sealing(): { on: boolean; key: CryptoKey | null } {
     return { on: this.e2ee.on, key: this.e2ee.key };
@@ -250,7 +263,6 @@ export class LocalDataSource implements DataSource, SyncContext {
     if (this.mode === "local" || this.syncing) return false;
     this.syncing = true;
     try {
-      await this.e2ee.ensure(userId);
       return await runPass(this, userId);
     } finally {
       this.syncing = false;

@@ -1,5 +1,10 @@
 // One sync pass: push every unsynchronised local row, then pull what changed in the cloud since
 // each table's cursor. Runs on the interface's thread; `syncing` keeps it to one pass at a time.
+//
+// The pull cursor is the cloud's own change number (`sync_seq`, drawn by a trigger on every insert
+// and update), never a time a device wrote: clocks differ, and edits made earlier are often pushed
+// later. The cloud draws the numbers of one account in commit order, so a cursor never passes a row
+// that is not yet visible (see the migration that adds the column).
 import type { SupabaseClient } from "@supabase/supabase-js";
 
 import type { SqlBridge } from "./bridge";
@@ -10,6 +15,12 @@ import type { WriteLog } from "./writeLog";
 /** SQLite's limit on parameters in one statement. */
 const MAX_PARAMS = 32766;
 const REMINDER_COLUMNS = ["contact_id", "frequency_days", "enabled", "updated_at", "deleted_at"] as const;
+const SEQ = "sync_seq";
+
+/** Where a table's pull cursor is kept in `sync_meta`. */
+export const pullCursorKey = (table: string) => `pull_seq_${table}`;
+/** Set while sealed rows were passed over for want of a key; they are fetched again once one is held. */
+export const SKIPPED_SEALED_KEY = "e2ee_skipped";
 
 type Row = Record<string, unknown>;
 /**
@@ -29,6 +40,8 @@ export interface SyncContext {
   writes: WriteLog;
   cursor(key: string): Promise<string>;
   setCursor(key: string, value: string): Promise<void>;
+  /** Brings the device's encryption state in line with the account's; raises when it cannot tell. */
+  ensureSealing(userId: string): Promise<void>;
   /** Encryption as the pass sees it: on without a key means locked. */
   sealing(): { on: boolean; key: CryptoKey | null };
 }
@@ -137,23 +150,27 @@ async function sendReminders(ctx: SyncContext, userId: string, { since, rows }: 
   echo.set("reminders", new Map(settled.map((id) => [id, sent.get(id)!])));
 }
 
-/** Fills a pulled row's sealed fields from its envelope; false when it cannot be opened. */
-async function openRow(key: CryptoKey | null, table: SealedTable, row: Row): Promise<boolean> {
-  if (!row.enc) return true;
-  if (!key) return false;
+/** A pulled row: in the clear, opened, held back for want of a key, or not openable with it. */
+type Opened = "clear" | "opened" | "locked" | "bad";
+
+/** Fills a pulled row's sealed fields from its envelope. */
+async function openRow(key: CryptoKey | null, table: SealedTable, row: Row): Promise<Opened> {
+  if (!row.enc) return "clear";
+  if (!key) return "locked";
   try {
     const fields = (await open(key, row.enc as string)) as Row | null;
-    if (typeof fields !== "object" || fields === null) return false;
+    if (typeof fields !== "object" || fields === null) return "bad";
     for (const field of ENCRYPTED_FIELDS[table]) row[field] = fields[field] ?? null;
-    return true;
+    return "opened";
   } catch {
-    return false;
+    return "bad";
   }
 }
 
 /**
- * Stores pulled rows many per statement. A local row that is unsynchronised at that moment keeps
- * its content: the local change wins and goes out with a later push.
+ * Stores pulled rows many per statement; each row's last value is its `synced` flag. A local row
+ * that is unsynchronised at that moment keeps its content: the local change wins and goes out with
+ * a later push.
  */
 async function storeRows(
   ctx: SyncContext,
@@ -164,30 +181,43 @@ async function storeRows(
   rows: unknown[][],
 ) {
   const assignments = update.map((c) => `${c}=excluded.${c}`).join(",");
-  const rowSql = `(${columns.map(() => "?").join(",")},1)`;
-  for (const part of chunks(rows, Math.floor(MAX_PARAMS / columns.length))) {
+  const rowSql = `(${columns.map(() => "?").join(",")},?)`;
+  for (const part of chunks(rows, Math.floor(MAX_PARAMS / (columns.length + 1)))) {
     await ctx.bridge.execute(
       ctx.db,
       `INSERT INTO ${table} (${columns.join(",")},synced) VALUES ${part.map(() => rowSql).join(",")} ` +
-        `ON CONFLICT(${key}) DO UPDATE SET ${assignments}, synced=1 WHERE ${table}.synced=1`,
+        `ON CONFLICT(${key}) DO UPDATE SET ${assignments}, synced=excluded.synced WHERE ${table}.synced=1`,
       part.flat(),
     );
   }
 }
 
-/** The newest `updated_at` (compared as text) among the rows kept, starting from the cursor. */
+/** The cloud's change number of a pulled row, or -1 when it has none. */
+function seqOf(row: Row): number {
+  const n = Number(row[SEQ]);
+  return Number.isSafeInteger(n) ? n : -1;
+}
+
+/** The greatest change number among the rows, starting from the cursor ("" when there is none). */
 function newest(cursor: string, rows: Row[]): string {
-  let top = cursor;
-  for (const r of rows) {
-    const at = typeof r.updated_at === "string" ? r.updated_at : "";
-    if (at && at > top) top = at;
-  }
-  return top;
+  let top = cursor === "" ? -1 : Number(cursor);
+  for (const r of rows) top = Math.max(top, seqOf(r));
+  return top < 0 ? "" : String(top);
+}
+
+/** A stored cursor, or "" for none: a value that is not a change number restarts from the beginning. */
+function readCursor(value: string): string {
+  return /^\d{1,15}$/.test(value) ? value : "";
 }
 
 async function fetchChanged(ctx: SyncContext, userId: string, table: string, select: string, cursor: string) {
-  let query = ctx.cloud().from(table).select(select).eq("user_id", userId).order("updated_at", { ascending: true });
-  if (cursor) query = query.gt("updated_at", cursor);
+  let query = ctx
+    .cloud()
+    .from(table)
+    .select(`${select},${SEQ}`)
+    .eq("user_id", userId)
+    .order(SEQ, { ascending: true });
+  if (cursor) query = query.gt(SEQ, cursor);
   const { data, error } = await query;
   if (error) throw new Error(`pull ${table}: ${error.message}`);
   return (data ?? []) as unknown as Row[];
@@ -200,15 +230,22 @@ interface Pulled {
 
 /** The rows of a table changed in the cloud since its pull cursor. */
 async function fetchPull(ctx: SyncContext, userId: string, table: string, select: string): Promise<Pulled> {
-  const cursor = await ctx.cursor(`pull_${table}`);
+  const cursor = readCursor(await ctx.cursor(pullCursorKey(table)));
   return { cursor, rows: await fetchChanged(ctx, userId, table, select, cursor) };
 }
 
-/** Keeps only the rows whose stored version would differ from what this pass just sent. */
-function withoutEcho(rows: unknown[][], table: string, echo: Echo): unknown[][] {
+/**
+ * Keeps only the rows whose stored version would differ from what this pass just sent, and adds
+ * each row's `synced` flag (1 unless the row must go out again).
+ */
+function withoutEcho(rows: unknown[][], table: string, echo: Echo, resend: (i: number) => boolean): unknown[][] {
   const sent = echo.get(table);
-  if (!sent || sent.size === 0) return rows;
-  return rows.filter((values) => sent.get(values[0] as string) !== JSON.stringify(values));
+  const out: unknown[][] = [];
+  rows.forEach((values, i) => {
+    if (sent && sent.size > 0 && sent.get(values[0] as string) === JSON.stringify(values)) return;
+    out.push([...values, resend(i) ? 0 : 1]);
+  });
+  return out;
 }
 
 async function storeTable(
@@ -219,13 +256,25 @@ async function storeTable(
   echo: Echo,
 ): Promise<boolean> {
   if (rows.length === 0) return false;
-  const { key } = ctx.sealing();
+  const { on, key } = ctx.sealing();
   const opened = await Promise.all(rows.map((row) => openRow(key, table, row)));
-  const kept = rows.filter((_, i) => opened[i]);
+  const kept = rows.filter((_, i) => opened[i] === "clear" || opened[i] === "opened");
+  // A row that reached an encrypted account in the clear (written by a device or client that did
+  // not seal it) is stored and goes out again, sealed, with the next push.
+  const inClear = opened.filter((o) => o === "clear" || o === "opened").map((o) => o === "clear" && on && key !== null);
   const values = kept.map((r) => columns.map((c) => r[c] ?? null));
-  await storeRows(ctx, table, columns, "id", columns.filter((c) => c !== "id"), withoutEcho(values, table, echo));
+  await storeRows(
+    ctx,
+    table,
+    columns,
+    "id",
+    columns.filter((c) => c !== "id"),
+    withoutEcho(values, table, echo, (i) => inClear[i]!),
+  );
+  // Rows held back while locked are passed by the cursor; this mark fetches them again on unlock.
+  if (opened.includes("locked")) await ctx.setCursor(SKIPPED_SEALED_KEY, "1");
   const top = newest(cursor, kept);
-  if (top) await ctx.setCursor(`pull_${table}`, top);
+  if (top) await ctx.setCursor(pullCursorKey(table), top);
   return true;
 }
 
@@ -246,10 +295,10 @@ async function storeReminders(ctx: SyncContext, userId: string, { cursor, rows }
     LOCAL_REMINDER_COLUMNS,
     "contact_id",
     ["frequency_days", "enabled", "updated_at", "deleted_at"],
-    withoutEcho(values, "reminders", echo),
+    withoutEcho(values, "reminders", echo, () => false),
   );
   const top = newest(cursor, rows);
-  if (top) await ctx.setCursor("pull_reminders", top);
+  if (top) await ctx.setCursor(pullCursorKey("reminders"), top);
   return true;
 }
 
@@ -269,7 +318,8 @@ async function take<T>(p: Promise<Settled<T>>): Promise<T> {
 export async function runPass(ctx: SyncContext, userId: string): Promise<boolean> {
   const echo: Echo = new Map();
   // Local reads go out together; the sends then run in order and the first failure ends the pass.
-  const [contactsOut, tagsOut, remindersOut] = await Promise.all([
+  const [, contactsOut, tagsOut, remindersOut] = await Promise.all([
+    ctx.ensureSealing(userId),
     selectOutbox(ctx, userId, "contacts", CONTACT_COLUMNS),
     selectOutbox(ctx, userId, "rel_categories", CATEGORY_COLUMNS),
     selectOutbox(ctx, userId, "reminders", REMINDER_COLUMNS),

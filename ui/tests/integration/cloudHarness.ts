@@ -47,7 +47,8 @@ export async function startTestCloud(): Promise<TestCloud> {
     anonKey: found.KITHRA_SUPABASE_ANON_KEY!,
     dir,
     async stop() {
-      if (child.exitCode === null) {
+      // A process ended by a signal keeps a null exit code: ask for its signal too.
+      if (child.exitCode === null && child.signalCode === null) {
         const exited = new Promise((r) => child.once("exit", r));
         child.kill("SIGTERM");
         await exited;
@@ -116,4 +117,41 @@ export async function cloudSql(cloud: CloudAccess, sql: string, values: unknown[
   } finally {
     await pg.end();
   }
+}
+
+/**
+ * A device's network, switched by tests: `down` refuses every request before it leaves; `cutIn`
+ * lets that many more requests through and then goes down; `loseReplies` lets requests reach the
+ * cloud but loses their answers (the cloud did the work, the device cannot know).
+ */
+export interface Net {
+  down: boolean;
+  cutIn: number | null;
+  loseReplies: boolean;
+}
+
+/** Another device of the same account, behind a network the test controls. */
+export async function signInBehind(cloud: CloudAccess, email: string): Promise<{ client: SupabaseClient; net: Net }> {
+  const net: Net = { down: false, cutIn: null, loseReplies: false };
+  const client = createClient(
+    cloud.url,
+    cloud.anonKey,
+    clientOptions({
+      global: {
+        fetch: async (input, init) => {
+          if (net.cutIn !== null && net.cutIn-- <= 0) {
+            net.cutIn = null;
+            net.down = true;
+          }
+          if (net.down) throw new TypeError("fetch failed");
+          const res = await fetch(input, init);
+          if (net.loseReplies) throw new TypeError("fetch failed");
+          return res;
+        },
+      },
+    }),
+  );
+  const { error } = await client.auth.signInWithPassword({ email, password: PASSWORD });
+  if (error) throw new Error(`sign-in failed: ${error.message}`);
+  return { client, net };
 }

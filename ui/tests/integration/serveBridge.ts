@@ -57,7 +57,8 @@ export async function startServeBridge(): Promise<ServeBridge> {
     dataDir: join(root, "data", "com.brenmoor.kithra"),
     invoke,
     async stop() {
-      if (child.exitCode === null) {
+      // A process ended by a signal keeps a null exit code: ask for its signal too.
+      if (child.exitCode === null && child.signalCode === null) {
         const exited = new Promise((r) => child.once("exit", r));
         child.kill("SIGTERM");
         await exited;

@@ -3,7 +3,9 @@ import { createClient } from "@supabase/supabase-js";
 import { afterAll, afterEach, beforeEach, describe, expect, inject, test, vi } from "vitest";
 
 import { newId } from "../../src/data/records";
+import { pullCursorKey } from "../../src/data/syncEngine";
 import { clientOptions, cloudSql, PASSWORD, signIn, signUp } from "./cloudHarness";
+import { cloudSnapshot, deviceSnapshot } from "./compare";
 import { startDevice, type Device } from "./devices";
 
 const cloud = inject("cloud");
@@ -113,7 +115,7 @@ describe("two devices", () => {
     expect(await cloudSql(cloud, "SELECT count(*)::int AS n FROM public.contacts WHERE user_id=$1", [userId])).toEqual([
       { n: 0 },
     ]);
-    expect(await A.ds.cursor("pull_contacts")).toBe("");
+    expect(await A.ds.cursor(pullCursorKey("contacts"))).toBe("");
     await A.ds.setSyncMode(userId, "cloud");
     expect(await A.ds.pendingCount(userId)).toBe(0);
   });
@@ -131,7 +133,7 @@ describe("failures", () => {
       expect(data.contacts.map((c) => c.name)).toEqual(["A1"]);
       expect(A.ds.lastSyncError()).toMatch(/^push contacts: /);
       expect(await A.ds.pendingCount(userId)).toBe(3);
-      expect(await A.ds.cursor("pull_contacts")).toBe("");
+      expect(await A.ds.cursor(pullCursorKey("contacts"))).toBe("");
       const inCloud = await cloudSql(
         cloud,
         "SELECT (SELECT count(*) FROM public.rel_categories WHERE user_id=$1)::int AS tags, (SELECT count(*) FROM public.reminders WHERE user_id=$1)::int AS reminders",
@@ -192,6 +194,91 @@ describe("failures", () => {
   });
 });
 
+describe("devices that once drifted apart for good", () => {
+  const converged = async (...devices: Device[]) => {
+    const inCloud = await cloudSnapshot(cloud, userId);
+    for (const d of devices) {
+      expect(await deviceSnapshot(d, userId)).toEqual(inCloud);
+      expect(await d.ds.pendingCount(userId)).toBe(0);
+    }
+  };
+
+  test("an edit made before the other device's pass but pushed after it still reaches that device", async () => {
+    const [p, q] = [newId(), newId()];
+    await A.ds.createContact(userId, { id: p, name: "P" });
+    await A.ds.createContact(userId, { id: q, name: "Q" });
+    await A.ds.sync(userId);
+    await B.ds.sync(userId);
+    await A.ds.updateContact(userId, p, { notes: "A 先改" });
+    await B.ds.updateContact(userId, q, { notes: "B 后改" });
+    await B.ds.sync(userId);
+    await A.ds.sync(userId);
+    await B.ds.sync(userId);
+    expect((await B.sql("SELECT notes FROM contacts WHERE id=?", [p]))[0]).toEqual({ notes: "A 先改" });
+    await converged(A, B);
+  });
+
+  test("the edits and new contacts of a device whose clock is slow reach the other device", async () => {
+    const p = newId();
+    await A.ds.createContact(userId, { id: p, name: "P" });
+    await A.ds.sync(userId);
+    await B.ds.sync(userId);
+    vi.useFakeTimers({ toFake: ["Date"] });
+    try {
+      vi.setSystemTime(Date.now() - 2 * 60_000);
+      await A.ds.updateContact(userId, p, { city: "慢钟" });
+      await A.ds.createContact(userId, { id: newId(), name: "慢钟新人" });
+    } finally {
+      vi.useRealTimers();
+    }
+    await A.ds.sync(userId);
+    await B.ds.sync(userId);
+    expect((await names(B)).sort()).toEqual(["P", "慢钟新人"]);
+    await converged(A, B);
+  });
+
+  test("an older soft delete pushed after a newer edit deletes the contact on every device", async () => {
+    const p = newId();
+    await A.ds.createContact(userId, { id: p, name: "P" });
+    await A.ds.sync(userId);
+    await B.ds.sync(userId);
+    await A.ds.updateContact(userId, p, { deleted_at: new Date().toISOString() });
+    await B.ds.updateContact(userId, p, { phone: "188" });
+    await B.ds.sync(userId);
+    await A.ds.sync(userId);
+    await B.ds.sync(userId);
+    expect(await names(B)).toEqual([]);
+    await converged(A, B);
+  });
+
+  test("rows made in local use and claimed at sign-in reach a device that had already pulled", async () => {
+    const local = "dev-" + newId();
+    const C = await device(await signIn(cloud, email));
+    await C.ds.createContact(local, { id: newId(), name: "本机旧人" });
+    await C.ds.setReminder(local, newId(), { frequency_days: 14, enabled: 1 });
+    await A.ds.createContact(userId, { id: newId(), name: "新人" });
+    await A.ds.sync(userId);
+    await B.ds.sync(userId);
+    await C.ds.claimAccount(local, userId);
+    await C.ds.sync(userId);
+    await B.ds.sync(userId);
+    expect((await names(B)).sort()).toEqual(["新人", "本机旧人"]);
+    await A.ds.sync(userId);
+    await converged(A, B, C);
+  });
+
+  test("a cursor left by an earlier build (a timestamp) restarts with one full pull", async () => {
+    await A.ds.createContact(userId, { id: newId(), name: "早已同步" });
+    await A.ds.sync(userId);
+    await B.ds.sync(userId);
+    // As an earlier build left it: a timestamp cursor past every row.
+    await B.ds.setCursor(pullCursorKey("contacts"), "2999-01-01T00:00:00.000Z");
+    await B.sql("DELETE FROM contacts");
+    await B.ds.sync(userId);
+    expect(await names(B)).toEqual(["早已同步"]);
+  });
+});
+
 describe("end-to-end encryption", () => {
   const PASS = "长城-passphrase-1";
 
@@ -246,14 +333,14 @@ describe("end-to-end encryption", () => {
     await B.ds.sync(userId);
     expect((await names(B)).sort()).toEqual(["完好", "被篡改"]);
 
-    // Tamper with one envelope in the cloud and make it the newest row.
-    await cloudSql(
+    // Tamper with one envelope in the cloud; it becomes the newest change.
+    const [tampered] = await cloudSql(
       cloud,
-      "UPDATE public.contacts SET enc = overlay(enc placing (CASE WHEN substr(enc, 20, 1) = 'A' THEN 'B' ELSE 'A' END) from 20 for 1), updated_at = $2 WHERE id=$1",
-      [bad, "2999-01-01T00:00:00.000Z"],
+      "UPDATE public.contacts SET enc = overlay(enc placing (CASE WHEN substr(enc, 20, 1) = 'A' THEN 'B' ELSE 'A' END) from 20 for 1) WHERE id=$1 RETURNING sync_seq",
+      [bad],
     );
     await B.ds.sync(userId);
-    expect(await B.ds.cursor("pull_contacts")).not.toBe("2999-01-01T00:00:00.000Z");
+    expect(Number(await B.ds.cursor(pullCursorKey("contacts")))).toBeLessThan(Number(tampered?.sync_seq));
     await A.ds.updateContact(userId, good, { notes: "later" });
     await A.ds.sync(userId);
     await B.ds.sync(userId);
@@ -263,16 +350,82 @@ describe("end-to-end encryption", () => {
       { name: "完好", notes: "later" },
       { name: "被篡改", notes: null },
     ]);
+  });
 
-    // A device that knows encryption is on but has no passphrase is locked.
-    const locked = await device(await signIn(cloud, email));
-    await locked.ds.setCursor("e2ee_on", "1");
-    locked.ds.e2ee.resolved = false;
-    await locked.ds.createContact(userId, { id: newId(), name: "待推送" });
-    await locked.ds.setReminder(userId, good, { frequency_days: 90, enabled: 1 });
-    await locked.ds.sync(userId);
-    expect(locked.ds.getE2EE()).toEqual({ enabled: true, unlocked: false });
-    expect(await locked.ds.pendingCount(userId)).toBe(1);
-    expect(await names(locked)).toEqual(["待推送"]);
+  test("a new device of an encrypted account is locked from its first pass, sends nothing in the clear, and shows everything once unlocked", async () => {
+    const before = [newId(), newId()];
+    await A.ds.createContact(userId, { id: before[0]!, name: "早先一" });
+    await A.ds.createContact(userId, { id: before[1]!, name: "早先二" });
+    await A.ds.enableE2EE(userId, PASS);
+    // Written in the clear by a client that does not seal (the browser edition): the newest row,
+    // so a locked device's cursor passes the sealed rows before it.
+    const browser = await signIn(cloud, email);
+    const plain = newId();
+    const t = new Date().toISOString();
+    const { error } = await browser.from("contacts").insert({ id: plain, user_id: userId, name: "网页新建", created_at: t, updated_at: t });
+    expect(error).toBeNull();
+
+    const local = "dev-" + newId();
+    const C = await device(await signIn(cloud, email));
+    const mine = newId();
+    await C.ds.createContact(local, { id: mine, name: "新设备私人", phone: "13900000000" });
+    await C.ds.claimAccount(local, userId);
+    await C.ds.sync(userId);
+    expect(C.ds.getE2EE()).toEqual({ enabled: true, unlocked: false });
+    expect(await C.ds.pendingCount(userId)).toBe(1);
+    expect((await names(C)).sort()).toEqual(["新设备私人", "网页新建"]);
+    const leaked = await cloudSql(cloud, "SELECT count(*)::int AS n FROM public.contacts WHERE id=$1", [mine]);
+    expect(leaked).toEqual([{ n: 0 }]);
+
+    // Locked in the next run too, before any pass.
+    const again = await device(await signIn(cloud, email));
+    expect(again.ds.getE2EE()).toEqual({ enabled: false, unlocked: false });
+
+    await C.ds.unlockE2EE(userId, PASS);
+    expect((await names(C)).sort()).toEqual(["新设备私人", "早先一", "早先二", "网页新建"]);
+    const [sent] = await cloudSql(cloud, "SELECT name, phone, enc FROM public.contacts WHERE id=$1", [mine]);
+    expect(sent).toMatchObject({ name: null, phone: null });
+    expect(sent?.enc).toBeTruthy();
+    // The row that reached the account in the clear went out again, sealed.
+    await C.ds.sync(userId);
+    expect(await cloudSql(cloud, "SELECT name, enc IS NOT NULL AS sealed FROM public.contacts WHERE id=$1", [plain])).toEqual([
+      { name: null, sealed: true },
+    ]);
+    const all = JSON.stringify(await cloudSql(cloud, "SELECT * FROM public.contacts WHERE user_id=$1", [userId]));
+    expect(all).not.toMatch(/新设备私人|13900000000|早先|网页新建/);
+    await A.ds.sync(userId);
+    expect((await names(A)).sort()).toEqual(["新设备私人", "早先一", "早先二", "网页新建"]);
+  });
+
+  test("turning encryption off on one device turns it off on the others; a new passphrase locks them", async () => {
+    const id = newId();
+    await A.ds.createContact(userId, { id, name: "共同" });
+    await A.ds.enableE2EE(userId, PASS);
+    await B.ds.unlockE2EE(userId, PASS);
+    await A.ds.disableE2EE(userId);
+    await B.ds.sync(userId);
+    expect(B.ds.getE2EE()).toEqual({ enabled: false, unlocked: false });
+    expect(B.keyring.size).toBe(0);
+    await B.ds.createContact(userId, { id: newId(), name: "明文新人" });
+    await B.ds.sync(userId);
+    await A.ds.sync(userId);
+    expect((await names(A)).sort()).toEqual(["共同", "明文新人"]);
+
+    await A.ds.enableE2EE(userId, "另一个口令-2");
+    await B.ds.sync(userId);
+    expect(B.ds.getE2EE()).toEqual({ enabled: true, unlocked: false });
+    await B.ds.unlockE2EE(userId, "另一个口令-2");
+    expect(B.ds.getE2EE()).toEqual({ enabled: true, unlocked: true });
+  });
+
+  test("a refused delete of the account's setting leaves encryption on", async () => {
+    await A.ds.enableE2EE(userId, PASS);
+    await cloudSql(cloud, "REVOKE DELETE ON public.e2ee_config FROM authenticated");
+    try {
+      await expect(A.ds.disableE2EE(userId)).rejects.toThrow();
+    } finally {
+      await cloudSql(cloud, "GRANT DELETE ON public.e2ee_config TO authenticated");
+    }
+    expect(A.ds.getE2EE()).toEqual({ enabled: true, unlocked: true });
   });
 });
