@@ -2,7 +2,7 @@
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup ui build run test bench cloud clean
+.PHONY: all setup ui build run test soak bench cloud clean
 
 all: build
 
@@ -21,6 +21,12 @@ run: build
 
 test: build
 	scripts/test.sh
+
+# A long randomized run of devices syncing through the local cloud; SOAK_OPS operations, KITHRA_SEED to replay.
+SOAK_OPS ?= 5000
+soak: build
+	cd cloud && npm run --silent build
+	cd ui && KITHRA_SOAK=$(SOAK_OPS) npx vitest run --config vitest.integration.config.ts tests/integration/convergence.test.ts
 
 bench: build
 	scripts/bench.sh

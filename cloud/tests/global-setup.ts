@@ -8,7 +8,11 @@ import type { TestProject } from 'vitest/node';
 import { settingsFromEnv, type Settings } from '../server/settings.ts';
 import { startCloud, type RunningCloud } from '../server/start.ts';
 
-export interface CloudInfo { url: string; strictUrl: string; anonKey: string; quota: number; jwtSecret: string }
+export interface CloudInfo {
+  url: string; strictUrl: string; anonKey: string; quota: number; jwtSecret: string;
+  /** The cluster itself, for tests that must hold transactions open. */
+  pgPort: number; pgPassword: string;
+}
 
 declare module 'vitest' {
   export interface ProvidedContext { cloud: CloudInfo }
@@ -31,7 +35,10 @@ export async function setup(project: TestProject) {
   cloud = await startCloud(join(dir, 'instance'), base, quiet, { fsync: false });
   const strict = await cloud.addServer({ ...base, confirmSignup: true, ai: { ...base.ai, dailyQuota: 3 } });
   // The throwaway instance's secret lets tests make expired tokens.
-  project.provide('cloud', { url: cloud.url, strictUrl: strict.url, anonKey: cloud.anonKey, quota: 3, jwtSecret: cloud.secrets.jwtSecret });
+  project.provide('cloud', {
+    url: cloud.url, strictUrl: strict.url, anonKey: cloud.anonKey, quota: 3, jwtSecret: cloud.secrets.jwtSecret,
+    pgPort: cloud.pgPort, pgPassword: cloud.secrets.pgPassword,
+  });
 }
 
 export async function teardown() {

@@ -184,7 +184,8 @@ export class E2EEState {
       .from("e2ee_config")
       .select("salt,verifier")
       .eq("user_id", userId)
-      .maybeSingle();
+      .maybeSingle()
+      .retry(false);
     if (error) throw new Error(error.message);
     return (data as Config | null) ?? null;
   }

@@ -216,7 +216,10 @@ async function fetchChanged(ctx: SyncContext, userId: string, table: string, sel
     .from(table)
     .select(`${select},${SEQ}`)
     .eq("user_id", userId)
-    .order(SEQ, { ascending: true });
+    .order(SEQ, { ascending: true })
+    // A failed pull is tried again by the next pass; the client's own retries (seconds apart)
+    // would only hold up a pass that the user may be waiting for, such as the one at start.
+    .retry(false);
   if (cursor) query = query.gt(SEQ, cursor);
   const { data, error } = await query;
   if (error) throw new Error(`pull ${table}: ${error.message}`);
