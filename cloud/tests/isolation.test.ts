@@ -69,7 +69,7 @@ describe.each(CASES)('$table', (c) => {
     expect(read.data ?? []).toEqual([]);
     expect((await anon.from(c.table).insert(c.row(a.id))).error).not.toBeNull();
     await filtered(anon.from(c.table).update(c.change), c.key(row));
-    expect(await ownerSees(a.client, c, row)).toEqual(row);
+    expect(await ownerSees(a.client, c, row)).toMatchObject(row);
   });
 });
 

@@ -26,7 +26,7 @@ describe('cloud data source', () => {
     const { data, error } = await c.from('contacts').select('*').eq('user_id', uid).is('deleted_at', null).order('strength', { ascending: false });
     expect(error).toBeNull();
     expect(data!.map((r) => r.id)).toEqual([ids[1], ids[0]]);
-    expect(Object.keys(data![0])).toEqual([...CONTACT_COLUMNS, 'enc']);
+    expect(Object.keys(data![0])).toEqual([...CONTACT_COLUMNS, 'enc', 'sync_seq']);
     expect(data![0]).toMatchObject({ name: '王五', strength: 90, interaction_count: 0, is_demo: 0, industry: null, company: '' });
 
     const tag = randomUUID();
@@ -67,7 +67,7 @@ describe('cloud data source', () => {
     const { data, error, status } = await c.from('rel_categories').insert(row).select();
     expect(error).toBeNull();
     expect(status).toBe(201);
-    expect(data).toEqual([row]);
+    expect(data).toEqual([{ ...row, sync_seq: expect.any(Number) }]);
   });
 });
 
