@@ -18,10 +18,24 @@
 namespace {
 
 constexpr const char* kIpcPrefix = "/__kithra_ipc/";
+// Bodies above this are refused from their Content-Length, before they are read into memory.
+constexpr size_t kDefaultMaxBody = size_t{64} << 20;
+// Enough workers that a handful of slow or idle keep-alive connections cannot hold every one;
+// a connection that sends nothing for kReadTimeoutSec is closed.
+constexpr size_t kWorkers = 64;
+constexpr time_t kReadTimeoutSec = 5;
 
 int usage() {
-  std::fprintf(stderr, "usage: kithra-serve [--port N]   (0 = any free port)\n");
+  std::fprintf(stderr, "usage: kithra-serve [--port N] [--max-body BYTES]   (port 0 = any free port)\n");
   return 2;
+}
+
+bool parse_count(const char* text, long long max, long long& out) {
+  char* end = nullptr;
+  long long v = std::strtoll(text, &end, 10);
+  if (end == text || *end != '\0' || v < 0 || v > max) return false;
+  out = v;
+  return true;
 }
 
 // cpp-httplib compresses an answer whose Content-Type is exactly "application/json" whenever the
@@ -47,19 +61,38 @@ kithra::HttpRequest to_request(const httplib::Request& req) {
 
 int main(int argc, char** argv) {
   int port = 0;
+  size_t max_body = kDefaultMaxBody;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    long long v = 0;
     if (arg == "--port" && i + 1 < argc) {
-      char* end = nullptr;
-      long v = std::strtol(argv[++i], &end, 10);
-      if (*end != '\0' || v < 0 || v > 65535) return usage();
+      if (!parse_count(argv[++i], 65535, v)) return usage();
       port = static_cast<int>(v);
+    } else if (arg == "--max-body" && i + 1 < argc) {
+      if (!parse_count(argv[++i], (1LL << 40), v) || v == 0) return usage();
+      max_body = static_cast<size_t>(v);
     } else {
       return usage();
     }
   }
 
   httplib::Server server;
+  server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  server.set_payload_max_length(max_body);
+  // The library would read an oversize body to its end before refusing it, and takes chunked
+  // bodies of any size: refuse both from the headers alone, and close the connection.
+  server.set_pre_routing_handler([max_body](const httplib::Request& req, httplib::Response& res) {
+    const bool chunked = req.has_header("Transfer-Encoding");
+    const bool too_large = req.get_header_value<uint64_t>("Content-Length") > max_body;
+    if (!chunked && !too_large) return httplib::Server::HandlerResponse::Unhandled;
+    res.status = chunked ? 411 : 413;
+    res.set_header("Connection", "close");
+    res.set_content(chunked ? "a request body must have a Content-Length" : "request body too large", "text/plain");
+    return httplib::Server::HandlerResponse::Handled;
+  });
+  server.set_read_timeout(kReadTimeoutSec);
+  server.set_write_timeout(kReadTimeoutSec);
+  server.set_keep_alive_timeout(kReadTimeoutSec);
   // Headers and body go out in separate writes; without this, small answers wait for delayed ACKs.
   server.set_tcp_nodelay(true);
   // Pages make many small calls; the library's default closes a connection after five requests.

@@ -337,5 +337,28 @@ TEST_F(SqlBridgeTest, LoadingAgainReplacesThePoolAndKeepsTheData) {
   EXPECT_EQ(select(kDb, "SELECT x FROM t"), R"([{"x":1}])");
 }
 
+TEST_F(SqlBridgeTest, PageSqlCannotReachPastItsDatabaseNorHandleRawPointers) {
+  ASSERT_EQ(load(kDb), R"("sqlite:kithra.db")");
+  ASSERT_EQ(execute(kDb, "CREATE TABLE t (x)"), "[0,0]");
+  const auto outside = (temp.path() / "outside.db").string();
+  struct Case {
+    std::string sql;
+    std::string answer;
+  } cases[] = {
+      {"SELECT fts3_tokenizer('simple')", "error: error returned from database: not authorized to use function: fts3_tokenizer"},
+      {"SELECT FTS3_TOKENIZER('evil', x'4141414141414141')",
+       "error: error returned from database: not authorized to use function: FTS3_TOKENIZER"},
+      {"ATTACH '" + outside + "' AS o", "error: error returned from database: not authorized"},
+      {"VACUUM INTO '" + outside + "'", "error: error returned from database: authorization denied"},
+      {"DETACH main", "error: error returned from database: not authorized"},
+      // The ordinary things still work.
+      {"VACUUM", "[0,0]"},
+      {"CREATE VIRTUAL TABLE f USING fts3(x)", "[0,0]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(execute(kDb, c.sql), c.answer) << c.sql;
+  EXPECT_FALSE(exists(outside));
+  EXPECT_EQ(execute(kDb, "INSERT INTO t VALUES (1)"), "[1,1]");
+}
+
 }  // namespace
 }  // namespace kithra

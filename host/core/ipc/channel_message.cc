@@ -4,13 +4,14 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "json_parse.h"
+
 namespace kithra {
 
 Result<InvokeRequest> parse_channel_message(std::string_view json, std::string_view invoke_key,
                                             const PageIdentity& page) {
   rapidjson::Document doc;
-  doc.Parse(json.data(), json.size());
-  if (doc.HasParseError() || !doc.IsObject()) return Error{"invalid message"};
+  if (parse_json(doc, json) || !doc.IsObject()) return Error{"invalid message"};
   auto key = doc.FindMember("invokeKey");
   if (key == doc.MemberEnd() || !key->value.IsString() ||
       std::string_view(key->value.GetString(), key->value.GetStringLength()) != invoke_key) {

@@ -2,16 +2,18 @@
 
 #include <memory>
 
+#include "json_parse.h"
+
 namespace kithra {
 
 Result<CommandArgs> CommandArgs::parse(const InvokeRequest& request) {
   if (request.binary) return Error{format_text("{} takes an object of arguments", {request.command})};
   CommandArgs args;
   args.doc_ = std::make_shared<rapidjson::Document>();
-  args.doc_->Parse(request.payload.data(), request.payload.size());
-  if (args.doc_->HasParseError() || !args.doc_->IsObject()) {
-    return Error{format_text("{} takes an object of arguments", {request.command})};
+  if (auto fault = parse_json(*args.doc_, request.payload)) {
+    return Error{format_text("{} takes an object of arguments: {}", {request.command, *fault})};
   }
+  if (!args.doc_->IsObject()) return Error{format_text("{} takes an object of arguments", {request.command})};
   return args;
 }
 

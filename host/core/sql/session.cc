@@ -1,8 +1,27 @@
 #include "session.h"
 
+#include <strings.h>
+
 #include "sql_texts.h"
 
 namespace kithra::sql {
+
+namespace {
+
+// Page script may run any SQL on its databases, but nothing that reaches past them: no other
+// database file opened or written (ATTACH, VACUUM INTO; plain VACUUM attaches its temporary copy
+// under the empty name), and none of the FTS3 tokenizer function, which hands out and takes raw
+// pointers.
+int authorize(void*, int action, const char* first, const char* second, const char*, const char*) {
+  switch (action) {
+    case SQLITE_ATTACH: return first && *first == '\0' ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_DETACH: return SQLITE_DENY;
+    case SQLITE_FUNCTION: return second && strcasecmp(second, "fts3_tokenizer") == 0 ? SQLITE_DENY : SQLITE_OK;
+    default: return SQLITE_OK;
+  }
+}
+
+}  // namespace
 
 Session::Session(std::string path, SessionSettings settings, uint64_t id)
     : path_(std::move(path)), id_(id), settings_(settings), statements_(settings.statement_cache) {
@@ -18,6 +37,9 @@ Session::Session(std::string path, SessionSettings settings, uint64_t id)
     return;
   }
   sqlite3_extended_result_codes(raw, 1);
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_set_authorizer(raw, authorize, nullptr);
   sqlite3_busy_timeout(raw, static_cast<int>(settings_.busy_timeout.count()));
 }
 

@@ -1,11 +1,11 @@
 #include "sql_bridge.h"
 
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
 #include <filesystem>
 #include <future>
 
+#include "../ipc/json_parse.h"
 #include "../ipc/json_text.h"
 #include "../text.h"
 #include "sql_texts.h"
@@ -23,8 +23,6 @@ struct SqlBridge::Call {
 };
 
 namespace {
-
-constexpr unsigned kParseFlags = rapidjson::kParseFullPrecisionFlag | rapidjson::kParseValidateEncodingFlag;
 
 const char* type_name(const rapidjson::Value& v) {
   switch (v.GetType()) {
@@ -55,12 +53,7 @@ Result<std::shared_ptr<SqlBridge::Call>> parse_call(Command command, std::string
   call->command = command;
   if (binary) return invalid(command, "db", "expected JSON arguments, found raw bytes");
   auto& args = call->args;
-  args.Parse<kParseFlags>(payload.data(), payload.size());
-  if (args.HasParseError()) {
-    return invalid(command, "db",
-                   std::string(rapidjson::GetParseError_En(args.GetParseError())) + " (at byte " +
-                       std::to_string(args.GetErrorOffset()) + ")");
-  }
+  if (auto fault = parse_json(args, payload)) return invalid(command, "db", *fault);
   if (!args.IsObject()) {
     return invalid(command, "db", std::string("expected an object of named arguments, found ") + type_name(args));
   }

@@ -4,6 +4,8 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
+#include "../ipc/json_parse.h"
+
 namespace kithra {
 
 namespace {
@@ -52,8 +54,7 @@ Result<WindowState> read_state(const Value& object) {
 
 Result<WindowStates> parse_window_states(std::string_view json) {
   rapidjson::Document doc;
-  doc.Parse(json.data(), json.size());
-  if (doc.HasParseError()) return Error{"not JSON"};
+  if (parse_json(doc, json)) return Error{"not JSON"};
   if (!doc.IsObject()) return Error{"not a JSON object"};
   WindowStates states;
   for (const auto& m : doc.GetObject()) {
