@@ -178,7 +178,7 @@ async function updateRuns(userId: string, warmup: number, runs: number) {
 }
 
 async function signUp(url: string, anonKey: string): Promise<{ userId: string; email: string }> {
-  client?.auth.stopAutoRefresh();
+  await client?.auth.stopAutoRefresh();
   client = makeCloudClient({ url, anonKey }, new SessionStorageAdapter(null));
   const email = `bench-${crypto.randomUUID()}@example.test`;
   const { data, error } = await client.auth.signUp({ email, password: PASSWORD });
@@ -187,7 +187,7 @@ async function signUp(url: string, anonKey: string): Promise<{ userId: string; e
 }
 
 async function signIn(url: string, anonKey: string, email: string): Promise<void> {
-  client?.auth.stopAutoRefresh();
+  await client?.auth.stopAutoRefresh();
   client = makeCloudClient({ url, anonKey }, new SessionStorageAdapter(null));
   const { error } = await client.auth.signInWithPassword({ email, password: PASSWORD });
   if (error) throw new Error(`sign-in failed: ${error.message}`);

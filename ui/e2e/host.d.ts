@@ -2,7 +2,7 @@
 declare global {
   interface Window {
     __KITHRA_HOST__?: boolean;
-    __KITHRA_IPC__?: { invoke(cmd: string, args?: unknown): Promise<unknown> };
+    __KITHRA_IPC__?: { invoke: (cmd: string, args?: unknown) => Promise<unknown> };
   }
 }
 

@@ -108,7 +108,7 @@ test("twenty overlapping calls are all answered", async ({ page }) => {
     const settled = await Promise.allSettled(calls);
     const count = await invoke("plugin:sql|select", { db, query: "SELECT COUNT(*) AS n FROM t", values: [] });
     return {
-      answers: settled.map((s) => (s.status === "fulfilled" ? s.value : { rejected: s.reason })),
+      answers: settled.map((s) => (s.status === "fulfilled" ? s.value : { rejected: s.reason as unknown })),
       count,
     };
   });

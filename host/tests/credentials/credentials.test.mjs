@@ -62,7 +62,9 @@ function filesUnder(dir) {
   };
   try {
     walk(dir);
-  } catch {}
+  } catch {
+    // no folder yet: nothing stored
+  }
   return out;
 }
 

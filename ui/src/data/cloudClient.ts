@@ -20,7 +20,7 @@ export function buildCloudSettings(): CloudSettings {
 export const SESSION_KEY = "kithra_auth_session";
 
 export function makeCloudClient(settings: CloudSettings, storage: SessionStorageAdapter): SupabaseClient {
-  return createClient(settings.url, settings.anonKey, {
+  return createClient<unknown>(settings.url, settings.anonKey, {
     auth: {
       storage,
       storageKey: SESSION_KEY,

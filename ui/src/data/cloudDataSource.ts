@@ -12,7 +12,6 @@ import {
   type Dataset,
   type NewCategory,
   type NewContact,
-  type ReminderRow,
   type ReminderSetting,
 } from "./records";
 
@@ -65,7 +64,7 @@ export class CloudDataSource implements DataSource {
       console.warn("fetchReminders", error.message);
       return {};
     }
-    return remindersMap((data ?? []) as ReminderRow[]);
+    return remindersMap((data ?? []));
   }
 
   async load(userId: string): Promise<Dataset> {

@@ -36,7 +36,7 @@ export async function startTestCloud(): Promise<TestCloud> {
   const found: Record<string, string> = {};
   await new Promise<void>((ok, fail) => {
     child.once("exit", (code) => fail(new Error(`the local cloud exited with ${code}`)));
-    createInterface({ input: child.stdout! }).on("line", (line) => {
+    createInterface({ input: child.stdout }).on("line", (line) => {
       const m = /^(KITHRA_SUPABASE_URL|KITHRA_SUPABASE_ANON_KEY)=(.*)$/.exec(line);
       if (m) found[m[1]!] = m[2]!;
       if (found.KITHRA_SUPABASE_URL && found.KITHRA_SUPABASE_ANON_KEY) ok();

@@ -73,7 +73,7 @@ describe("contacts", () => {
     await store.createContact(USER, { id, name: "A" });
     await bridge.execute(store.db, "UPDATE contacts SET synced=1, updated_at='2000-01-01T00:00:00.000Z'", []);
     await store.updateContact(USER, id, {});
-    let r = await row<{ synced: number; updated_at: string }>("SELECT synced, updated_at FROM contacts");
+    const r = await row<{ synced: number; updated_at: string }>("SELECT synced, updated_at FROM contacts");
     expect(r.synced).toBe(0);
     expect(r.updated_at > "2000").toBe(true);
 

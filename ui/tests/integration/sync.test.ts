@@ -34,6 +34,7 @@ afterAll(async () => {
   for (const d of started) await d.serve.stop();
 });
 
+const urlOf = (input: RequestInfo | URL) => (input instanceof Request ? input.url : input.toString());
 const names = async (d: Device) => (await d.ds.readLocal(userId)).contacts.map((c) => c.name);
 
 describe("two devices", () => {
@@ -86,7 +87,7 @@ describe("two devices", () => {
         global: {
           fetch: async (input, init) => {
             // Just before the pass asks for changed contacts, another writer changes the one it pushed.
-            if (id && (init?.method ?? "GET") === "GET" && String(input).includes("/rest/v1/contacts")) {
+            if (id && (init?.method ?? "GET") === "GET" && urlOf(input).includes("/rest/v1/contacts")) {
               const target = id;
               id = "";
               await cloudSql(cloud, "UPDATE public.contacts SET name='改过', updated_at=$2 WHERE id=$1", [
@@ -166,7 +167,7 @@ describe("failures", () => {
       clientOptions({
         global: {
         fetch: async (input, init) => {
-          if (slow && init?.method === "POST" && String(input).includes("/rest/v1/contacts")) {
+          if (slow && init?.method === "POST" && urlOf(input).includes("/rest/v1/contacts")) {
             slow = false;
             await gate();
           }

@@ -1,0 +1,77 @@
+// One linter for every script in the tree: type-aware rules for TypeScript (promises that are
+// forgotten or handed where a plain function is expected are the faults we meet most), the hook
+// rules for the interface, and the recommended rules for plain JavaScript.
+import js from "@eslint/js";
+import reactHooks from "eslint-plugin-react-hooks";
+import globals from "globals";
+import tseslint from "typescript-eslint";
+
+export default tseslint.config(
+  {
+    ignores: [
+      "**/node_modules/",
+      "build/",
+      "ui/dist/",
+      "cloud/dist/",
+      "ui/test-results/",
+      "ui/playwright-report/",
+      ".kithra-cloud/",
+    ],
+  },
+  js.configs.recommended,
+  {
+    files: ["**/*.{js,mjs}"],
+    languageOptions: { globals: { ...globals.node } },
+  },
+  {
+    // Runs in the page before the interface, not in Node.
+    files: ["host/core/ipc/start_script.js"],
+    languageOptions: { sourceType: "script", globals: { ...globals.browser, __KITHRA_CONFIG__: "readonly" } },
+  },
+  {
+    files: ["**/*.{ts,tsx}"],
+    extends: [tseslint.configs.recommendedTypeChecked],
+    languageOptions: {
+      parserOptions: { projectService: true, tsconfigRootDir: import.meta.dirname },
+    },
+    rules: {
+      "@typescript-eslint/no-floating-promises": "error",
+      "@typescript-eslint/no-misused-promises": "error",
+      "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_", varsIgnorePattern: "^_" }],
+      // Off: an async function that does not await keeps the promise shape of the interface it
+      // implements (data sources, stores, test doubles); nothing goes wrong for the lack of one.
+      "@typescript-eslint/require-await": "off",
+    },
+  },
+  {
+    // Off in tests: the host's command bridge rejects with plain text, and tests play it.
+    files: ["**/*.test.{ts,tsx}", "**/tests/**/*.ts", "ui/e2e/**/*.ts"],
+    // The no-unsafe family: tests read untyped JSON off the wire on purpose, and the assertions
+    // on it are the check; the product code keeps these rules.
+    rules: {
+      "@typescript-eslint/prefer-promise-reject-errors": "off",
+      "@typescript-eslint/no-unsafe-argument": "off",
+      "@typescript-eslint/no-unsafe-assignment": "off",
+      "@typescript-eslint/no-unsafe-call": "off",
+      "@typescript-eslint/no-unsafe-member-access": "off",
+      "@typescript-eslint/no-unsafe-return": "off",
+    },
+  },
+  {
+    // The cloud's tests and tools are type-checked by a config of their own, not the build's.
+    files: ["cloud/**/*.ts"],
+    languageOptions: {
+      parserOptions: { projectService: false, project: "./cloud/tsconfig.tests.json", tsconfigRootDir: import.meta.dirname },
+    },
+  },
+  {
+    // Page script in benchmarks: functions handed to the browser run there, not in Node.
+    files: ["bench/*.mjs"],
+    languageOptions: { globals: { ...globals.node, ...globals.browser } },
+  },
+  {
+    files: ["ui/src/**/*.{ts,tsx}"],
+    plugins: { "react-hooks": reactHooks },
+    rules: reactHooks.configs.recommended.rules,
+  },
+);
