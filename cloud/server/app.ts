@@ -5,7 +5,7 @@ import { Auth } from './auth.ts';
 import { handleRest } from './rest.ts';
 import { handleFunction } from './functions.ts';
 import { Realtime } from './realtime.ts';
-import { HttpError, corsHeaders, isLoopback, send, sendJson } from './http.ts';
+import { HttpError, corsHeaders, decodeSegment, isLoopback, requestUrl, send, sendJson } from './http.ts';
 
 export interface App { server: Server; realtime: Realtime; close(): Promise<void> }
 
@@ -30,28 +30,43 @@ export async function createApp(ctx: Context): Promise<App> {
     if (rest) {
       const query = new URLSearchParams(url.searchParams);
       query.delete('apikey');
-      return handleRest(ctx, req, res, decodeURIComponent(rest[1]), query);
+      return handleRest(ctx, req, res, decodeSegment(rest[1]), query);
     }
     const fn = /^\/functions\/v1\/([^/]+)$/.exec(path);
-    if (fn) return handleFunction(ctx, auth, req, res, decodeURIComponent(fn[1]));
+    if (fn) return handleFunction(ctx, auth, req, res, decodeSegment(fn[1]));
     throw new HttpError(404, { message: 'not found' });
   }
 
-  const server = createServer((req, res) => {
+  function fail(req: IncomingMessage, res: ServerResponse, e: unknown) {
+    try {
+      if (res.headersSent) { res.destroy(); return; }
+      if (e instanceof HttpError) {
+        if (e.status === 429) e.headers['retry-after'] ??= '60';
+        return sendJson(res, e.status, e.body, e.headers);
+      }
+      ctx.log(`error in ${req.method} ${requestUrl(req.url)?.pathname ?? '(bad target)'}: ${(e as Error)?.stack ?? e}`);
+      sendJson(res, 500, { message: 'internal error' });
+    } catch {
+      res.destroy();
+    }
+  }
+
+  async function onRequest(req: IncomingMessage, res: ServerResponse): Promise<void> {
+    const url = requestUrl(req.url);
+    if (!url) throw new HttpError(400, { message: 'the request target is not a valid URL' }, { connection: 'close' });
     const cors = corsHeaders(req, ctx.settings.corsOrigins);
     for (const [k, v] of Object.entries(cors)) res.setHeader(k, v);
     if (req.method === 'OPTIONS') return send(res, 204, null);
-    const url = new URL(req.url ?? '/', 'http://localhost');
-    route(req, res, url).catch((e: unknown) => {
-      if (res.headersSent) { res.destroy(); return; }
-      if (e instanceof HttpError) {
-        const status = e.status;
-        if (status === 429) e.headers['retry-after'] ??= '60';
-        return sendJson(res, status, e.body, e.headers);
-      }
-      ctx.log(`error in ${req.method} ${url.pathname}: ${(e as Error).stack ?? e}`);
-      sendJson(res, 500, { message: 'internal error' });
-    });
+    return route(req, res, url);
+  }
+
+  const server = createServer((req, res) => {
+    // Nothing a request carries may take the process down: every fault becomes an answer.
+    try {
+      onRequest(req, res).catch((e: unknown) => fail(req, res, e));
+    } catch (e) {
+      fail(req, res, e);
+    }
   });
   server.keepAliveTimeout = 30_000;
   await realtime.start(server);

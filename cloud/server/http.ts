@@ -34,6 +34,24 @@ export function parseJsonBody(text: string): unknown {
   }
 }
 
+/** A request target as a URL; null when it is not one (no request may throw for it). */
+export function requestUrl(target: string | undefined): URL | null {
+  try {
+    return new URL(target ?? '/', 'http://localhost');
+  } catch {
+    return null;
+  }
+}
+
+/** One path segment, percent-decoded; bad encoding is the caller's mistake, not ours. */
+export function decodeSegment(segment: string): string {
+  try {
+    return decodeURIComponent(segment);
+  } catch {
+    throw new HttpError(400, { message: 'the request path is not valid percent-encoding' });
+  }
+}
+
 export function send(res: ServerResponse, status: number, body: string | null, headers: Record<string, string> = {}) {
   if (body === null) {
     res.writeHead(status, headers);

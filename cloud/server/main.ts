@@ -13,14 +13,14 @@ async function main() {
   log(`instance folder ${dir}; sign-up confirmation ${settings.confirmSignup ? 'on' : 'off'}; mailbox ${cloud.url}/dev/mailbox`);
   log('press Ctrl+C to stop');
   let stopping = false;
-  const stop = async (signal: string) => {
+  const stop = async (signal: string, code = 0) => {
     if (stopping) return;
     stopping = true;
     log(`${signal}: stopping`);
     try {
       await cloud.stop();
       log('stopped');
-      process.exit(0);
+      process.exit(code);
     } catch (e) {
       log(`stopping failed: ${(e as Error).message}`);
       process.exit(1);
@@ -28,6 +28,12 @@ async function main() {
   };
   process.on('SIGINT', () => void stop('SIGINT'));
   process.on('SIGTERM', () => void stop('SIGTERM'));
+  // Requests cannot throw out of their handlers; should anything else, take the cluster down
+  // with us rather than leave it running.
+  process.on('uncaughtException', (e) => {
+    log(`unexpected fault: ${e.stack ?? e}`);
+    void stop('fault', 1);
+  });
 }
 
 main().catch((e: unknown) => {

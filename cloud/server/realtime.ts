@@ -10,6 +10,7 @@ import type { Context } from './context.ts';
 import { runAs } from './rest.ts';
 import { TABLES, ident, tableDef } from './schema.ts';
 import type { Caller } from './tokens.ts';
+import { requestUrl } from './http.ts';
 
 const IDLE_MS = 75_000;
 const MAX_CHANNELS = 100;
@@ -18,6 +19,11 @@ interface Subscription { id: number; event: string; schema: string; table: strin
 interface Channel { conn: Conn; topic: string; joinRef: string | null; subs: Subscription[]; userId: string | null; exp: number }
 interface Conn { ws: WebSocket; vsn2: boolean; channels: Map<string, Channel>; lastSeen: number }
 interface Change { table: string; type: 'INSERT' | 'UPDATE' | 'DELETE'; user_id: string; keys: string[]; at: string }
+
+function refuse(socket: Duplex, status: string) {
+  if (socket.writable) socket.end(`HTTP/1.1 ${status}\r\nConnection: close\r\nContent-Length: 0\r\n\r\n`);
+  else socket.destroy();
+}
 
 type Frame = [string | null, string | null, string, string, unknown];
 
@@ -71,11 +77,22 @@ export class Realtime {
   }
 
   private upgrade(req: IncomingMessage, socket: Duplex, head: Buffer) {
-    const url = new URL(req.url ?? '/', 'http://localhost');
-    if (url.pathname !== '/realtime/v1/websocket') { socket.destroy(); return; }
+    // The HTTP server lets go of the socket here: without a listener a reset would throw.
+    socket.on('error', () => socket.destroy());
+    try {
+      this.accept(req, socket, head);
+    } catch (e) {
+      this.ctx.log(`realtime: upgrade failed: ${(e as Error)?.stack ?? e}`);
+      refuse(socket, '500 Internal Server Error');
+    }
+  }
+
+  private accept(req: IncomingMessage, socket: Duplex, head: Buffer) {
+    const url = requestUrl(req.url);
+    if (!url) return refuse(socket, '400 Bad Request');
+    if (url.pathname !== '/realtime/v1/websocket') return refuse(socket, '404 Not Found');
     if (!this.ctx.tokens.isApiKey(url.searchParams.get('apikey') ?? (req.headers.apikey as string | undefined))) {
-      socket.end('HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n');
-      return;
+      return refuse(socket, '401 Unauthorized');
     }
     this.wss.handleUpgrade(req, socket, head, (ws) => {
       const conn: Conn = { ws, vsn2: url.searchParams.get('vsn') !== '1.0.0', channels: new Map(), lastSeen: Date.now() };

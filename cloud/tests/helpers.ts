@@ -2,6 +2,7 @@ import { createClient, type SupabaseClient } from '@supabase/supabase-js';
 import { inject } from 'vitest';
 import WebSocket from 'ws';
 import { randomUUID } from 'node:crypto';
+import { connect } from 'node:net';
 
 export const cloud = inject('cloud');
 export const PASSWORD = 'Kithra-pass1';
@@ -74,4 +75,62 @@ export function waitFor<T>(list: T[], predicate: (v: T) => boolean, what: string
     };
     tick();
   });
+}
+
+export interface RawAnswer { status: number; headers: Record<string, string>; body: string; closed: boolean }
+
+/**
+ * Sends exactly `bytes` on a fresh connection and reads one answer. `closed` tells whether the
+ * server then closed the connection (waited for only when it announced Connection: close).
+ */
+export function rawHttp(bytes: string | Buffer | (string | Buffer)[], url = cloud.url, timeoutMs = 10_000): Promise<RawAnswer> {
+  const { hostname, port } = new URL(url);
+  return new Promise((resolve, reject) => {
+    const socket = connect(Number(port), hostname);
+    let data = Buffer.alloc(0);
+    let answer: RawAnswer | null = null;
+    const timer = setTimeout(() => {
+      socket.destroy();
+      if (answer) resolve(answer);
+      else reject(new Error(`no answer within ${timeoutMs} ms: ${data.toString('latin1').slice(0, 200)}`));
+    }, timeoutMs);
+    const finish = (closed: boolean) => {
+      clearTimeout(timer);
+      socket.destroy();
+      if (answer) resolve({ ...answer, closed });
+      else reject(new Error(`connection closed without an answer: ${JSON.stringify(data.toString('latin1').slice(0, 200))}`));
+    };
+    socket.on('data', (chunk) => {
+      data = Buffer.concat([data, chunk]);
+      if (answer) return;
+      const end = data.indexOf('\r\n\r\n');
+      if (end < 0) return;
+      const [statusLine, ...lines] = data.subarray(0, end).toString('latin1').split('\r\n');
+      const headers: Record<string, string> = {};
+      for (const l of lines) {
+        const i = l.indexOf(':');
+        headers[l.slice(0, i).trim().toLowerCase()] = l.slice(i + 1).trim();
+      }
+      const length = Number(headers['content-length'] ?? 0);
+      if (data.length < end + 4 + length) return;
+      answer = { status: Number(statusLine.split(' ')[1]), headers, body: data.subarray(end + 4, end + 4 + length).toString('utf8'), closed: false };
+      if (headers.connection?.toLowerCase() !== 'close') finish(false);
+    });
+    socket.on('close', () => finish(true));
+    socket.on('error', (e) => {
+      if (!answer) { clearTimeout(timer); reject(e); }
+    });
+    socket.on('connect', () => {
+      for (const b of Array.isArray(bytes) ? bytes : [bytes]) socket.write(b);
+    });
+  });
+}
+
+/** The server still answers an ordinary request the way the official client makes it. */
+export async function stillAnswers(url = cloud.url, key = cloud.anonKey): Promise<void> {
+  const res = await fetch(`${url}/auth/v1/health`, { headers: { apikey: key } });
+  if (res.status !== 200) throw new Error(`health check answered ${res.status}`);
+  // One that reaches the database too.
+  const { error } = await client(url, key).auth.refreshSession({ refresh_token: 'no-such-token' });
+  if (error?.code !== 'refresh_token_not_found') throw new Error(`refresh answered ${error?.status} ${error?.code}`);
 }
