@@ -5,7 +5,7 @@ import { Auth } from './auth.ts';
 import { handleRest } from './rest.ts';
 import { handleFunction } from './functions.ts';
 import { Realtime } from './realtime.ts';
-import { HttpError, corsHeaders, decodeSegment, isLoopback, requestUrl, send, sendJson } from './http.ts';
+import { HttpError, closeGracefully, corsHeaders, decodeSegment, isLoopback, requestUrl, send, sendJson } from './http.ts';
 
 export interface App { server: Server; realtime: Realtime; close(): Promise<void> }
 
@@ -42,6 +42,7 @@ export async function createApp(ctx: Context): Promise<App> {
       if (res.headersSent) { res.destroy(); return; }
       if (e instanceof HttpError) {
         if (e.status === 429) e.headers['retry-after'] ??= '60';
+        if (e.headers.connection === 'close') closeGracefully(req.socket);
         return sendJson(res, e.status, e.body, e.headers);
       }
       ctx.log(`error in ${req.method} ${requestUrl(req.url)?.pathname ?? '(bad target)'}: ${(e as Error)?.stack ?? e}`);

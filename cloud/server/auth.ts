@@ -29,6 +29,19 @@ const sha256 = (s: string) => createHash('sha256').update(s).digest('hex');
 const iso = (d: Date | null) => (d ? d.toISOString() : null);
 const normEmail = (e: unknown) => (typeof e === 'string' ? e.trim().toLowerCase() : '');
 const EMAIL_RE = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
+/** The longest address mail can carry (RFC 5321). It also rides in every access token. */
+const MAX_EMAIL_BYTES = 254;
+/** Long enough for any passphrase; a bound on what each sign-up makes us hash and keep. */
+const MAX_PASSWORD_LENGTH = 256;
+
+/** The body's address, refused when too long to be real (it would outgrow request headers). */
+function emailOf(b: Record<string, unknown>): string {
+  const email = normEmail(b.email);
+  if (Buffer.byteLength(email, 'utf8') > MAX_EMAIL_BYTES) {
+    throw authError(400, 'validation_failed', `Unable to validate email address: longer than ${MAX_EMAIL_BYTES} characters`);
+  }
+  return email;
+}
 
 function identityId(userId: string): string {
   const h = sha256(`email-identity:${userId}`);
@@ -83,7 +96,11 @@ export class Auth {
   async handle(req: IncomingMessage, res: ServerResponse, path: string, query: URLSearchParams): Promise<void> {
     const method = req.method ?? 'GET';
     if (method !== 'GET') this.limitAddress(req);
-    const body = method === 'GET' ? {} : parseJsonBody(await readBody(req, 1024 * 1024));
+    let body: unknown = {};
+    if (method !== 'GET') {
+      const text = await readBody(req, 1024 * 1024);
+      try { body = parseJsonBody(text); } catch { body = null; }
+    }
     if (typeof body !== 'object' || body === null || Array.isArray(body)) throw authError(400, 'bad_json', 'Could not parse request body as JSON');
     const b = body as Record<string, unknown>;
     const route = `${method} ${path}`;
@@ -150,6 +167,9 @@ export class Auth {
 
   private checkPassword(password: unknown): string {
     if (typeof password !== 'string' || password === '') throw authError(422, 'validation_failed', 'Signup requires a valid password');
+    if (password.length > MAX_PASSWORD_LENGTH) {
+      throw authError(422, 'validation_failed', `Password cannot be longer than ${MAX_PASSWORD_LENGTH} characters`);
+    }
     const reasons = weakPasswordReasons(password);
     if (reasons.length) {
       throw authError(422, 'weak_password',
@@ -162,7 +182,7 @@ export class Auth {
   // ---- endpoints ---------------------------------------------------------------------------
 
   private async signUp(b: Record<string, unknown>) {
-    const email = normEmail(b.email);
+    const email = emailOf(b);
     if (!EMAIL_RE.test(email)) throw authError(400, 'validation_failed', 'Unable to validate email address: invalid format');
     const password = this.checkPassword(b.password);
     if (await this.userByEmail(email)) return existingUserJson(email);
@@ -190,7 +210,7 @@ export class Auth {
   }
 
   private async signIn(b: Record<string, unknown>) {
-    const email = normEmail(b.email);
+    const email = emailOf(b);
     const password = typeof b.password === 'string' ? b.password : '';
     if (!email || !password) throw authError(400, 'validation_failed', 'missing email or phone');
     this.limitAttempts(email);
@@ -251,7 +271,7 @@ export class Auth {
   }
 
   private async recover(b: Record<string, unknown>) {
-    const email = normEmail(b.email);
+    const email = emailOf(b);
     if (!EMAIL_RE.test(email)) throw authError(400, 'validation_failed', 'Unable to validate email address: invalid format');
     // Limited whether or not the address exists, so the answer does not tell.
     this.limitEmailSend(email);
@@ -264,7 +284,7 @@ export class Auth {
   }
 
   private async verifyCode(b: Record<string, unknown>) {
-    const email = normEmail(b.email);
+    const email = emailOf(b);
     const code = typeof b.token === 'string' ? b.token.trim() : '';
     if (b.type !== 'recovery') throw authError(400, 'validation_failed', 'Only recovery codes can be verified here');
     if (!email || !code) throw authError(400, 'validation_failed', 'Verify requires an email and a token');

@@ -1,5 +1,6 @@
 // Small helpers over node:http: bodies with a size limit, JSON answers, CORS.
 import type { IncomingMessage, ServerResponse } from 'node:http';
+import type { Socket } from 'node:net';
 
 export class HttpError extends Error {
   constructor(readonly status: number, readonly body: unknown, readonly headers: Record<string, string> = {}) {
@@ -7,26 +8,76 @@ export class HttpError extends Error {
   }
 }
 
+/** Bodies past this depth are refused before anything parses or stores them: real rows are flat. */
+export const MAX_JSON_DEPTH = 64;
+
 export function readBody(req: IncomingMessage, limit: number): Promise<string> {
   return new Promise((resolve, reject) => {
+    // The connection closes once the 413 is out (see app.ts); until then the rest is read and
+    // dropped, so the client is not reset before it can read the answer.
+    const tooLarge = () => {
+      req.removeListener('data', onData);
+      req.resume();
+      reject(new HttpError(413, { message: 'request body too large' }, { connection: 'close' }));
+    };
+    const declared = Number(req.headers['content-length']);
+    if (Number.isFinite(declared) && declared > limit) return tooLarge();
     const chunks: Buffer[] = [];
     let size = 0;
-    req.on('data', (c: Buffer) => {
+    function onData(c: Buffer) {
       size += c.length;
-      if (size > limit) {
-        reject(new HttpError(413, { message: 'request body too large' }));
-        req.destroy();
-        return;
-      }
+      if (size > limit) return tooLarge();
       chunks.push(c);
-    });
+    }
+    req.on('data', onData);
     req.on('end', () => resolve(Buffer.concat(chunks).toString('utf8')));
     req.on('error', reject);
   });
 }
 
+const LINGER_MS = 2000;
+
+/**
+ * Makes the close that follows an answer with Connection: close a graceful one. Closing while
+ * the client is still sending (a body over the limit) resets the connection, and a reset can
+ * discard the answer before the client reads it. So: end our side once the answer is out, drop
+ * whatever still arrives, and close when the client does or after a short while.
+ */
+export function closeGracefully(socket: Socket) {
+  // node:http ends a Connection: close exchange through this method.
+  socket.destroySoon = () => {
+    if (socket.destroyed) return;
+    const timer = setTimeout(() => socket.destroy(), LINGER_MS);
+    timer.unref();
+    socket.once('close', () => clearTimeout(timer));
+    socket.once('end', () => socket.destroy());
+    socket.end();
+    socket.resume();
+  };
+}
+
+/** True when arrays and objects in `text` nest deeper than `max` (strings are skipped). */
+export function jsonTooDeep(text: string, max = MAX_JSON_DEPTH): boolean {
+  let depth = 0;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c === 0x22) { // a string: skip to its closing quote
+      for (i++; i < text.length; i++) {
+        const d = text.charCodeAt(i);
+        if (d === 0x5c) i++;
+        else if (d === 0x22) break;
+      }
+    } else if (c === 0x5b || c === 0x7b) {
+      if (++depth > max) return true;
+    } else if (c === 0x5d || c === 0x7d) depth--;
+  }
+  return false;
+}
+
 export function parseJsonBody(text: string): unknown {
   if (text.trim() === '') return {};
+  // Deep values would overflow the stack later on (JSON.stringify, PostgreSQL's parser).
+  if (jsonTooDeep(text)) throw new HttpError(400, { message: `the request body nests deeper than ${MAX_JSON_DEPTH} levels` });
   try {
     return JSON.parse(text);
   } catch {

@@ -3,7 +3,7 @@
 import type { IncomingMessage, ServerResponse } from 'node:http';
 import type { DatabaseError } from 'pg';
 import type { Context } from './context.ts';
-import { HttpError, bearer, parseJsonBody, readBody, send } from './http.ts';
+import { HttpError, MAX_JSON_DEPTH, bearer, jsonTooDeep, parseJsonBody, readBody, send } from './http.ts';
 import { RequestError, buildDelete, buildInsert, buildSelect, buildUpdate, parsePrefer, type Statement } from './postgrest.ts';
 import { tableDef } from './schema.ts';
 import { TokenError, type Caller } from './tokens.ts';
@@ -42,12 +42,29 @@ export async function runAs<T>(ctx: Context, caller: Caller, readOnly: boolean,
   }
 }
 
-function statusOf(code: string, caller: Caller): number {
-  if (code === '42501') return caller.role === 'anon' ? 401 : 403;
-  if (code === '23505' || code === '23503') return 409;
-  if (code === '40001') return 503;
-  if (/^(22|23|42|21)/.test(code)) return 400;
-  return 500;
+/** The body of a write. An insert goes to PostgreSQL unparsed, so its depth is checked here. */
+async function bodyOf(ctx: Context, req: IncomingMessage): Promise<string> {
+  const text = await readBody(req, ctx.settings.maxBodyBytes);
+  if (jsonTooDeep(text)) throw pgrstError(400, 'PGRST102', `the request body nests deeper than ${MAX_JSON_DEPTH} levels`);
+  return text;
+}
+
+/**
+ * A database error as the answer. Errors about the request itself keep PostgreSQL's words; for
+ * the rest (limits, resources, faults) those words describe the server, so only a plain message
+ * goes out and the original is logged.
+ */
+function databaseError(ctx: Context, e: DatabaseError, caller: Caller): HttpError {
+  const code = e.code ?? '';
+  const told = (status: number) => pgrstError(status, code, e.message, e.detail ?? null, e.hint ?? null);
+  if (code === '42501') return told(caller.role === 'anon' ? 401 : 403);
+  if (code === '23505' || code === '23503') return told(409);
+  if (code === '40001') return told(503);
+  if (/^(22|23|42|21)/.test(code)) return told(400);
+  ctx.log(`database error ${code}: ${e.message}${e.hint ? ` (${e.hint})` : ''}`);
+  if (code.startsWith('54')) return pgrstError(400, code, 'the request is too large or too complex to run');
+  if (/^(40|53|57|08)/.test(code)) return pgrstError(503, code, 'the database is busy; try again');
+  return pgrstError(500, code, 'internal error');
 }
 
 export async function handleRest(ctx: Context, req: IncomingMessage, res: ServerResponse, table: string, query: URLSearchParams): Promise<void> {
@@ -64,10 +81,10 @@ export async function handleRest(ctx: Context, req: IncomingMessage, res: Server
   try {
     if (method === 'GET' || method === 'HEAD') stmt = buildSelect(def, table, query);
     else if (method === 'POST') {
-      const text = await readBody(req, ctx.settings.maxBodyBytes);
+      const text = await bodyOf(ctx, req);
       stmt = buildInsert(def, table, query, prefer, text, () => parseJsonBody(text));
     } else if (method === 'PATCH') {
-      stmt = buildUpdate(def, table, query, prefer, parseJsonBody(await readBody(req, ctx.settings.maxBodyBytes)));
+      stmt = buildUpdate(def, table, query, prefer, parseJsonBody(await bodyOf(ctx, req)));
     } else if (method === 'DELETE') stmt = buildDelete(def, table, query, prefer);
     else throw pgrstError(405, 'PGRST117', `Unsupported HTTP method: ${method}`);
   } catch (e) {
@@ -83,9 +100,7 @@ export async function handleRest(ctx: Context, req: IncomingMessage, res: Server
       if (s.returnsRows && rows[0]) result = rows[0];
     } catch (e) {
       const pe = e as DatabaseError;
-      if (typeof pe.code === 'string' && /^[0-9A-Z]{5}$/.test(pe.code)) {
-        throw pgrstError(statusOf(pe.code, caller), pe.code, pe.message, pe.detail ?? null, pe.hint ?? null);
-      }
+      if (typeof pe.code === 'string' && /^[0-9A-Z]{5}$/.test(pe.code)) throw databaseError(ctx, pe, caller);
       throw e;
     }
   }

@@ -2,10 +2,11 @@
 // each gets a clear 4xx with nothing of the server's insides, and the server answers normally
 // afterwards.
 import { describe, expect, it } from 'vitest';
-import { cloud, rawHttp, stillAnswers } from './helpers.ts';
+import { PASSWORD, client, cloud, newEmail, newUser, rawHttp, stillAnswers } from './helpers.ts';
 
 const hostPort = new URL(cloud.url).host;
 const port = new URL(cloud.url).port;
+const nested = (n: number) => '['.repeat(n) + ']'.repeat(n);
 
 /** Nothing that names the server's insides: stack limits, PostgreSQL settings or hints. */
 function expectNothingInternal(body: string) {
@@ -34,5 +35,93 @@ describe('requests that are not well-formed', () => {
     expect(res.status).toBe(status);
     expectNothingInternal(res.body);
     await stillAnswers();
+  });
+});
+
+describe('bodies nested without end', () => {
+  const deep = nested(100_000);
+  const a = newUser();
+  const rest = async (method: string, path: string, body: string) => {
+    const { session } = await a;
+    return fetch(`${cloud.url}/rest/v1/${path}`, {
+      method, body,
+      headers: { apikey: cloud.anonKey, authorization: `Bearer ${session.access_token}`, 'content-type': 'application/json' },
+    });
+  };
+  it.each([
+    ['an insert', () => rest('POST', 'contacts', deep)],
+    ['an insert naming its columns (not parsed before the database)', () => rest('POST', 'contacts?columns=id,name', deep)],
+    ['an insert of rows with deep values', () => rest('POST', 'contacts?columns=id,name', `[{"id":"x","name":${nested(50_000)}}]`)],
+    ['an update', () => rest('PATCH', 'contacts?id=eq.x', `{"name":${deep}}`)],
+    ['a sign-up', () => fetch(`${cloud.url}/auth/v1/signup`, { method: 'POST', headers: { apikey: cloud.anonKey }, body: `{"email":${deep}}` })],
+    ['a sign-in', () => fetch(`${cloud.url}/auth/v1/token?grant_type=password`, { method: 'POST', headers: { apikey: cloud.anonKey }, body: deep })],
+    ['a function call', () => fetch(`${cloud.url}/functions/v1/ai-assist`, { method: 'POST', headers: { apikey: cloud.anonKey }, body: deep })],
+  ])('refuses %s with 400', async (_what, send) => {
+    const res = await send();
+    expect(res.status).toBe(400);
+    expectNothingInternal(await res.text());
+    await stillAnswers();
+  });
+
+  it('still takes rows nested as deep as real ones are', async () => {
+    const { client: c, id } = await a;
+    const { error } = await c.from('contacts').insert([{ id: `deep-${Date.now()}`, user_id: id, name: '[[{"a":[1]}]]', created_at: '', updated_at: '' }]);
+    expect(error).toBeNull();
+  });
+});
+
+describe('bodies over the size limit', () => {
+  const big = 'x'.repeat(1024 * 1024 + 1);
+  it.each([
+    ['announced by Content-Length, nothing sent', `POST /auth/v1/signup HTTP/1.1\r\nhost: ${hostPort}\r\napikey: ${cloud.anonKey}\r\ncontent-type: application/json\r\ncontent-length: 2000000\r\n\r\n`],
+    ['sent in full with Content-Length', post('/auth/v1/signup', big, { apikey: cloud.anonKey })],
+    ['sent chunked', [`POST /functions/v1/ai-assist HTTP/1.1\r\nhost: ${hostPort}\r\napikey: ${cloud.anonKey}\r\ntransfer-encoding: chunked\r\n\r\n`,
+      `${big.length.toString(16)}\r\n${big}\r\n0\r\n\r\n`]],
+    ['announced to the table API', `POST /rest/v1/contacts HTTP/1.1\r\nhost: ${hostPort}\r\napikey: ${cloud.anonKey}\r\ncontent-length: ${65 * 1024 * 1024}\r\n\r\n`],
+  ])('answers 413 and closes the connection: %s', async (_what, bytes) => {
+    const res = await rawHttp(bytes);
+    expect(res.status).toBe(413);
+    expect(res.headers.connection?.toLowerCase()).toBe('close');
+    expect(JSON.parse(res.body)).toEqual({ message: 'request body too large' });
+    expect(res.closed).toBe(true);
+    await stillAnswers();
+  });
+});
+
+describe('e-mail addresses and passwords of any length', () => {
+  const long = (n: number) => `${'a'.repeat(n - '@example.com'.length)}@example.com`;
+  it.each([
+    ['sign-up', (email: string) => client().auth.signUp({ email, password: PASSWORD })],
+    ['sign-in', (email: string) => client().auth.signInWithPassword({ email, password: PASSWORD })],
+    ['a reset request', (email: string) => client().auth.resetPasswordForEmail(email)],
+    ['a code check', (email: string) => client().auth.verifyOtp({ email, token: '123456', type: 'recovery' })],
+  ])('refuses a 100 KB address at %s', async (_what, call) => {
+    for (const email of [long(100 * 1024), long(255)]) {
+      const { error } = await call(email);
+      expect(error?.status).toBe(400);
+      expect(error?.code).toBe('validation_failed');
+      expect(error?.message).toContain('254');
+    }
+    await stillAnswers();
+  });
+
+  it('takes an address of 254 characters, and its session works', async () => {
+    const email = long(254).replace(/^a{36}/, `${Date.now()}`.padEnd(36, 'b'));
+    const c = client();
+    const { data, error } = await c.auth.signUp({ email, password: PASSWORD });
+    expect(error).toBeNull();
+    expect((await c.from('contacts').select('id').eq('user_id', data.user!.id)).status).toBe(200);
+  });
+
+  it('refuses a password longer than 256 characters when one is set', async () => {
+    const password = `Aa!${'x'.repeat(254)}`;
+    const longest = password.slice(0, 256);
+    const signUp = await client().auth.signUp({ email: newEmail(), password });
+    expect(signUp.error?.status).toBe(422);
+    expect(signUp.error?.code).toBe('validation_failed');
+    const { client: c } = await newUser();
+    const change = await c.auth.updateUser({ password });
+    expect(change.error?.status).toBe(422);
+    expect((await client().auth.signUp({ email: newEmail(), password: longest })).error).toBeNull();
   });
 });

@@ -4,6 +4,7 @@ import { RequestError, buildInsert, buildSelect, buildUpdate, parsePrefer, split
 import { TABLES } from '../server/schema.ts';
 import { RateLimiter } from '../server/limits.ts';
 import { hashPassword, verifyPassword, weakPasswordReasons } from '../server/passwords.ts';
+import { jsonTooDeep } from '../server/http.ts';
 
 const q = (s: string) => new URLSearchParams(s);
 const contacts = TABLES.contacts;
@@ -103,5 +104,20 @@ describe('passwords', () => {
     expect(await verifyPassword('Kithra-pass1', h)).toBe(true);
     expect(await verifyPassword('Kithra-pass2', h)).toBe(false);
     expect(await hashPassword('Kithra-pass1')).not.toBe(h);
+  });
+});
+
+describe('JSON depth', () => {
+  it.each([
+    ['an empty object', '{}', false],
+    ['a row as the client sends it', '[{"a":[1,{"b":null}]}]', false],
+    ['64 levels', `${'['.repeat(64)}${']'.repeat(64)}`, false],
+    ['65 levels', `${'['.repeat(65)}${']'.repeat(65)}`, true],
+    ['nested objects', `{"a":${'{"a":'.repeat(70)}1${'}'.repeat(71)}`, true],
+    ['brackets inside a string', `["${'['.repeat(1000)}"]`, false],
+    ['brackets after an escaped quote in a string', `["\\"${'['.repeat(1000)}"]`, false],
+    ['brackets after strings ending in a backslash', `[${'"\\\\",'.repeat(3)}${'['.repeat(100)}`, true],
+  ])('%s: too deep %s', (_what, text, deep) => {
+    expect(jsonTooDeep(text)).toBe(deep);
   });
 });
