@@ -17,7 +17,11 @@ const MAX_CHANNELS = 100;
 
 interface Subscription { id: number; event: string; schema: string; table: string; filter?: string; match?: { column: string; value: string } }
 interface Channel { conn: Conn; topic: string; joinRef: string | null; subs: Subscription[]; userId: string | null; exp: number }
-interface Conn { ws: WebSocket; vsn2: boolean; channels: Map<string, Channel>; lastSeen: number }
+interface Conn {
+  ws: WebSocket; vsn2: boolean; channels: Map<string, Channel>; lastSeen: number;
+  /** Joins still checking their token, by topic: they count against the cap too. */
+  joining: Map<string, number>;
+}
 interface Change { table: string; type: 'INSERT' | 'UPDATE' | 'DELETE'; user_id: string; keys: string[]; at: string }
 
 function refuse(socket: Duplex, status: string) {
@@ -95,7 +99,7 @@ export class Realtime {
       return refuse(socket, '401 Unauthorized');
     }
     this.wss.handleUpgrade(req, socket, head, (ws) => {
-      const conn: Conn = { ws, vsn2: url.searchParams.get('vsn') !== '1.0.0', channels: new Map(), lastSeen: Date.now() };
+      const conn: Conn = { ws, vsn2: url.searchParams.get('vsn') !== '1.0.0', channels: new Map(), lastSeen: Date.now(), joining: new Map() };
       this.conns.add(conn);
       ws.on('message', (data, isBinary) => {
         conn.lastSeen = Date.now();
@@ -171,13 +175,29 @@ export class Realtime {
   }
 
   private async join(conn: Conn, joinRef: string | null, ref: string | null, topic: string, payload: Record<string, unknown>) {
-    if (conn.channels.size >= MAX_CHANNELS && !conn.channels.has(topic)) {
-      return this.reply(conn, joinRef, ref, topic, 'error', { reason: 'too many channels on one connection' });
+    // Joins sent back to back all arrive before the first one finishes; counting only finished
+    // ones would let a burst through.
+    if (!conn.channels.has(topic) && !conn.joining.has(topic)) {
+      let taken = conn.channels.size;
+      for (const t of conn.joining.keys()) if (!conn.channels.has(t)) taken++;
+      if (taken >= MAX_CHANNELS) return this.reply(conn, joinRef, ref, topic, 'error', { reason: 'too many channels on one connection' });
     }
+    conn.joining.set(topic, (conn.joining.get(topic) ?? 0) + 1);
+    try {
+      await this.completeJoin(conn, joinRef, ref, topic, payload);
+    } finally {
+      const n = (conn.joining.get(topic) ?? 1) - 1;
+      if (n > 0) conn.joining.set(topic, n);
+      else conn.joining.delete(topic);
+    }
+  }
+
+  private async completeJoin(conn: Conn, joinRef: string | null, ref: string | null, topic: string, payload: Record<string, unknown>) {
     const config = (payload.config ?? {}) as { postgres_changes?: unknown };
     const wanted = Array.isArray(config.postgres_changes) ? config.postgres_changes as Record<string, unknown>[] : [];
     const subs: Subscription[] = [];
     for (const w of wanted) {
+      if (!w || typeof w !== 'object') return this.reply(conn, joinRef, ref, topic, 'error', { reason: 'unsupported postgres_changes subscription' });
       const event = String(w.event ?? '*').toUpperCase();
       const schema = String(w.schema ?? 'public');
       const table = String(w.table ?? '');
@@ -200,6 +220,8 @@ export class Realtime {
     if (caller === 'invalid') {
       return this.reply(conn, joinRef, ref, topic, 'error', { reason: 'Invalid token: the access token is expired or could not be verified' });
     }
+    // Closed while the token was checked: registering now would keep the channel forever.
+    if (conn.ws.readyState !== conn.ws.OPEN) return;
     const old = conn.channels.get(topic);
     if (old) this.forget(old);
     const ch: Channel = { conn, topic, joinRef, subs, userId: null, exp: 0 };

@@ -2,7 +2,8 @@
 // each gets a clear 4xx with nothing of the server's insides, and the server answers normally
 // afterwards.
 import { describe, expect, it } from 'vitest';
-import { PASSWORD, client, cloud, newEmail, newUser, rawHttp, stillAnswers } from './helpers.ts';
+import WebSocket from 'ws';
+import { PASSWORD, client, cloud, newEmail, newUser, rawHttp, stillAnswers, waitFor } from './helpers.ts';
 
 const hostPort = new URL(cloud.url).host;
 const port = new URL(cloud.url).port;
@@ -123,5 +124,37 @@ describe('e-mail addresses and passwords of any length', () => {
     const change = await c.auth.updateUser({ password });
     expect(change.error?.status).toBe(422);
     expect((await client().auth.signUp({ email: newEmail(), password: longest })).error).toBeNull();
+  });
+});
+
+describe('realtime channels on one connection', () => {
+  it('holds the cap of 100 even for a burst of joins sent in one go', async () => {
+    const { session } = await newUser();
+    const ws = new WebSocket(`${cloud.url.replace('http', 'ws')}/realtime/v1/websocket?apikey=${cloud.anonKey}&vsn=2.0.0`);
+    const frames: [string | null, string | null, string, string, { status: string; response: Record<string, unknown> }][] = [];
+    ws.on('message', (d) => frames.push(JSON.parse(d.toString())));
+    await new Promise((r) => ws.once('open', r));
+    const join = (i: number) => JSON.stringify([String(i), String(i), `realtime:burst-${i}`, 'phx_join',
+      { config: { postgres_changes: [] }, access_token: session.access_token }]);
+    // All sent before the first reply can come back: every join is in progress at once.
+    for (let i = 0; i < 150; i++) ws.send(join(i));
+    await waitFor(frames, () => frames.filter((f) => f[3] === 'phx_reply').length === 150, '150 join replies');
+    const replies = frames.filter((f) => f[3] === 'phx_reply');
+    expect(replies.filter((f) => f[4].status === 'ok')).toHaveLength(100);
+    const refused = replies.filter((f) => f[4].status === 'error');
+    expect(refused).toHaveLength(50);
+    expect(refused[0][4].response).toEqual({ reason: 'too many channels on one connection' });
+
+    // Joining a topic already joined is no new channel; leaving one makes room for another.
+    const firstOk = replies.find((f) => f[4].status === 'ok')!;
+    ws.send(JSON.stringify([firstOk[0], 'again', firstOk[2], 'phx_join', { config: { postgres_changes: [] }, access_token: session.access_token }]));
+    await waitFor(frames, (f) => f[1] === 'again', 'rejoin reply');
+    expect(frames.find((f) => f[1] === 'again')![4].status).toBe('ok');
+    ws.send(JSON.stringify([firstOk[0], 'leave', firstOk[2], 'phx_leave', {}]));
+    ws.send(JSON.stringify(['new', 'new', 'realtime:burst-new', 'phx_join', { config: { postgres_changes: [] }, access_token: session.access_token }]));
+    await waitFor(frames, (f) => f[1] === 'new', 'join after leave');
+    expect(frames.find((f) => f[1] === 'new')![4].status).toBe('ok');
+    ws.close();
+    await stillAnswers();
   });
 });
