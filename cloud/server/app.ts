@@ -5,7 +5,10 @@ import { Auth } from './auth.ts';
 import { handleRest } from './rest.ts';
 import { handleFunction } from './functions.ts';
 import { Realtime } from './realtime.ts';
-import { HttpError, closeGracefully, corsHeaders, decodeSegment, isLoopback, requestUrl, send, sendJson } from './http.ts';
+import {
+  HttpError, closeGracefully, corsHeaders, decodeSegment, hostAllowed, isLoopback, mailboxHostAllowed, parseHost, requestUrl,
+  send, sendJson,
+} from './http.ts';
 
 export interface App { server: Server; realtime: Realtime; close(): Promise<void> }
 
@@ -15,11 +18,6 @@ export async function createApp(ctx: Context): Promise<App> {
 
   async function route(req: IncomingMessage, res: ServerResponse, url: URL) {
     const path = url.pathname;
-    if (path === '/dev/mailbox' && req.method === 'GET') {
-      // Reset codes are in there: only for callers on this machine, and only when enabled.
-      if (!ctx.settings.mailbox || !isLoopback(req.socket.remoteAddress)) throw new HttpError(404, { message: 'not found' });
-      return sendJson(res, 200, await ctx.mailbox.list());
-    }
     // Confirmation links are opened in a browser, without the public key.
     const isLink = path === '/auth/v1/verify' && req.method === 'GET';
     if (!isLink && !ctx.tokens.isApiKey((req.headers.apikey as string | undefined) ?? url.searchParams.get('apikey'))) {
@@ -35,6 +33,15 @@ export async function createApp(ctx: Context): Promise<App> {
     const fn = /^\/functions\/v1\/([^/]+)$/.exec(path);
     if (fn) return handleFunction(ctx, auth, req, res, decodeSegment(fn[1]));
     throw new HttpError(404, { message: 'not found' });
+  }
+
+  /** Reset codes are in there: only for this machine, by a loopback name, never to other origins. */
+  async function mailbox(req: IncomingMessage, res: ServerResponse) {
+    if (req.method !== 'GET' || !ctx.settings.mailbox || !isLoopback(req.socket.remoteAddress)
+      || !mailboxHostAllowed(req.headers.host, req.socket.localPort)) {
+      throw new HttpError(404, { message: 'not found' });
+    }
+    sendJson(res, 200, await ctx.mailbox.list());
   }
 
   function fail(req: IncomingMessage, res: ServerResponse, e: unknown) {
@@ -55,6 +62,11 @@ export async function createApp(ctx: Context): Promise<App> {
   async function onRequest(req: IncomingMessage, res: ServerResponse): Promise<void> {
     const url = requestUrl(req.url);
     if (!url) throw new HttpError(400, { message: 'the request target is not a valid URL' }, { connection: 'close' });
+    if (!parseHost(req.headers.host)) throw new HttpError(400, { message: 'the request has no valid Host header' });
+    if (!hostAllowed(req.headers.host, ctx.settings.publicUrl)) {
+      throw new HttpError(421, { message: 'this server does not answer for that host name' });
+    }
+    if (url.pathname === '/dev/mailbox') return mailbox(req, res);
     const cors = corsHeaders(req, ctx.settings.corsOrigins);
     for (const [k, v] of Object.entries(cors)) res.setHeader(k, v);
     if (req.method === 'OPTIONS') return send(res, 204, null);

@@ -131,6 +131,39 @@ export function isLoopback(address: string | undefined): boolean {
   return !!address && (address === '::1' || address.startsWith('127.') || address.startsWith('::ffff:127.'));
 }
 
+/** The Host header split into a lower-case name and a port ('' when none is given). */
+export function parseHost(header: string | undefined): { name: string; port: string } | null {
+  const m = /^(\[[0-9a-f:.]+\]|[a-z0-9._-]+)(?::(\d{1,5}))?$/i.exec(header ?? '');
+  return m ? { name: m[1].toLowerCase(), port: m[2] ?? '' } : null;
+}
+
+const loopbackName = (name: string) =>
+  name === 'localhost' || name.endsWith('.localhost') || name === '[::1]' || /^127(\.\d{1,3}){3}$/.test(name);
+
+/**
+ * Whether a request is addressed to this server: a loopback name, or the public address it was
+ * configured with. Anything else is a page that got another name to resolve to us (DNS
+ * rebinding), so it gets no answer.
+ */
+export function hostAllowed(header: string | undefined, publicUrl: string): boolean {
+  const host = parseHost(header);
+  if (!host) return false;
+  if (loopbackName(host.name)) return true;
+  try {
+    const pub = new URL(publicUrl);
+    const defaultPort = pub.protocol === 'https:' ? '443' : '80';
+    return host.name === pub.hostname && (host.port || defaultPort) === (pub.port || defaultPort);
+  } catch {
+    return false;
+  }
+}
+
+/** Only these names, with the port the request came in on: the mailbox holds reset codes. */
+export function mailboxHostAllowed(header: string | undefined, localPort: number | undefined): boolean {
+  const host = parseHost(header);
+  return !!host && ['localhost', '127.0.0.1', '[::1]'].includes(host.name) && host.port === String(localPort ?? '');
+}
+
 const ALLOWED_HEADERS = 'apikey, authorization, x-client-info, x-supabase-api-version, content-type, accept, accept-profile, content-profile, prefer, range, x-region';
 const EXPOSED_HEADERS = 'content-range, content-location, location, retry-after, x-relay-error, x-supabase-api-version';
 

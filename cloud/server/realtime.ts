@@ -10,7 +10,7 @@ import type { Context } from './context.ts';
 import { runAs } from './rest.ts';
 import { TABLES, ident, tableDef } from './schema.ts';
 import type { Caller } from './tokens.ts';
-import { requestUrl } from './http.ts';
+import { hostAllowed, parseHost, requestUrl } from './http.ts';
 
 const IDLE_MS = 75_000;
 const MAX_CHANNELS = 100;
@@ -93,7 +93,8 @@ export class Realtime {
 
   private accept(req: IncomingMessage, socket: Duplex, head: Buffer) {
     const url = requestUrl(req.url);
-    if (!url) return refuse(socket, '400 Bad Request');
+    if (!url || !parseHost(req.headers.host)) return refuse(socket, '400 Bad Request');
+    if (!hostAllowed(req.headers.host, this.ctx.settings.publicUrl)) return refuse(socket, '421 Misdirected Request');
     if (url.pathname !== '/realtime/v1/websocket') return refuse(socket, '404 Not Found');
     if (!this.ctx.tokens.isApiKey(url.searchParams.get('apikey') ?? (req.headers.apikey as string | undefined))) {
       return refuse(socket, '401 Unauthorized');

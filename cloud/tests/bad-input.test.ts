@@ -31,6 +31,7 @@ describe('requests that are not well-formed', () => {
     ['a WebSocket upgrade to an absolute target that is not a URL', get('http://[', upgrade), 400],
     ['bad percent-encoding in a table name', get('/rest/v1/%E0%A4%A', { apikey: cloud.anonKey }), 400],
     ['bad percent-encoding in a function name', post('/functions/v1/%ZZ', '{}', { apikey: cloud.anonKey }), 400],
+    ['a request without a Host header', 'GET /auth/v1/health HTTP/1.0\r\n\r\n', 400],
   ])('answers %s with a clear refusal', async (_what, bytes, status) => {
     const res = await rawHttp(bytes);
     expect(res.status).toBe(status);
@@ -156,5 +157,61 @@ describe('realtime channels on one connection', () => {
     expect(frames.find((f) => f[1] === 'new')![4].status).toBe('ok');
     ws.close();
     await stillAnswers();
+  });
+});
+
+describe('host names and the development mailbox', () => {
+  it.each([
+    ['127.0.0.1 with the port', hostPort, 200],
+    ['localhost with the port', `localhost:${port}`, 200],
+    ['[::1] with the port', `[::1]:${port}`, 200],
+    ['a loopback name on another port', `127.0.0.1:${Number(port) + 1}`, 404],
+    ['localhost without a port', 'localhost', 404],
+    ['a page on another site', `rebind.example:${port}`, 421],
+    ['a loopback address written differently', `0x7f.1:${port}`, 421],
+  ])('answers the mailbox asked for by %s with %s', async (_what, host, status) => {
+    const res = await rawHttp(get('/dev/mailbox', { host }));
+    expect(res.status).toBe(status);
+    if (status === 200) expect(Array.isArray(JSON.parse(res.body))).toBe(true);
+    await stillAnswers();
+  });
+
+  it('never gives the mailbox CORS headers, not even to pages on this machine', async () => {
+    for (const origin of ['http://localhost:5173', 'http://127.0.0.1:5173', 'kithra://localhost']) {
+      const res = await rawHttp(get('/dev/mailbox', { origin }));
+      expect(res.status).toBe(200);
+      expect(res.headers['access-control-allow-origin']).toBeUndefined();
+      const pre = await rawHttp(`OPTIONS /dev/mailbox HTTP/1.1\r\nhost: ${hostPort}\r\norigin: ${origin}\r\naccess-control-request-method: GET\r\n\r\n`);
+      expect(pre.headers['access-control-allow-origin']).toBeUndefined();
+    }
+  });
+
+  it.each([
+    ['a page on another site', `rebind.example:${port}`, 421],
+    ['a page on another site, without a port', 'rebind.example', 421],
+    ['a malformed Host', 'a b', 400],
+    ['localhost', `localhost:${port}`, 200],
+    ['a name under localhost', `kithra.localhost:${port}`, 200],
+    ['127.0.0.1', hostPort, 200],
+  ])('answers API requests for %s with %s', async (_what, host, status) => {
+    const res = await rawHttp(get('/auth/v1/health', { host, apikey: cloud.anonKey }));
+    expect(res.status).toBe(status);
+    if (status === 421) expect(JSON.parse(res.body)).toEqual({ message: 'this server does not answer for that host name' });
+    await stillAnswers();
+  });
+
+  it('refuses a WebSocket upgrade for another host name', async () => {
+    const res = await rawHttp(get(`/realtime/v1/websocket?apikey=${cloud.anonKey}&vsn=2.0.0`, { ...upgrade, host: `rebind.example:${port}` }));
+    expect(res.status).toBe(421);
+    const ok = await rawHttp(get(`/realtime/v1/websocket?apikey=${cloud.anonKey}&vsn=2.0.0`, upgrade));
+    expect(ok.status).toBe(101);
+  });
+
+  it('keeps CORS for pages on this machine and the app on the API', async () => {
+    for (const origin of ['http://127.0.0.1:4173', 'http://localhost:5173', 'kithra://localhost']) {
+      const res = await fetch(`${cloud.url}/auth/v1/health`, { headers: { apikey: cloud.anonKey, origin } });
+      expect(res.status).toBe(200);
+      expect(res.headers.get('access-control-allow-origin')).toBe(origin);
+    }
   });
 });

@@ -4,7 +4,7 @@ import { RequestError, buildInsert, buildSelect, buildUpdate, parsePrefer, split
 import { TABLES } from '../server/schema.ts';
 import { RateLimiter } from '../server/limits.ts';
 import { hashPassword, verifyPassword, weakPasswordReasons } from '../server/passwords.ts';
-import { jsonTooDeep } from '../server/http.ts';
+import { hostAllowed, jsonTooDeep, mailboxHostAllowed } from '../server/http.ts';
 
 const q = (s: string) => new URLSearchParams(s);
 const contacts = TABLES.contacts;
@@ -104,6 +104,46 @@ describe('passwords', () => {
     expect(await verifyPassword('Kithra-pass1', h)).toBe(true);
     expect(await verifyPassword('Kithra-pass2', h)).toBe(false);
     expect(await hashPassword('Kithra-pass1')).not.toBe(h);
+  });
+});
+
+describe('host names', () => {
+  const local = 'http://127.0.0.1:54321';
+  it.each([
+    ['127.0.0.1:54321', local, true],
+    ['127.0.0.1:9999', local, true],
+    ['localhost:54321', local, true],
+    ['LOCALHOST:54321', local, true],
+    ['kithra.localhost', local, true],
+    ['[::1]:54321', local, true],
+    ['127.1.2.3', local, true],
+    ['cloud.example.com', 'https://cloud.example.com', true],
+    ['cloud.example.com:443', 'https://cloud.example.com', true],
+    ['cloud.example.com:8443', 'https://cloud.example.com', false],
+    ['cloud.example.com', 'http://cloud.example.com:8080', false],
+    ['192.168.1.5:54321', 'http://192.168.1.5:54321', true],
+    ['rebind.example:54321', local, false],
+    ['127.0.0.1.rebind.example:54321', local, false],
+    ['localhost.:54321', local, false],
+    ['0x7f.1:54321', local, false],
+    ['', local, false],
+    ['a b', local, false],
+    ['localhost:54321@evil', local, false],
+  ])('%s with the public address %s → %s', (host, publicUrl, ok) => {
+    expect(hostAllowed(host, publicUrl)).toBe(ok);
+  });
+
+  it.each([
+    ['127.0.0.1:54321', true],
+    ['localhost:54321', true],
+    ['[::1]:54321', true],
+    ['127.0.0.1:54322', false],
+    ['localhost', false],
+    ['kithra.localhost:54321', false],
+    ['127.0.0.2:54321', false],
+    [undefined, false],
+  ])('lets %s read the mailbox: %s', (host, ok) => {
+    expect(mailboxHostAllowed(host, 54321)).toBe(ok);
   });
 });
 
