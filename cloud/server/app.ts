@@ -52,7 +52,7 @@ export async function createApp(ctx: Context): Promise<App> {
         if (e.headers.connection === 'close') closeGracefully(req.socket);
         return sendJson(res, e.status, e.body, e.headers);
       }
-      ctx.log(`error in ${req.method} ${requestUrl(req.url)?.pathname ?? '(bad target)'}: ${(e as Error)?.stack ?? e}`);
+      ctx.log(`error in ${req.method} ${requestUrl(req.url)?.pathname ?? '(bad target)'}: ${(e as Error)?.stack ?? String(e)}`);
       sendJson(res, 500, { message: 'internal error' });
     } catch {
       res.destroy();

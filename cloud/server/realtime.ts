@@ -86,7 +86,7 @@ export class Realtime {
     try {
       this.accept(req, socket, head);
     } catch (e) {
-      this.ctx.log(`realtime: upgrade failed: ${(e as Error)?.stack ?? e}`);
+      this.ctx.log(`realtime: upgrade failed: ${(e as Error)?.stack ?? String(e)}`);
       refuse(socket, '500 Internal Server Error');
     }
   }

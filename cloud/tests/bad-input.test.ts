@@ -133,7 +133,7 @@ describe('realtime channels on one connection', () => {
     const { session } = await newUser();
     const ws = new WebSocket(`${cloud.url.replace('http', 'ws')}/realtime/v1/websocket?apikey=${cloud.anonKey}&vsn=2.0.0`);
     const frames: [string | null, string | null, string, string, { status: string; response: Record<string, unknown> }][] = [];
-    ws.on('message', (d) => frames.push(JSON.parse(d.toString())));
+    ws.on('message', (d) => frames.push(JSON.parse((d as Buffer).toString())));
     await new Promise((r) => ws.once('open', r));
     const join = (i: number) => JSON.stringify([String(i), String(i), `realtime:burst-${i}`, 'phx_join',
       { config: { postgres_changes: [] }, access_token: session.access_token }]);

@@ -25,10 +25,10 @@ function startBackend(dir: string): Promise<Backend> {
   });
   const seen: Record<string, string> = {};
   let errors = '';
-  child.stderr!.on('data', (d) => { errors += d; });
+  child.stderr.on('data', (d) => { errors += d; });
   return new Promise((resolve, reject) => {
     child.once('exit', (code) => reject(new Error(`the backend exited with ${code}: ${errors}`)));
-    createInterface({ input: child.stdout! }).on('line', (line) => {
+    createInterface({ input: child.stdout }).on('line', (line) => {
       const m = /^(KITHRA_SUPABASE_URL|KITHRA_SUPABASE_ANON_KEY)=(.*)$/.exec(line);
       if (m) seen[m[1]] = m[2];
       if (seen.KITHRA_SUPABASE_URL && seen.KITHRA_SUPABASE_ANON_KEY) {
