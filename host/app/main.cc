@@ -1,11 +1,14 @@
 // Kithra's desktop executable.
 #include <cstdio>
+#include <exception>
 
 #include "../core/app.h"
 #include "../platform/linux/secret_service_store.h"
 #include "../shell/shell.h"
 
-int main() {
+namespace {
+
+int run() {
   auto app = kithra::build_app(kithra::app_config(), kithra::AssetTable::embedded(), kithra::process_env(),
                                {.credentials = kithra::linux_platform::create_secret_service_store()});
   if (!app) {
@@ -19,4 +22,16 @@ int main() {
     return 1;
   }
   return *code;
+}
+
+}  // namespace
+
+int main() {
+  // A fault while starting ends the process with a message, never an unexplained abort.
+  try {
+    return run();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kithra: %s\n", e.what());
+    return 1;
+  }
 }

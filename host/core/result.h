@@ -22,7 +22,11 @@ class Result {
   T& value() & { return std::get<0>(state_); }
   T&& value() && { return std::get<0>(std::move(state_)); }
   const T& operator*() const& { return value(); }
+  T& operator*() & { return value(); }
+  // So that std::move(*result) moves the value out instead of copying it.
+  T&& operator*() && { return std::move(*this).value(); }
   const T* operator->() const { return &value(); }
+  T* operator->() { return &value(); }
   const std::string& error() const { return std::get<1>(state_).message; }
 
  private:

@@ -132,7 +132,9 @@ int main(int argc, char** argv) {
       if (name == "Content-Type") type = value;
       else res.set_header(name, value);
     }
-    res.set_content(std::move(answer.body), uncompressed_type(type));
+    // The library's set_content copies; large query results are moved in instead.
+    res.body = std::move(answer.body);
+    res.set_header("Content-Type", uncompressed_type(type));
   };
   const std::string ipc_route = std::string(kIpcPrefix) + ".*";
   server.Post(ipc_route, ipc);
@@ -147,7 +149,8 @@ int main(int argc, char** argv) {
     res.status = asset.status;
     res.set_header("Access-Control-Allow-Origin", origin);
     res.set_header("Cache-Control", "no-cache");
-    res.set_content(std::move(asset.body), asset.mime);
+    res.body = std::move(asset.body);
+    res.set_header("Content-Type", asset.mime);
   });
 
   std::printf("%s/\n", origin.c_str());

@@ -10,7 +10,7 @@ namespace kithra::testing {
 
 class AssetFixture {
  public:
-  explicit AssetFixture(std::map<std::string, std::string> files) {
+  explicit AssetFixture(const std::map<std::string, std::string>& files) {
     for (const auto& [key, data] : files) compressed_[key] = brotli_compress(data, 5);
   }
   // Stores bytes as they are, which do not decompress.

@@ -30,7 +30,7 @@ struct FakeWindow final : NativeWindow {
 
   void set_decorations(bool on) override {
     decorated = on;
-    calls.push_back(on ? "decorations on" : "decorations off");
+    calls.emplace_back(on ? "decorations on" : "decorations off");
   }
   void set_outer_position(PhysicalPosition p) override {
     position = p;
@@ -44,7 +44,7 @@ struct FakeWindow final : NativeWindow {
   }
   void maximize() override {
     maximized = true;
-    calls.push_back("maximize");
+    calls.emplace_back("maximize");
     if (reports) {
       reports({.kind = WindowEvent::Kind::Moved, .position = {0, 0}});
       reports({.kind = WindowEvent::Kind::Resized, .size = {1920, 1080}});
@@ -52,15 +52,15 @@ struct FakeWindow final : NativeWindow {
   }
   void set_fullscreen(bool on) override {
     fullscreen = on;
-    calls.push_back(on ? "fullscreen on" : "fullscreen off");
+    calls.emplace_back(on ? "fullscreen on" : "fullscreen off");
   }
   void show() override {
     visible = true;
-    calls.push_back("show");
+    calls.emplace_back("show");
   }
   void focus() override {
     focused = true;
-    calls.push_back("focus");
+    calls.emplace_back("focus");
   }
 
   std::string label() const override { return name; }
@@ -81,7 +81,7 @@ struct FakeWindow final : NativeWindow {
   std::optional<PhysicalPosition> cursor_position() const override { return PhysicalPosition{5, 6}; }
   void toggle_maximize() override {
     maximized = !maximized;
-    calls.push_back("toggle maximize");
+    calls.emplace_back("toggle maximize");
   }
 };
 

@@ -22,7 +22,7 @@ struct Harness {
   CommandRouter router{kOrigin, kTestTable};
   std::vector<InvokeRequest> ran;
   Harness() {
-    router.add("plugin:test|echo", [this](const InvokeRequest& r, Responder respond) {
+    router.add("plugin:test|echo", [this](const InvokeRequest& r, const Responder& respond) {
       ran.push_back(r);
       respond(InvokeResponse::success(r.payload));
     });

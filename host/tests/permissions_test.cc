@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kLocal = "kithra://localhost";
 
-InvokeResponse send(const CommandRouter& router, InvokeRequest request) {
+InvokeResponse send(const CommandRouter& router, const InvokeRequest& request) {
   InvokeResponse answer{false, false, "<no answer>"};
   router.dispatch(request, [&](InvokeResponse r) { answer = std::move(r); });
   return answer;
@@ -49,12 +49,12 @@ TEST(AllowedCommandTable, HoldsTheGrantedKeysInOrderEachWithOneGrantToMain) {
 TEST(Permissions, DecidesBeforeAnyHandlerRuns) {
   CommandRouter router(kLocal);
   int ran = 0;
-  router.add("plugin:sql|execute", [&](const InvokeRequest&, Responder respond) {
+  router.add("plugin:sql|execute", [&](const InvokeRequest&, const Responder& respond) {
     ++ran;
     respond(InvokeResponse::success("[1,2]"));
   });
   // A handler for a key the table does not hold never runs either.
-  router.add("plugin:fs|read_file", [&](const InvokeRequest&, Responder respond) {
+  router.add("plugin:fs|read_file", [&](const InvokeRequest&, const Responder& respond) {
     ++ran;
     respond(InvokeResponse::success("\"secret\""));
   });

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/paths.h"
 #include "core/sql/sql_bridge.h"
@@ -82,7 +83,7 @@ struct BridgeFixture {
   std::string select(const std::string& db, const std::string& query, const std::string& values = "[]") {
     return shown(bridge->call(sql::Command::Select, args(db, query, values)));
   }
-  std::string close(std::optional<std::string> db) { return shown(bridge->call(sql::Command::Close, args(db))); }
+  std::string close(std::optional<std::string> db) { return shown(bridge->call(sql::Command::Close, args(std::move(db)))); }
 };
 
 }  // namespace kithra::testing

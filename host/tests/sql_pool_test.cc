@@ -34,7 +34,7 @@ struct Gate {
   std::promise<void> opened;
   std::shared_future<void> open = opened.get_future().share();
   std::atomic<int> entered = 0;
-  Pool::Work work(std::string answer = "held") {
+  Pool::Work work(const std::string& answer = "held") {
     return [this, answer](Session&) -> Result<std::string> {
       ++entered;
       open.wait();
@@ -56,7 +56,7 @@ struct Answers : std::enable_shared_from_this<Answers> {
     return f;
   }();
   Pool::Done done() {
-    return [self = shared_from_this(), this](Result<std::string> r) {
+    return [self = shared_from_this(), this](const Result<std::string>& r) {
       size_t n;
       {
         std::lock_guard lock(mutex);
@@ -71,7 +71,7 @@ struct Answers : std::enable_shared_from_this<Answers> {
   }
 };
 
-Pool::Work answer(std::string text) {
+Pool::Work answer(const std::string& text) {
   return [text](Session&) -> Result<std::string> { return text; };
 }
 

@@ -5,7 +5,7 @@ namespace kithra {
 
 void add_app_commands(CommandRouter& router, const AppConfig& config) {
   auto answer_text = [](std::string_view text) {
-    return [json = json_string(text)](const InvokeRequest&, Responder respond) {
+    return [json = json_string(text)](const InvokeRequest&, const Responder& respond) {
       respond(InvokeResponse::success(json));
     };
   };

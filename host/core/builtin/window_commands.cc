@@ -51,7 +51,7 @@ using Answer = std::function<void(Writer&, NativeWindow&, const CommandArgs&)>;
 
 // A command about one window: the one named by `label`, else the caller's own.
 CommandHandler window_command(const WindowDirectory& windows, Answer answer) {
-  return [&windows, answer = std::move(answer)](const InvokeRequest& request, Responder respond) {
+  return [&windows, answer = std::move(answer)](const InvokeRequest& request, const Responder& respond) {
     auto args = CommandArgs::parse(request);
     if (!args) return respond(InvokeResponse::failure(args.error()));
     const std::string label = args->string("label").value_or(request.window_label);
@@ -126,7 +126,7 @@ void add_window_commands(CommandRouter& router, const WindowDirectory& windows) 
     if (win.is_maximizable()) win.toggle_maximize();
     w.Null();
   });
-  router.add("plugin:window|get_all_windows", [&windows](const InvokeRequest&, Responder respond) {
+  router.add("plugin:window|get_all_windows", [&windows](const InvokeRequest&, const Responder& respond) {
     rapidjson::StringBuffer buffer;
     Writer w(buffer);
     w.StartArray();
@@ -144,7 +144,7 @@ void add_window_commands(CommandRouter& router, const WindowDirectory& windows) 
   };
   add_webview("webview_position", [](Writer& w, NativeWindow&, const CommandArgs&) { write_position(w, {0, 0}); });
   add_webview("webview_size", [](Writer& w, NativeWindow& win, const CommandArgs&) { write_size(w, win.inner_size()); });
-  router.add("plugin:webview|get_all_webviews", [&windows](const InvokeRequest&, Responder respond) {
+  router.add("plugin:webview|get_all_webviews", [&windows](const InvokeRequest&, const Responder& respond) {
     rapidjson::StringBuffer buffer;
     Writer w(buffer);
     w.StartArray();

@@ -37,7 +37,7 @@ inline constexpr std::string_view kStatusHeader = "Kithra-Invoke-Status";
 // web view hands a custom-scheme answer to the page a few kilobytes per main-loop turn.
 inline constexpr std::string_view kAcceptEncodingHeader = "Kithra-Accept-Encoding";
 inline constexpr std::string_view kEncodingHeader = "Kithra-Encoding";
-inline constexpr size_t kCompressAbove = 32 * 1024;
+inline constexpr size_t kCompressAbove = size_t{32} * 1024;
 
 struct PageIdentity {
   std::string origin;  // the origin of the host's own pages; the only one answers are shared with

@@ -202,7 +202,7 @@ void SqlBridge::query(std::shared_ptr<Call> call, Done done) {
   auto pool = instances_.find(call->db);
   if (!pool) return done(Error{format_text(kNotLoaded, {call->db})});
   pool->submit(
-      [call](Session& session) -> Result<std::string> {
+      [call = std::move(call)](Session& session) -> Result<std::string> {
         if (call->command == Command::Select) return select(session, call->query, *call->values);
         auto outcome = execute(session, call->query, *call->values);
         if (!outcome) return Error{outcome.error()};

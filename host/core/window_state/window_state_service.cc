@@ -128,7 +128,7 @@ WindowStates WindowStateService::cache() const {
 }
 
 void WindowStateService::add_commands(CommandRouter& router) {
-  router.add(kSaveCommand, [this](const InvokeRequest& request, Responder respond) {
+  router.add(kSaveCommand, [this](const InvokeRequest& request, const Responder& respond) {
     auto args = CommandArgs::parse(request);
     if (!args) return respond(InvokeResponse::failure(args.error()));
     auto flags = flags_argument(*args, "save_window_state");
@@ -136,7 +136,7 @@ void WindowStateService::add_commands(CommandRouter& router) {
     auto saved = save(*flags);
     respond(saved ? InvokeResponse::success("null") : InvokeResponse::failure(saved.error()));
   });
-  router.add(kRestoreCommand, [this](const InvokeRequest& request, Responder respond) {
+  router.add(kRestoreCommand, [this](const InvokeRequest& request, const Responder& respond) {
     auto args = CommandArgs::parse(request);
     if (!args) return respond(InvokeResponse::failure(args.error()));
     auto label = args->string("label");
@@ -150,7 +150,7 @@ void WindowStateService::add_commands(CommandRouter& router) {
     restore(*label, *window, *flags);
     respond(InvokeResponse::success("null"));
   });
-  router.add(kFilenameCommand, [](const InvokeRequest&, Responder respond) {
+  router.add(kFilenameCommand, [](const InvokeRequest&, const Responder& respond) {
     respond(InvokeResponse::success(json_string(kWindowStateFileName)));
   });
 }

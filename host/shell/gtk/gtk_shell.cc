@@ -33,9 +33,10 @@ void set_preferred_languages(WebKitWebContext* context) {
   std::vector<std::string> names;
   for (const gchar* const* n = g_get_language_names(); *n; ++n) names.emplace_back(*n);
   auto tags = bcp47_languages(names);
-  if (tags.empty()) tags.push_back("en-US");  // an unset locale would otherwise read as "C"
+  if (tags.empty()) tags.emplace_back("en-US");  // an unset locale would otherwise read as "C"
   std::vector<const gchar*> list;
-  for (const auto& t : tags) list.push_back(t.c_str());
+  list.reserve(tags.size());
+for (const auto& t : tags) list.push_back(t.c_str());
   list.push_back(nullptr);
   webkit_web_context_set_preferred_languages(context, list.data());
 }

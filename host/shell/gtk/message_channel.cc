@@ -39,7 +39,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   request.value().origin = channel->page_origin;
   webkit_script_message_reply_ref(reply);
   g_object_ref(context);
-  channel->router->dispatch(*request, [reply, context](InvokeResponse response) {
+  channel->router->dispatch(*request, [reply, context](const InvokeResponse& response) {
     run_on_main([reply, context, json = channel_reply(response)] {
       reply_with(reply, context, json);
       webkit_script_message_reply_unref(reply);
