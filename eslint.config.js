@@ -61,7 +61,11 @@ export default tseslint.config(
     // The cloud's tests and tools are type-checked by a config of their own, not the build's.
     files: ["cloud/**/*.ts"],
     languageOptions: {
-      parserOptions: { projectService: false, project: "./cloud/tsconfig.tests.json", tsconfigRootDir: import.meta.dirname },
+      parserOptions: {
+        projectService: false,
+        project: "./cloud/tsconfig.tests.json",
+        tsconfigRootDir: import.meta.dirname,
+      },
     },
   },
   {

@@ -20,17 +20,17 @@
 
 #include <cmath>
 #include <condition_variable>
-#include <functional>
-#include <mutex>
-#include <thread>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/sql/sql_bridge.h"
@@ -231,8 +231,10 @@ std::string raw_select(sqlite3* db, sqlite3_stmt* s) {
         case SQLITE_INTEGER: w.Int64(sqlite3_column_int64(s, c)); break;
         case SQLITE_FLOAT: {
           double d = sqlite3_column_double(s, c);
-          if (std::isfinite(d)) w.Double(d);
-          else w.Null();
+          if (std::isfinite(d))
+            w.Double(d);
+          else
+            w.Null();
           break;
         }
         case SQLITE_TEXT:
@@ -400,7 +402,8 @@ void merge_results(const std::string& file, const std::vector<Entry>& entries) {
   for (auto& old : doc.GetArray()) {
     bool replaced = false;
     for (const auto& e : entries) {
-      replaced |= old.IsObject() && old.HasMember("name") && old["name"].IsString() && e.name == old["name"].GetString();
+      replaced |=
+          old.IsObject() && old.HasMember("name") && old["name"].IsString() && e.name == old["name"].GetString();
     }
     if (!replaced) merged.PushBack(rapidjson::Value(old, a), a);
   }
@@ -434,8 +437,10 @@ int main(int argc, char** argv) {
   std::string results;
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--results" && i + 1 < argc) results = argv[++i];
-    else rest.push_back(argv[i]);
+    if (std::string_view(argv[i]) == "--results" && i + 1 < argc)
+      results = argv[++i];
+    else
+      rest.push_back(argv[i]);
   }
   // Repetitions alternate between the benchmarks, so a busy moment on the machine falls on both
   // sides of a comparison; the medians are kept.
@@ -471,8 +476,8 @@ int main(int argc, char** argv) {
         {"bridge.select_10k_json", m["BM_Select10kBridge"] / 1000, m["BM_Select10kRaw"] / 1000, "ms", "<= 1.3x"});
   }
   for (const auto& e : entries) {
-    std::printf("%-24s %10.3f %s  vs %10.3f %s  ratio %.3f  (target %s)\n", e.name.c_str(), e.value, e.unit,
-                e.baseline, e.unit, e.value / e.baseline, e.target);
+    std::printf("%-24s %10.3f %s  vs %10.3f %s  ratio %.3f  (target %s)\n", e.name.c_str(), e.value, e.unit, e.baseline,
+                e.unit, e.value / e.baseline, e.target);
   }
   if (!results.empty()) merge_results(results, entries);
   return 0;

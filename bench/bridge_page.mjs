@@ -150,7 +150,10 @@ async function inChromium() {
   const require = createRequire(join(ROOT, "ui/package.json"));
   const { chromium } = require("playwright-core");
   const home = tempHome();
-  const server = spawn(SERVE, ["--port", "0"], { stdio: ["ignore", "pipe", "inherit"], env: { ...process.env, ...home.env } });
+  const server = spawn(SERVE, ["--port", "0"], {
+    stdio: ["ignore", "pipe", "inherit"],
+    env: { ...process.env, ...home.env },
+  });
   try {
     const url = await new Promise((ok, fail) => {
       createInterface({ input: server.stdout }).once("line", (line) => ok(line.trim()));
@@ -179,12 +182,30 @@ function entries(m, suffix) {
   if (m.rows !== 10_000) throw new Error(`the 10k select answered ${m.rows} rows`);
   const r3 = (x) => Math.round(x * 1000) / 1000;
   return [
-    { name: `bridge.invoke_roundtrip${suffix}`, value: r3(m.selectMs), unit: "ms", baseline: r3(m.echoMs),
-      ratio: r3(m.selectMs / m.echoMs), target: "<= 1.5x" },
-    { name: `bridge.invoke_roundtrip.rate${suffix}`, value: Math.round(1000 / m.selectMs), unit: "calls/s",
-      baseline: null, ratio: null, target: ">= 1000/s" },
-    { name: `bridge.invoke_select_10k${suffix}`, value: r3(m.select10kMs), unit: "ms", baseline: null, ratio: null,
-      target: "<= 100 ms" },
+    {
+      name: `bridge.invoke_roundtrip${suffix}`,
+      value: r3(m.selectMs),
+      unit: "ms",
+      baseline: r3(m.echoMs),
+      ratio: r3(m.selectMs / m.echoMs),
+      target: "<= 1.5x",
+    },
+    {
+      name: `bridge.invoke_roundtrip.rate${suffix}`,
+      value: Math.round(1000 / m.selectMs),
+      unit: "calls/s",
+      baseline: null,
+      ratio: null,
+      target: ">= 1000/s",
+    },
+    {
+      name: `bridge.invoke_select_10k${suffix}`,
+      value: r3(m.select10kMs),
+      unit: "ms",
+      baseline: null,
+      ratio: null,
+      target: "<= 100 ms",
+    },
   ];
 }
 

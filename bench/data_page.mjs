@@ -97,7 +97,11 @@ async function localMeasures(call) {
   await call("quiet");
   await call("fill", USER, FILL);
   const read = await call("readLocalRuns", USER, READ.warmup, READ.runs);
-  check("readLocal", read.counts.contacts === 10_000 && read.counts.categories === 20 && read.counts.reminders === 2_000, read.counts);
+  check(
+    "readLocal",
+    read.counts.contacts === 10_000 && read.counts.categories === 20 && read.counts.reminders === 2_000,
+    read.counts,
+  );
   const update = await call("updateRuns", USER, UPDATE.warmup, UPDATE.runs);
   check("updateContact", update.changed > 0, update);
   return { read, update };
@@ -135,7 +139,10 @@ async function inDesktopWindow(code) {
 
 function startServe() {
   const home = tempHome();
-  const server = spawn(SERVE, ["--port", "0"], { stdio: ["ignore", "pipe", "inherit"], env: { ...process.env, ...home.env } });
+  const server = spawn(SERVE, ["--port", "0"], {
+    stdio: ["ignore", "pipe", "inherit"],
+    env: { ...process.env, ...home.env },
+  });
   const url = new Promise((ok, fail) => {
     createInterface({ input: server.stdout }).once("line", (line) => ok(line.trim()));
     server.once("exit", (code) => fail(new Error(`kithra-serve exited (${code})`)));
@@ -223,7 +230,10 @@ function split(pass) {
   const sum = (qs) => Math.round(qs.reduce((total, q) => total + q.ms, 0));
   const cloud = pass.wire.filter((q) => !q.what.includes("/__kithra_ipc/"));
   const bridge = pass.wire.filter((q) => q.what.includes("/__kithra_ipc/"));
-  const calls = cloud.filter((q) => q.ms > 20).map((q) => `${q.what} ${Math.round(q.ms)}`).join(", ");
+  const calls = cloud
+    .filter((q) => q.ms > 20)
+    .map((q) => `${q.what} ${Math.round(q.ms)}`)
+    .join(", ");
   const page = Math.round(pass.ms) - sum(cloud) - sum(bridge);
   return `${Math.round(pass.ms)} ms = cloud ${sum(cloud)} (${calls}) + bridge ${sum(bridge)} in ${bridge.length} calls + page ${page}`;
 }
@@ -289,8 +299,22 @@ async function syncMeasures(code) {
 
 function localEntries(m, suffix) {
   return [
-    { name: `data.read_local_10k${suffix}`, value: r3(m.read.median), unit: "ms", baseline: null, ratio: null, target: "<= 150 ms" },
-    { name: `data.update_contact${suffix}`, value: r3(m.update.median), unit: "ms", baseline: null, ratio: null, target: "<= 5 ms" },
+    {
+      name: `data.read_local_10k${suffix}`,
+      value: r3(m.read.median),
+      unit: "ms",
+      baseline: null,
+      ratio: null,
+      target: "<= 150 ms",
+    },
+    {
+      name: `data.update_contact${suffix}`,
+      value: r3(m.update.median),
+      unit: "ms",
+      baseline: null,
+      ratio: null,
+      target: "<= 5 ms",
+    },
   ];
 }
 
@@ -300,7 +324,14 @@ function syncEntries(m) {
     { name: "sync.push_10k", value: s(m.push), unit: "s", baseline: null, ratio: null, target: "<= 3 s" },
     { name: "sync.pull_10k", value: s(m.pull), unit: "s", baseline: null, ratio: null, target: "<= 3 s" },
     { name: "sync.idle_pass", value: r3(m.idle), unit: "ms", baseline: null, ratio: null, target: "<= 50 ms" },
-    { name: "sync.push_10k_e2ee", value: s(m.sealed), unit: "s", baseline: s(m.push), ratio: r3(m.sealed / m.push), target: "<= 3 s" },
+    {
+      name: "sync.push_10k_e2ee",
+      value: s(m.sealed),
+      unit: "s",
+      baseline: s(m.push),
+      ratio: r3(m.sealed / m.push),
+      target: "<= 3 s",
+    },
   ];
 }
 

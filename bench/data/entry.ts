@@ -159,8 +159,9 @@ async function readLocalRuns(userId: string, warmup: number, runs: number) {
 async function updateRuns(userId: string, warmup: number, runs: number) {
   const d = source();
   await d.setSyncMode(userId, "local");
-  const ids = (await d.bridge.select<{ id: string }>(d.db, "SELECT id FROM contacts WHERE user_id=? LIMIT 64", [userId]))
-    .map((r) => r.id);
+  const ids = (
+    await d.bridge.select<{ id: string }>(d.db, "SELECT id FROM contacts WHERE user_id=? LIMIT 64", [userId])
+  ).map((r) => r.id);
   const times: number[] = [];
   for (let r = 0; r < warmup + runs; r++) {
     const id = ids[r % ids.length]!;

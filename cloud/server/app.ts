@@ -1,16 +1,29 @@
 // The backend's one origin: routing, the public-key check, CORS and error answers.
-import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
-import type { Context } from './context.ts';
-import { Auth } from './auth.ts';
-import { handleRest } from './rest.ts';
-import { handleFunction } from './functions.ts';
-import { Realtime } from './realtime.ts';
+import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
+import type { Context } from "./context.ts";
+import { Auth } from "./auth.ts";
+import { handleRest } from "./rest.ts";
+import { handleFunction } from "./functions.ts";
+import { Realtime } from "./realtime.ts";
 import {
-  HttpError, closeGracefully, corsHeaders, decodeSegment, hostAllowed, isLoopback, mailboxHostAllowed, parseHost, requestUrl,
-  send, sendJson,
-} from './http.ts';
+  HttpError,
+  closeGracefully,
+  corsHeaders,
+  decodeSegment,
+  hostAllowed,
+  isLoopback,
+  mailboxHostAllowed,
+  parseHost,
+  requestUrl,
+  send,
+  sendJson,
+} from "./http.ts";
 
-export interface App { server: Server; realtime: Realtime; close(): Promise<void> }
+export interface App {
+  server: Server;
+  realtime: Realtime;
+  close(): Promise<void>;
+}
 
 export async function createApp(ctx: Context): Promise<App> {
   const auth = new Auth(ctx);
@@ -19,41 +32,53 @@ export async function createApp(ctx: Context): Promise<App> {
   async function route(req: IncomingMessage, res: ServerResponse, url: URL) {
     const path = url.pathname;
     // Confirmation links are opened in a browser, without the public key.
-    const isLink = path === '/auth/v1/verify' && req.method === 'GET';
-    if (!isLink && !ctx.tokens.isApiKey((req.headers.apikey as string | undefined) ?? url.searchParams.get('apikey'))) {
-      throw new HttpError(401, { message: 'Invalid API key', hint: 'Double check your Supabase `anon` or `service_role` API key.' });
+    const isLink = path === "/auth/v1/verify" && req.method === "GET";
+    if (!isLink && !ctx.tokens.isApiKey((req.headers.apikey as string | undefined) ?? url.searchParams.get("apikey"))) {
+      throw new HttpError(401, {
+        message: "Invalid API key",
+        hint: "Double check your Supabase `anon` or `service_role` API key.",
+      });
     }
-    if (path.startsWith('/auth/v1/')) return auth.handle(req, res, path.slice('/auth/v1'.length), url.searchParams);
+    if (path.startsWith("/auth/v1/")) return auth.handle(req, res, path.slice("/auth/v1".length), url.searchParams);
     const rest = /^\/rest\/v1\/([^/]+)$/.exec(path);
     if (rest) {
       const query = new URLSearchParams(url.searchParams);
-      query.delete('apikey');
+      query.delete("apikey");
       return handleRest(ctx, req, res, decodeSegment(rest[1]), query);
     }
     const fn = /^\/functions\/v1\/([^/]+)$/.exec(path);
     if (fn) return handleFunction(ctx, auth, req, res, decodeSegment(fn[1]));
-    throw new HttpError(404, { message: 'not found' });
+    throw new HttpError(404, { message: "not found" });
   }
 
   /** Reset codes are in there: only for this machine, by a loopback name, never to other origins. */
   async function mailbox(req: IncomingMessage, res: ServerResponse) {
-    if (req.method !== 'GET' || !ctx.settings.mailbox || !isLoopback(req.socket.remoteAddress)
-      || !mailboxHostAllowed(req.headers.host, req.socket.localPort)) {
-      throw new HttpError(404, { message: 'not found' });
+    if (
+      req.method !== "GET" ||
+      !ctx.settings.mailbox ||
+      !isLoopback(req.socket.remoteAddress) ||
+      !mailboxHostAllowed(req.headers.host, req.socket.localPort)
+    ) {
+      throw new HttpError(404, { message: "not found" });
     }
     sendJson(res, 200, await ctx.mailbox.list());
   }
 
   function fail(req: IncomingMessage, res: ServerResponse, e: unknown) {
     try {
-      if (res.headersSent) { res.destroy(); return; }
+      if (res.headersSent) {
+        res.destroy();
+        return;
+      }
       if (e instanceof HttpError) {
-        if (e.status === 429) e.headers['retry-after'] ??= '60';
-        if (e.headers.connection === 'close') closeGracefully(req.socket);
+        if (e.status === 429) e.headers["retry-after"] ??= "60";
+        if (e.headers.connection === "close") closeGracefully(req.socket);
         return sendJson(res, e.status, e.body, e.headers);
       }
-      ctx.log(`error in ${req.method} ${requestUrl(req.url)?.pathname ?? '(bad target)'}: ${(e as Error)?.stack ?? String(e)}`);
-      sendJson(res, 500, { message: 'internal error' });
+      ctx.log(
+        `error in ${req.method} ${requestUrl(req.url)?.pathname ?? "(bad target)"}: ${(e as Error)?.stack ?? String(e)}`,
+      );
+      sendJson(res, 500, { message: "internal error" });
     } catch {
       res.destroy();
     }
@@ -61,15 +86,15 @@ export async function createApp(ctx: Context): Promise<App> {
 
   async function onRequest(req: IncomingMessage, res: ServerResponse): Promise<void> {
     const url = requestUrl(req.url);
-    if (!url) throw new HttpError(400, { message: 'the request target is not a valid URL' }, { connection: 'close' });
-    if (!parseHost(req.headers.host)) throw new HttpError(400, { message: 'the request has no valid Host header' });
+    if (!url) throw new HttpError(400, { message: "the request target is not a valid URL" }, { connection: "close" });
+    if (!parseHost(req.headers.host)) throw new HttpError(400, { message: "the request has no valid Host header" });
     if (!hostAllowed(req.headers.host, ctx.settings.publicUrl)) {
-      throw new HttpError(421, { message: 'this server does not answer for that host name' });
+      throw new HttpError(421, { message: "this server does not answer for that host name" });
     }
-    if (url.pathname === '/dev/mailbox') return mailbox(req, res);
+    if (url.pathname === "/dev/mailbox") return mailbox(req, res);
     const cors = corsHeaders(req, ctx.settings.corsOrigins);
     for (const [k, v] of Object.entries(cors)) res.setHeader(k, v);
-    if (req.method === 'OPTIONS') return send(res, 204, null);
+    if (req.method === "OPTIONS") return send(res, 204, null);
     return route(req, res, url);
   }
 

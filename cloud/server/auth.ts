@@ -1,12 +1,12 @@
 // /auth/v1: e-mail and password accounts, sessions with rotating refresh tokens, password
 // recovery by e-mailed code. Answers and error codes are those the official client maps.
-import type { IncomingMessage, ServerResponse } from 'node:http';
-import { createHash, randomBytes, randomInt, randomUUID } from 'node:crypto';
-import type pg from 'pg';
-import type { Context } from './context.ts';
-import { HttpError, bearer, parseJsonBody, readBody, send, sendJson } from './http.ts';
-import { hashPassword, verifyPassword, weakPasswordReasons } from './passwords.ts';
-import { ACCESS_TOKEN_SECONDS, TokenError, signAccessToken, type AccessClaims } from './tokens.ts';
+import type { IncomingMessage, ServerResponse } from "node:http";
+import { createHash, randomBytes, randomInt, randomUUID } from "node:crypto";
+import type pg from "pg";
+import type { Context } from "./context.ts";
+import { HttpError, bearer, parseJsonBody, readBody, send, sendJson } from "./http.ts";
+import { hashPassword, verifyPassword, weakPasswordReasons } from "./passwords.ts";
+import { ACCESS_TOKEN_SECONDS, TokenError, signAccessToken, type AccessClaims } from "./tokens.ts";
 
 const RECOVERY_CODE_SECONDS = 3600;
 const CONFIRMATION_LINK_SECONDS = 24 * 3600;
@@ -25,9 +25,9 @@ interface UserRow {
 const authError = (status: number, code: string, msg: string, extra: Record<string, unknown> = {}) =>
   new HttpError(status, { code: status, error_code: code, msg, ...extra });
 
-const sha256 = (s: string) => createHash('sha256').update(s).digest('hex');
+const sha256 = (s: string) => createHash("sha256").update(s).digest("hex");
 const iso = (d: Date | null) => (d ? d.toISOString() : null);
-const normEmail = (e: unknown) => (typeof e === 'string' ? e.trim().toLowerCase() : '');
+const normEmail = (e: unknown) => (typeof e === "string" ? e.trim().toLowerCase() : "");
 const EMAIL_RE = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
 /** The longest address mail can carry (RFC 5321). It also rides in every access token. */
 const MAX_EMAIL_BYTES = 254;
@@ -37,8 +37,12 @@ const MAX_PASSWORD_LENGTH = 256;
 /** The body's address, refused when too long to be real (it would outgrow request headers). */
 function emailOf(b: Record<string, unknown>): string {
   const email = normEmail(b.email);
-  if (Buffer.byteLength(email, 'utf8') > MAX_EMAIL_BYTES) {
-    throw authError(400, 'validation_failed', `Unable to validate email address: longer than ${MAX_EMAIL_BYTES} characters`);
+  if (Buffer.byteLength(email, "utf8") > MAX_EMAIL_BYTES) {
+    throw authError(
+      400,
+      "validation_failed",
+      `Unable to validate email address: longer than ${MAX_EMAIL_BYTES} characters`,
+    );
   }
   return email;
 }
@@ -52,26 +56,28 @@ function userJson(u: UserRow) {
   const confirmed = iso(u.email_confirmed_at);
   return {
     id: u.id,
-    aud: 'authenticated',
-    role: 'authenticated',
+    aud: "authenticated",
+    role: "authenticated",
     email: u.email,
     email_confirmed_at: confirmed,
-    phone: '',
+    phone: "",
     confirmed_at: confirmed,
     last_sign_in_at: iso(u.last_sign_in_at),
-    app_metadata: { provider: 'email', providers: ['email'] },
+    app_metadata: { provider: "email", providers: ["email"] },
     user_metadata: {},
-    identities: [{
-      identity_id: identityId(u.id),
-      id: u.id,
-      user_id: u.id,
-      identity_data: { email: u.email, email_verified: !!confirmed, phone_verified: false, sub: u.id },
-      provider: 'email',
-      last_sign_in_at: iso(u.last_sign_in_at ?? u.created_at),
-      created_at: iso(u.created_at),
-      updated_at: iso(u.updated_at),
-      email: u.email,
-    }],
+    identities: [
+      {
+        identity_id: identityId(u.id),
+        id: u.id,
+        user_id: u.id,
+        identity_data: { email: u.email, email_verified: !!confirmed, phone_verified: false, sub: u.id },
+        provider: "email",
+        last_sign_in_at: iso(u.last_sign_in_at ?? u.created_at),
+        created_at: iso(u.created_at),
+        updated_at: iso(u.updated_at),
+        email: u.email,
+      },
+    ],
     created_at: iso(u.created_at),
     updated_at: iso(u.updated_at),
     is_anonymous: false,
@@ -82,99 +88,157 @@ function userJson(u: UserRow) {
 function existingUserJson(email: string) {
   const now = new Date().toISOString();
   return {
-    id: randomUUID(), aud: 'authenticated', role: 'authenticated', email, phone: '',
-    confirmation_sent_at: now, app_metadata: { provider: 'email', providers: ['email'] },
-    user_metadata: {}, identities: [], created_at: now, updated_at: now, is_anonymous: false,
+    id: randomUUID(),
+    aud: "authenticated",
+    role: "authenticated",
+    email,
+    phone: "",
+    confirmation_sent_at: now,
+    app_metadata: { provider: "email", providers: ["email"] },
+    user_metadata: {},
+    identities: [],
+    created_at: now,
+    updated_at: now,
+    is_anonymous: false,
   };
 }
 
 export class Auth {
   constructor(private ctx: Context) {}
 
-  private get issuer() { return `${this.ctx.settings.publicUrl}/auth/v1`; }
+  private get issuer() {
+    return `${this.ctx.settings.publicUrl}/auth/v1`;
+  }
 
   async handle(req: IncomingMessage, res: ServerResponse, path: string, query: URLSearchParams): Promise<void> {
-    const method = req.method ?? 'GET';
-    if (method !== 'GET') this.limitAddress(req);
+    const method = req.method ?? "GET";
+    if (method !== "GET") this.limitAddress(req);
     let body: unknown = {};
-    if (method !== 'GET') {
+    if (method !== "GET") {
       const text = await readBody(req, 1024 * 1024);
-      try { body = parseJsonBody(text); } catch { body = null; }
+      try {
+        body = parseJsonBody(text);
+      } catch {
+        body = null;
+      }
     }
-    if (typeof body !== 'object' || body === null || Array.isArray(body)) throw authError(400, 'bad_json', 'Could not parse request body as JSON');
+    if (typeof body !== "object" || body === null || Array.isArray(body))
+      throw authError(400, "bad_json", "Could not parse request body as JSON");
     const b = body as Record<string, unknown>;
     const route = `${method} ${path}`;
     switch (route) {
-      case 'POST /signup': return sendJson(res, 200, await this.signUp(b));
-      case 'POST /token': {
-        const grant = query.get('grant_type');
-        if (grant === 'password') return sendJson(res, 200, await this.signIn(b));
-        if (grant === 'refresh_token') return sendJson(res, 200, await this.refresh(b));
-        throw authError(400, 'unsupported_grant_type', 'unsupported_grant_type');
+      case "POST /signup":
+        return sendJson(res, 200, await this.signUp(b));
+      case "POST /token": {
+        const grant = query.get("grant_type");
+        if (grant === "password") return sendJson(res, 200, await this.signIn(b));
+        if (grant === "refresh_token") return sendJson(res, 200, await this.refresh(b));
+        throw authError(400, "unsupported_grant_type", "unsupported_grant_type");
       }
-      case 'POST /recover': await this.recover(b); return sendJson(res, 200, {});
-      case 'POST /verify': return sendJson(res, 200, await this.verifyCode(b));
-      case 'GET /verify': return this.confirmLink(res, query);
-      case 'GET /user': return sendJson(res, 200, userJson(await this.currentUser(req)));
-      case 'PUT /user': return sendJson(res, 200, await this.updateUser(req, b));
-      case 'POST /logout': await this.logout(req, query.get('scope') ?? 'global'); return send(res, 204, null);
-      case 'GET /settings':
-        return sendJson(res, 200, { external: { email: true }, disable_signup: false, mailer_autoconfirm: !this.ctx.settings.confirmSignup });
-      case 'GET /health': return sendJson(res, 200, { name: 'kithra-auth', description: 'Kithra local auth' });
-      default: throw authError(404, 'not_found', 'Not found');
+      case "POST /recover":
+        await this.recover(b);
+        return sendJson(res, 200, {});
+      case "POST /verify":
+        return sendJson(res, 200, await this.verifyCode(b));
+      case "GET /verify":
+        return this.confirmLink(res, query);
+      case "GET /user":
+        return sendJson(res, 200, userJson(await this.currentUser(req)));
+      case "PUT /user":
+        return sendJson(res, 200, await this.updateUser(req, b));
+      case "POST /logout":
+        await this.logout(req, query.get("scope") ?? "global");
+        return send(res, 204, null);
+      case "GET /settings":
+        return sendJson(res, 200, {
+          external: { email: true },
+          disable_signup: false,
+          mailer_autoconfirm: !this.ctx.settings.confirmSignup,
+        });
+      case "GET /health":
+        return sendJson(res, 200, { name: "kithra-auth", description: "Kithra local auth" });
+      default:
+        throw authError(404, "not_found", "Not found");
     }
   }
 
   // ---- rate limits -------------------------------------------------------------------------
 
   private limitAddress(req: IncomingMessage) {
-    const r = this.ctx.limiter.take(`auth-ip:${req.socket.remoteAddress}`, this.ctx.settings.rate.authPerAddress, 60_000);
-    if (!r.ok) throw authError(429, 'over_request_rate_limit', 'Request rate limit reached', {});
+    const r = this.ctx.limiter.take(
+      `auth-ip:${req.socket.remoteAddress}`,
+      this.ctx.settings.rate.authPerAddress,
+      60_000,
+    );
+    if (!r.ok) throw authError(429, "over_request_rate_limit", "Request rate limit reached", {});
   }
 
   private limitAttempts(email: string) {
     const r = this.ctx.limiter.take(`attempt:${email}`, this.ctx.settings.rate.attemptsPerEmail, 5 * 60_000);
-    if (!r.ok) throw authError(429, 'over_request_rate_limit', `Request rate limit reached; try again in ${r.retryAfter} seconds`);
+    if (!r.ok)
+      throw authError(
+        429,
+        "over_request_rate_limit",
+        `Request rate limit reached; try again in ${r.retryAfter} seconds`,
+      );
   }
 
   private limitEmailSend(email: string) {
     const r = this.ctx.limiter.take(`mail:${email}`, 1, this.ctx.settings.rate.emailIntervalSec * 1000);
-    if (!r.ok) throw authError(429, 'over_email_send_rate_limit',
-      `Email rate limit exceeded: for security purposes, you can only request this after ${r.retryAfter} seconds.`);
+    if (!r.ok)
+      throw authError(
+        429,
+        "over_email_send_rate_limit",
+        `Email rate limit exceeded: for security purposes, you can only request this after ${r.retryAfter} seconds.`,
+      );
   }
 
   // ---- sessions ----------------------------------------------------------------------------
 
   private async newRefreshToken(db: pg.Pool | pg.PoolClient, sessionId: string): Promise<string> {
-    const token = randomBytes(24).toString('base64url');
-    await db.query('insert into auth.refresh_tokens (token_hash, session_id) values ($1, $2)', [sha256(token), sessionId]);
+    const token = randomBytes(24).toString("base64url");
+    await db.query("insert into auth.refresh_tokens (token_hash, session_id) values ($1, $2)", [
+      sha256(token),
+      sessionId,
+    ]);
     return token;
   }
 
   private async sessionFor(u: UserRow, db: pg.Pool | pg.PoolClient, sessionId?: string) {
     const now = Math.floor(Date.now() / 1000);
     const sid = sessionId ?? randomUUID();
-    if (!sessionId) await db.query('insert into auth.sessions (id, user_id) values ($1, $2)', [sid, u.id]);
+    if (!sessionId) await db.query("insert into auth.sessions (id, user_id) values ($1, $2)", [sid, u.id]);
     const refresh_token = await this.newRefreshToken(db, sid);
     const { token, exp } = await signAccessToken(this.ctx.jwtSecret, this.issuer, u, sid, now);
-    return { access_token: token, token_type: 'bearer', expires_in: ACCESS_TOKEN_SECONDS, expires_at: exp, refresh_token, user: userJson(u) };
+    return {
+      access_token: token,
+      token_type: "bearer",
+      expires_in: ACCESS_TOKEN_SECONDS,
+      expires_at: exp,
+      refresh_token,
+      user: userJson(u),
+    };
   }
 
   private async userByEmail(email: string): Promise<UserRow | null> {
-    const { rows } = await this.ctx.db.admin.query<UserRow>('select * from auth.users where email = $1', [email]);
+    const { rows } = await this.ctx.db.admin.query<UserRow>("select * from auth.users where email = $1", [email]);
     return rows[0] ?? null;
   }
 
   private checkPassword(password: unknown): string {
-    if (typeof password !== 'string' || password === '') throw authError(422, 'validation_failed', 'Signup requires a valid password');
+    if (typeof password !== "string" || password === "")
+      throw authError(422, "validation_failed", "Signup requires a valid password");
     if (password.length > MAX_PASSWORD_LENGTH) {
-      throw authError(422, 'validation_failed', `Password cannot be longer than ${MAX_PASSWORD_LENGTH} characters`);
+      throw authError(422, "validation_failed", `Password cannot be longer than ${MAX_PASSWORD_LENGTH} characters`);
     }
     const reasons = weakPasswordReasons(password);
     if (reasons.length) {
-      throw authError(422, 'weak_password',
-        'Password should be at least 8 characters and contain upper-case letters, lower-case letters and a symbol.',
-        { weak_password: { reasons } });
+      throw authError(
+        422,
+        "weak_password",
+        "Password should be at least 8 characters and contain upper-case letters, lower-case letters and a symbol.",
+        { weak_password: { reasons } },
+      );
     }
     return password;
   }
@@ -183,7 +247,8 @@ export class Auth {
 
   private async signUp(b: Record<string, unknown>) {
     const email = emailOf(b);
-    if (!EMAIL_RE.test(email)) throw authError(400, 'validation_failed', 'Unable to validate email address: invalid format');
+    if (!EMAIL_RE.test(email))
+      throw authError(400, "validation_failed", "Unable to validate email address: invalid format");
     const password = this.checkPassword(b.password);
     if (await this.userByEmail(email)) return existingUserJson(email);
     const confirm = this.ctx.settings.confirmSignup;
@@ -194,68 +259,81 @@ export class Auth {
       const { rows } = await this.ctx.db.admin.query<UserRow>(
         `insert into auth.users (id, email, password_hash, email_confirmed_at, last_sign_in_at)
          values ($1, $2, $3, case when $4 then null else now() end, case when $4 then null else now() end) returning *`,
-        [randomUUID(), email, hash, confirm]);
+        [randomUUID(), email, hash, confirm],
+      );
       u = rows[0];
     } catch (e) {
-      if ((e as { code?: string }).code === '23505') return existingUserJson(email);
+      if ((e as { code?: string }).code === "23505") return existingUserJson(email);
       throw e;
     }
     if (!confirm) return this.sessionFor(u, this.ctx.db.admin);
-    const token = randomBytes(24).toString('base64url');
-    await this.saveOneTimeToken(u.id, 'confirmation', sha256(token), CONFIRMATION_LINK_SECONDS);
+    const token = randomBytes(24).toString("base64url");
+    await this.saveOneTimeToken(u.id, "confirmation", sha256(token), CONFIRMATION_LINK_SECONDS);
     const link = `${this.ctx.settings.publicUrl}/auth/v1/verify?token=${token}&type=signup`;
-    await this.ctx.mailbox.send(email, 'Kithra：请确认你的邮箱',
-      `欢迎使用 Kithra。打开下面的链接即可完成注册：\n${link}\n\n链接 24 小时内有效。如果不是你本人注册，请忽略这封邮件。`);
+    await this.ctx.mailbox.send(
+      email,
+      "Kithra：请确认你的邮箱",
+      `欢迎使用 Kithra。打开下面的链接即可完成注册：\n${link}\n\n链接 24 小时内有效。如果不是你本人注册，请忽略这封邮件。`,
+    );
     return { ...userJson(u), confirmation_sent_at: new Date().toISOString() };
   }
 
   private async signIn(b: Record<string, unknown>) {
     const email = emailOf(b);
-    const password = typeof b.password === 'string' ? b.password : '';
-    if (!email || !password) throw authError(400, 'validation_failed', 'missing email or phone');
+    const password = typeof b.password === "string" ? b.password : "";
+    if (!email || !password) throw authError(400, "validation_failed", "missing email or phone");
     this.limitAttempts(email);
     const u = await this.userByEmail(email);
     // Hash even for unknown addresses so the answer time does not tell which ones exist.
     const ok = u ? await verifyPassword(password, u.password_hash) : (await hashPassword(password), false);
-    if (!u || !ok) throw authError(400, 'invalid_credentials', 'Invalid login credentials');
-    if (!u.email_confirmed_at) throw authError(400, 'email_not_confirmed', 'Email not confirmed');
+    if (!u || !ok) throw authError(400, "invalid_credentials", "Invalid login credentials");
+    if (!u.email_confirmed_at) throw authError(400, "email_not_confirmed", "Email not confirmed");
     const { rows } = await this.ctx.db.admin.query<UserRow>(
-      'update auth.users set last_sign_in_at = now() where id = $1 returning *', [u.id]);
+      "update auth.users set last_sign_in_at = now() where id = $1 returning *",
+      [u.id],
+    );
     return this.sessionFor(rows[0], this.ctx.db.admin);
   }
 
   private async refresh(b: Record<string, unknown>) {
-    const token = typeof b.refresh_token === 'string' ? b.refresh_token : '';
-    if (!token) throw authError(400, 'validation_failed', 'refresh_token required');
+    const token = typeof b.refresh_token === "string" ? b.refresh_token : "";
+    if (!token) throw authError(400, "validation_failed", "refresh_token required");
     const c = await this.ctx.db.admin.connect();
     try {
-      await c.query('begin');
-      const { rows } = await c.query<{ session_id: string; used_at: Date | null; revoked_at: Date | null; user_id: string }>(
+      await c.query("begin");
+      const { rows } = await c.query<{
+        session_id: string;
+        used_at: Date | null;
+        revoked_at: Date | null;
+        user_id: string;
+      }>(
         `select t.session_id, t.used_at, s.revoked_at, s.user_id
            from auth.refresh_tokens t join auth.sessions s on s.id = t.session_id
-          where t.token_hash = $1 for update of t`, [sha256(token)]);
+          where t.token_hash = $1 for update of t`,
+        [sha256(token)],
+      );
       const row = rows[0];
       if (!row || row.revoked_at) {
-        await c.query('rollback');
-        throw authError(400, 'refresh_token_not_found', 'Invalid Refresh Token: Refresh Token Not Found');
+        await c.query("rollback");
+        throw authError(400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
       }
       if (row.used_at) {
         // A rotated token came back: someone else may hold it, so the whole session ends.
-        await c.query('update auth.sessions set revoked_at = now() where id = $1', [row.session_id]);
-        await c.query('commit');
-        throw authError(400, 'refresh_token_already_used', 'Invalid Refresh Token: Already Used');
+        await c.query("update auth.sessions set revoked_at = now() where id = $1", [row.session_id]);
+        await c.query("commit");
+        throw authError(400, "refresh_token_already_used", "Invalid Refresh Token: Already Used");
       }
-      await c.query('update auth.refresh_tokens set used_at = now() where token_hash = $1', [sha256(token)]);
-      const { rows: users } = await c.query<UserRow>('select * from auth.users where id = $1', [row.user_id]);
+      await c.query("update auth.refresh_tokens set used_at = now() where token_hash = $1", [sha256(token)]);
+      const { rows: users } = await c.query<UserRow>("select * from auth.users where id = $1", [row.user_id]);
       if (!users[0]) {
-        await c.query('rollback');
-        throw authError(400, 'refresh_token_not_found', 'Invalid Refresh Token: Refresh Token Not Found');
+        await c.query("rollback");
+        throw authError(400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
       }
       const session = await this.sessionFor(users[0], c, row.session_id);
-      await c.query('commit');
+      await c.query("commit");
       return session;
     } catch (e) {
-      await c.query('rollback').catch(() => {});
+      await c.query("rollback").catch(() => {});
       throw e;
     } finally {
       c.release();
@@ -267,106 +345,128 @@ export class Auth {
       `insert into auth.one_time_tokens (user_id, kind, token_hash, expires_at)
        values ($1, $2, $3, now() + make_interval(secs => $4))
        on conflict (user_id, kind) do update set token_hash = excluded.token_hash,
-         expires_at = excluded.expires_at, attempts = 0`, [userId, kind, hash, seconds]);
+         expires_at = excluded.expires_at, attempts = 0`,
+      [userId, kind, hash, seconds],
+    );
   }
 
   private async recover(b: Record<string, unknown>) {
     const email = emailOf(b);
-    if (!EMAIL_RE.test(email)) throw authError(400, 'validation_failed', 'Unable to validate email address: invalid format');
+    if (!EMAIL_RE.test(email))
+      throw authError(400, "validation_failed", "Unable to validate email address: invalid format");
     // Limited whether or not the address exists, so the answer does not tell.
     this.limitEmailSend(email);
     const u = await this.userByEmail(email);
     if (!u) return;
-    const code = String(randomInt(0, 1_000_000)).padStart(6, '0');
-    await this.saveOneTimeToken(u.id, 'recovery', sha256(`${u.id}:${code}`), RECOVERY_CODE_SECONDS);
-    await this.ctx.mailbox.send(email, 'Kithra：密码重置验证码',
-      `你的 Kithra 密码重置验证码是：${code}\n\n验证码 1 小时内有效，只能使用一次。如果不是你本人操作，请忽略这封邮件。`);
+    const code = String(randomInt(0, 1_000_000)).padStart(6, "0");
+    await this.saveOneTimeToken(u.id, "recovery", sha256(`${u.id}:${code}`), RECOVERY_CODE_SECONDS);
+    await this.ctx.mailbox.send(
+      email,
+      "Kithra：密码重置验证码",
+      `你的 Kithra 密码重置验证码是：${code}\n\n验证码 1 小时内有效，只能使用一次。如果不是你本人操作，请忽略这封邮件。`,
+    );
   }
 
   private async verifyCode(b: Record<string, unknown>) {
     const email = emailOf(b);
-    const code = typeof b.token === 'string' ? b.token.trim() : '';
-    if (b.type !== 'recovery') throw authError(400, 'validation_failed', 'Only recovery codes can be verified here');
-    if (!email || !code) throw authError(400, 'validation_failed', 'Verify requires an email and a token');
+    const code = typeof b.token === "string" ? b.token.trim() : "";
+    if (b.type !== "recovery") throw authError(400, "validation_failed", "Only recovery codes can be verified here");
+    if (!email || !code) throw authError(400, "validation_failed", "Verify requires an email and a token");
     this.limitAttempts(email);
-    const invalid = authError(403, 'otp_expired', 'Token has expired or is invalid');
+    const invalid = authError(403, "otp_expired", "Token has expired or is invalid");
     const u = await this.userByEmail(email);
     if (!u) throw invalid;
     const { rows } = await this.ctx.db.admin.query<{ ok: boolean }>(
       `update auth.one_time_tokens set attempts = attempts + 1
         where user_id = $1 and kind = 'recovery'
         returning (token_hash = $2 and expires_at > now() and attempts <= $3) as ok`,
-      [u.id, sha256(`${u.id}:${code}`), MAX_CODE_ATTEMPTS]);
+      [u.id, sha256(`${u.id}:${code}`), MAX_CODE_ATTEMPTS],
+    );
     if (!rows[0]?.ok) throw invalid;
     await this.ctx.db.admin.query(`delete from auth.one_time_tokens where user_id = $1 and kind = 'recovery'`, [u.id]);
     // A code that reached the mailbox also proves the address.
     const { rows: users } = await this.ctx.db.admin.query<UserRow>(
       `update auth.users set email_confirmed_at = coalesce(email_confirmed_at, now()), last_sign_in_at = now()
-        where id = $1 returning *`, [u.id]);
+        where id = $1 returning *`,
+      [u.id],
+    );
     return this.sessionFor(users[0], this.ctx.db.admin);
   }
 
   private async confirmLink(res: ServerResponse, query: URLSearchParams) {
-    const token = query.get('token') ?? '';
-    const page = (status: number, text: string) => send(res, status,
-      `<!doctype html><meta charset="utf-8"><title>Kithra</title><p style="font:16px sans-serif;margin:3em">${text}</p>`,
-      { 'content-type': 'text/html; charset=utf-8' });
+    const token = query.get("token") ?? "";
+    const page = (status: number, text: string) =>
+      send(
+        res,
+        status,
+        `<!doctype html><meta charset="utf-8"><title>Kithra</title><p style="font:16px sans-serif;margin:3em">${text}</p>`,
+        { "content-type": "text/html; charset=utf-8" },
+      );
     const { rows } = await this.ctx.db.admin.query<{ user_id: string }>(
       `delete from auth.one_time_tokens where kind = 'confirmation' and token_hash = $1 and expires_at > now() returning user_id`,
-      [sha256(token)]);
-    if (!rows[0]) return page(403, '链接无效或已过期。');
-    await this.ctx.db.admin.query('update auth.users set email_confirmed_at = coalesce(email_confirmed_at, now()) where id = $1', [rows[0].user_id]);
-    return page(200, '邮箱已验证，现在可以回到 Kithra 登录了。');
+      [sha256(token)],
+    );
+    if (!rows[0]) return page(403, "链接无效或已过期。");
+    await this.ctx.db.admin.query(
+      "update auth.users set email_confirmed_at = coalesce(email_confirmed_at, now()) where id = $1",
+      [rows[0].user_id],
+    );
+    return page(200, "邮箱已验证，现在可以回到 Kithra 登录了。");
   }
 
   /** The signed-in caller's claims; the session must still be open. */
   async claims(req: IncomingMessage): Promise<AccessClaims> {
     const token = bearer(req);
-    if (!token) throw authError(401, 'no_authorization', 'This endpoint requires a valid Bearer token');
+    if (!token) throw authError(401, "no_authorization", "This endpoint requires a valid Bearer token");
     let caller;
     try {
       caller = await this.ctx.tokens.verify(token);
     } catch (e) {
-      const msg = e instanceof TokenError && e.expired ? 'token is expired' : 'invalid JWT';
-      throw authError(403, 'bad_jwt', `invalid JWT: unable to parse or verify signature, ${msg}`);
+      const msg = e instanceof TokenError && e.expired ? "token is expired" : "invalid JWT";
+      throw authError(403, "bad_jwt", `invalid JWT: unable to parse or verify signature, ${msg}`);
     }
-    if (caller.role !== 'authenticated') throw authError(401, 'no_authorization', 'This endpoint requires a valid Bearer token');
+    if (caller.role !== "authenticated")
+      throw authError(401, "no_authorization", "This endpoint requires a valid Bearer token");
     const { rows } = await this.ctx.db.admin.query(
-      'select 1 from auth.sessions where id = $1 and user_id = $2 and revoked_at is null', [caller.claims.session_id, caller.claims.sub]);
-    if (!rows[0]) throw authError(403, 'session_not_found', 'Session from session_id claim in JWT does not exist');
+      "select 1 from auth.sessions where id = $1 and user_id = $2 and revoked_at is null",
+      [caller.claims.session_id, caller.claims.sub],
+    );
+    if (!rows[0]) throw authError(403, "session_not_found", "Session from session_id claim in JWT does not exist");
     return caller.claims;
   }
 
   private async currentUser(req: IncomingMessage): Promise<UserRow> {
     const claims = await this.claims(req);
-    const { rows } = await this.ctx.db.admin.query<UserRow>('select * from auth.users where id = $1', [claims.sub]);
-    if (!rows[0]) throw authError(403, 'user_not_found', 'User from sub claim in JWT does not exist');
+    const { rows } = await this.ctx.db.admin.query<UserRow>("select * from auth.users where id = $1", [claims.sub]);
+    if (!rows[0]) throw authError(403, "user_not_found", "User from sub claim in JWT does not exist");
     return rows[0];
   }
 
   private async updateUser(req: IncomingMessage, b: Record<string, unknown>) {
     const u = await this.currentUser(req);
     if (b.email !== undefined && normEmail(b.email) !== u.email) {
-      throw authError(422, 'email_change_not_supported', 'Changing the e-mail address is not supported');
+      throw authError(422, "email_change_not_supported", "Changing the e-mail address is not supported");
     }
     if (b.password === undefined) return userJson(u);
     const password = this.checkPassword(b.password);
     if (await verifyPassword(password, u.password_hash)) {
-      throw authError(422, 'same_password', 'New password should be different from the old password.');
+      throw authError(422, "same_password", "New password should be different from the old password.");
     }
     const { rows } = await this.ctx.db.admin.query<UserRow>(
-      'update auth.users set password_hash = $2, updated_at = now() where id = $1 returning *', [u.id, await hashPassword(password)]);
+      "update auth.users set password_hash = $2, updated_at = now() where id = $1 returning *",
+      [u.id, await hashPassword(password)],
+    );
     return userJson(rows[0]);
   }
 
   private async logout(req: IncomingMessage, scope: string) {
     const claims = await this.claims(req);
     const sql = {
-      global: 'update auth.sessions set revoked_at = now() where user_id = $1 and revoked_at is null',
-      local: 'update auth.sessions set revoked_at = now() where user_id = $1 and id = $2',
-      others: 'update auth.sessions set revoked_at = now() where user_id = $1 and id <> $2 and revoked_at is null',
+      global: "update auth.sessions set revoked_at = now() where user_id = $1 and revoked_at is null",
+      local: "update auth.sessions set revoked_at = now() where user_id = $1 and id = $2",
+      others: "update auth.sessions set revoked_at = now() where user_id = $1 and id <> $2 and revoked_at is null",
     }[scope];
-    if (!sql) throw authError(400, 'validation_failed', 'Unsupported logout scope');
-    await this.ctx.db.admin.query(sql, scope === 'global' ? [claims.sub] : [claims.sub, claims.session_id]);
+    if (!sql) throw authError(400, "validation_failed", "Unsupported logout scope");
+    await this.ctx.db.admin.query(sql, scope === "global" ? [claims.sub] : [claims.sub, claims.session_id]);
   }
 }

@@ -1,8 +1,8 @@
-import type { Database } from './db.ts';
-import type { Settings } from './settings.ts';
-import type { TokenVerifier } from './tokens.ts';
-import type { RateLimiter } from './limits.ts';
-import type { Mailbox } from './mailbox.ts';
+import type { Database } from "./db.ts";
+import type { Settings } from "./settings.ts";
+import type { TokenVerifier } from "./tokens.ts";
+import type { RateLimiter } from "./limits.ts";
+import type { Mailbox } from "./mailbox.ts";
 
 /** Everything a request handler needs from the running instance. */
 export interface Context {

@@ -1,10 +1,18 @@
 // Small helpers over node:http: bodies with a size limit, JSON answers, CORS.
-import type { IncomingMessage, ServerResponse } from 'node:http';
-import type { Socket } from 'node:net';
+import type { IncomingMessage, ServerResponse } from "node:http";
+import type { Socket } from "node:net";
 
 export class HttpError extends Error {
-  constructor(readonly status: number, readonly body: unknown, readonly headers: Record<string, string> = {}) {
-    super(typeof body === 'object' && body && 'message' in body ? String((body as { message: unknown }).message) : `HTTP ${status}`);
+  constructor(
+    readonly status: number,
+    readonly body: unknown,
+    readonly headers: Record<string, string> = {},
+  ) {
+    super(
+      typeof body === "object" && body && "message" in body
+        ? String((body as { message: unknown }).message)
+        : `HTTP ${status}`,
+    );
   }
 }
 
@@ -16,11 +24,11 @@ export function readBody(req: IncomingMessage, limit: number): Promise<string> {
     // The connection closes once the 413 is out (see app.ts); until then the rest is read and
     // dropped, so the client is not reset before it can read the answer.
     const tooLarge = () => {
-      req.removeListener('data', onData);
+      req.removeListener("data", onData);
       req.resume();
-      reject(new HttpError(413, { message: 'request body too large' }, { connection: 'close' }));
+      reject(new HttpError(413, { message: "request body too large" }, { connection: "close" }));
     };
-    const declared = Number(req.headers['content-length']);
+    const declared = Number(req.headers["content-length"]);
     if (Number.isFinite(declared) && declared > limit) return tooLarge();
     const chunks: Buffer[] = [];
     let size = 0;
@@ -29,9 +37,9 @@ export function readBody(req: IncomingMessage, limit: number): Promise<string> {
       if (size > limit) return tooLarge();
       chunks.push(c);
     }
-    req.on('data', onData);
-    req.on('end', () => resolve(Buffer.concat(chunks).toString('utf8')));
-    req.on('error', reject);
+    req.on("data", onData);
+    req.on("end", () => resolve(Buffer.concat(chunks).toString("utf8")));
+    req.on("error", reject);
   });
 }
 
@@ -49,8 +57,8 @@ export function closeGracefully(socket: Socket) {
     if (socket.destroyed) return;
     const timer = setTimeout(() => socket.destroy(), LINGER_MS);
     timer.unref();
-    socket.once('close', () => clearTimeout(timer));
-    socket.once('end', () => socket.destroy());
+    socket.once("close", () => clearTimeout(timer));
+    socket.once("end", () => socket.destroy());
     socket.end();
     socket.resume();
   };
@@ -61,7 +69,8 @@ export function jsonTooDeep(text: string, max = MAX_JSON_DEPTH): boolean {
   let depth = 0;
   for (let i = 0; i < text.length; i++) {
     const c = text.charCodeAt(i);
-    if (c === 0x22) { // a string: skip to its closing quote
+    if (c === 0x22) {
+      // a string: skip to its closing quote
       for (i++; i < text.length; i++) {
         const d = text.charCodeAt(i);
         if (d === 0x5c) i++;
@@ -75,20 +84,21 @@ export function jsonTooDeep(text: string, max = MAX_JSON_DEPTH): boolean {
 }
 
 export function parseJsonBody(text: string): unknown {
-  if (text.trim() === '') return {};
+  if (text.trim() === "") return {};
   // Deep values would overflow the stack later on (JSON.stringify, PostgreSQL's parser).
-  if (jsonTooDeep(text)) throw new HttpError(400, { message: `the request body nests deeper than ${MAX_JSON_DEPTH} levels` });
+  if (jsonTooDeep(text))
+    throw new HttpError(400, { message: `the request body nests deeper than ${MAX_JSON_DEPTH} levels` });
   try {
     return JSON.parse(text);
   } catch {
-    throw new HttpError(400, { message: 'could not parse the request body as JSON' });
+    throw new HttpError(400, { message: "could not parse the request body as JSON" });
   }
 }
 
 /** A request target as a URL; null when it is not one (no request may throw for it). */
 export function requestUrl(target: string | undefined): URL | null {
   try {
-    return new URL(target ?? '/', 'http://localhost');
+    return new URL(target ?? "/", "http://localhost");
   } catch {
     return null;
   }
@@ -99,7 +109,7 @@ export function decodeSegment(segment: string): string {
   try {
     return decodeURIComponent(segment);
   } catch {
-    throw new HttpError(400, { message: 'the request path is not valid percent-encoding' });
+    throw new HttpError(400, { message: "the request path is not valid percent-encoding" });
   }
 }
 
@@ -109,10 +119,10 @@ export function send(res: ServerResponse, status: number, body: string | null, h
     res.end();
     return;
   }
-  if (!headers['content-type']) headers['content-type'] = 'application/json; charset=utf-8';
+  if (!headers["content-type"]) headers["content-type"] = "application/json; charset=utf-8";
   // One buffer with its length: large answers (a 10,000-row pull) then go out unchunked.
-  const bytes = Buffer.from(body, 'utf8');
-  headers['content-length'] = String(bytes.length);
+  const bytes = Buffer.from(body, "utf8");
+  headers["content-length"] = String(bytes.length);
   res.writeHead(status, headers);
   res.end(bytes);
 }
@@ -128,17 +138,17 @@ export function bearer(req: IncomingMessage): string | null {
 }
 
 export function isLoopback(address: string | undefined): boolean {
-  return !!address && (address === '::1' || address.startsWith('127.') || address.startsWith('::ffff:127.'));
+  return !!address && (address === "::1" || address.startsWith("127.") || address.startsWith("::ffff:127."));
 }
 
 /** The Host header split into a lower-case name and a port ('' when none is given). */
 export function parseHost(header: string | undefined): { name: string; port: string } | null {
-  const m = /^(\[[0-9a-f:.]+\]|[a-z0-9._-]+)(?::(\d{1,5}))?$/i.exec(header ?? '');
-  return m ? { name: m[1].toLowerCase(), port: m[2] ?? '' } : null;
+  const m = /^(\[[0-9a-f:.]+\]|[a-z0-9._-]+)(?::(\d{1,5}))?$/i.exec(header ?? "");
+  return m ? { name: m[1].toLowerCase(), port: m[2] ?? "" } : null;
 }
 
 const loopbackName = (name: string) =>
-  name === 'localhost' || name.endsWith('.localhost') || name === '[::1]' || /^127(\.\d{1,3}){3}$/.test(name);
+  name === "localhost" || name.endsWith(".localhost") || name === "[::1]" || /^127(\.\d{1,3}){3}$/.test(name);
 
 /**
  * Whether a request is addressed to this server: a loopback name, or the public address it was
@@ -151,7 +161,7 @@ export function hostAllowed(header: string | undefined, publicUrl: string): bool
   if (loopbackName(host.name)) return true;
   try {
     const pub = new URL(publicUrl);
-    const defaultPort = pub.protocol === 'https:' ? '443' : '80';
+    const defaultPort = pub.protocol === "https:" ? "443" : "80";
     return host.name === pub.hostname && (host.port || defaultPort) === (pub.port || defaultPort);
   } catch {
     return false;
@@ -161,28 +171,30 @@ export function hostAllowed(header: string | undefined, publicUrl: string): bool
 /** Only these names, with the port the request came in on: the mailbox holds reset codes. */
 export function mailboxHostAllowed(header: string | undefined, localPort: number | undefined): boolean {
   const host = parseHost(header);
-  return !!host && ['localhost', '127.0.0.1', '[::1]'].includes(host.name) && host.port === String(localPort ?? '');
+  return !!host && ["localhost", "127.0.0.1", "[::1]"].includes(host.name) && host.port === String(localPort ?? "");
 }
 
-const ALLOWED_HEADERS = 'apikey, authorization, x-client-info, x-supabase-api-version, content-type, accept, accept-profile, content-profile, prefer, range, x-region';
-const EXPOSED_HEADERS = 'content-range, content-location, location, retry-after, x-relay-error, x-supabase-api-version';
+const ALLOWED_HEADERS =
+  "apikey, authorization, x-client-info, x-supabase-api-version, content-type, accept, accept-profile, content-profile, prefer, range, x-region";
+const EXPOSED_HEADERS = "content-range, content-location, location, retry-after, x-relay-error, x-supabase-api-version";
 
 /** The interface's own origins (desktop schemes) and pages on this machine. */
 export function originAllowed(origin: string, extra: string[]): boolean {
-  if (origin === 'kithra://localhost' || origin === 'http://kithra.localhost' || origin === 'https://kithra.localhost') return true;
+  if (origin === "kithra://localhost" || origin === "http://kithra.localhost" || origin === "https://kithra.localhost")
+    return true;
   if (extra.includes(origin)) return true;
   return /^https?:\/\/(localhost|127\.0\.0\.1|\[::1\])(:\d+)?$/.test(origin);
 }
 
 export function corsHeaders(req: IncomingMessage, extra: string[]): Record<string, string> {
   const origin = req.headers.origin;
-  if (!origin || !originAllowed(origin, extra)) return { vary: 'Origin' };
+  if (!origin || !originAllowed(origin, extra)) return { vary: "Origin" };
   return {
-    'access-control-allow-origin': origin,
-    'access-control-allow-methods': 'GET, POST, PUT, PATCH, DELETE, OPTIONS',
-    'access-control-allow-headers': ALLOWED_HEADERS,
-    'access-control-expose-headers': EXPOSED_HEADERS,
-    'access-control-max-age': '600',
-    vary: 'Origin',
+    "access-control-allow-origin": origin,
+    "access-control-allow-methods": "GET, POST, PUT, PATCH, DELETE, OPTIONS",
+    "access-control-allow-headers": ALLOWED_HEADERS,
+    "access-control-expose-headers": EXPOSED_HEADERS,
+    "access-control-max-age": "600",
+    vary: "Origin",
   };
 }

@@ -1,9 +1,9 @@
 // The instance folder: the cluster and the secrets of one backend instance, made at first start
 // and never committed or built in.
-import { existsSync, mkdirSync, readFileSync, writeFileSync, chmodSync } from 'node:fs';
-import { randomBytes } from 'node:crypto';
-import { join } from 'node:path';
-import { signAnonKey } from './tokens.ts';
+import { existsSync, mkdirSync, readFileSync, writeFileSync, chmodSync } from "node:fs";
+import { randomBytes } from "node:crypto";
+import { join } from "node:path";
+import { signAnonKey } from "./tokens.ts";
 
 export interface InstanceSecrets {
   /** HS256 key for every token this instance issues. */
@@ -20,17 +20,17 @@ export async function openInstance(dir: string): Promise<InstanceSecrets> {
   // Traversable by the postgres user (the cluster lives below), not listable by others.
   mkdirSync(dir, { recursive: true, mode: 0o711 });
   chmodSync(dir, 0o711);
-  const file = join(dir, 'instance.json');
-  if (existsSync(file)) return JSON.parse(readFileSync(file, 'utf8')) as InstanceSecrets;
-  const jwtSecret = randomBytes(48).toString('base64url');
+  const file = join(dir, "instance.json");
+  if (existsSync(file)) return JSON.parse(readFileSync(file, "utf8")) as InstanceSecrets;
+  const jwtSecret = randomBytes(48).toString("base64url");
   const secrets: InstanceSecrets = {
     jwtSecret,
-    pgPassword: randomBytes(24).toString('base64url'),
-    authenticatorPassword: randomBytes(24).toString('base64url'),
-    anonKey: await signAnonKey(jwtSecret, randomBytes(11).toString('hex')),
+    pgPassword: randomBytes(24).toString("base64url"),
+    authenticatorPassword: randomBytes(24).toString("base64url"),
+    anonKey: await signAnonKey(jwtSecret, randomBytes(11).toString("hex")),
   };
-  writeFileSync(file, JSON.stringify(secrets, null, 2) + '\n', { mode: 0o600 });
+  writeFileSync(file, JSON.stringify(secrets, null, 2) + "\n", { mode: 0o600 });
   return secrets;
 }
 
-export const clusterDir = (dir: string) => join(dir, 'pg');
+export const clusterDir = (dir: string) => join(dir, "pg");

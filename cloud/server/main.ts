@@ -1,17 +1,19 @@
 // `make cloud`: starts the instance in KITHRA_CLOUD_DIR and serves until Ctrl+C.
-import { resolve } from 'node:path';
-import { settingsFromEnv } from './settings.ts';
-import { startCloud } from './start.ts';
+import { resolve } from "node:path";
+import { settingsFromEnv } from "./settings.ts";
+import { startCloud } from "./start.ts";
 
 const log = (line: string) => process.stdout.write(`[cloud] ${line}\n`);
 
 async function main() {
-  const dir = resolve(process.env.KITHRA_CLOUD_DIR || '.kithra-cloud');
+  const dir = resolve(process.env.KITHRA_CLOUD_DIR || ".kithra-cloud");
   const settings = settingsFromEnv();
   const cloud = await startCloud(dir, settings, log);
   process.stdout.write(`KITHRA_SUPABASE_URL=${cloud.url}\nKITHRA_SUPABASE_ANON_KEY=${cloud.anonKey}\n`);
-  log(`instance folder ${dir}; sign-up confirmation ${settings.confirmSignup ? 'on' : 'off'}; mailbox ${cloud.url}/dev/mailbox`);
-  log('press Ctrl+C to stop');
+  log(
+    `instance folder ${dir}; sign-up confirmation ${settings.confirmSignup ? "on" : "off"}; mailbox ${cloud.url}/dev/mailbox`,
+  );
+  log("press Ctrl+C to stop");
   let stopping = false;
   const stop = async (signal: string, code = 0) => {
     if (stopping) return;
@@ -19,20 +21,20 @@ async function main() {
     log(`${signal}: stopping`);
     try {
       await cloud.stop();
-      log('stopped');
+      log("stopped");
       process.exit(code);
     } catch (e) {
       log(`stopping failed: ${(e as Error).message}`);
       process.exit(1);
     }
   };
-  process.on('SIGINT', () => void stop('SIGINT'));
-  process.on('SIGTERM', () => void stop('SIGTERM'));
+  process.on("SIGINT", () => void stop("SIGINT"));
+  process.on("SIGTERM", () => void stop("SIGTERM"));
   // Requests cannot throw out of their handlers; should anything else, take the cluster down
   // with us rather than leave it running.
-  process.on('uncaughtException', (e) => {
+  process.on("uncaughtException", (e) => {
     log(`unexpected fault: ${e.stack ?? e}`);
-    void stop('fault', 1);
+    void stop("fault", 1);
   });
 }
 

@@ -32,13 +32,13 @@ export interface Settings {
 
 function int(v: string | undefined, fallback: number): number {
   const n = Number(v);
-  return v !== undefined && v !== '' && Number.isFinite(n) ? Math.trunc(n) : fallback;
+  return v !== undefined && v !== "" && Number.isFinite(n) ? Math.trunc(n) : fallback;
 }
 const flag = (v: string | undefined, fallback: boolean) =>
-  v === undefined || v === '' ? fallback : !['0', 'false', 'off', 'no'].includes(v.toLowerCase());
+  v === undefined || v === "" ? fallback : !["0", "false", "off", "no"].includes(v.toLowerCase());
 
 export function settingsFromEnv(env: NodeJS.ProcessEnv = process.env): Settings {
-  const host = env.KITHRA_CLOUD_HOST || '127.0.0.1';
+  const host = env.KITHRA_CLOUD_HOST || "127.0.0.1";
   const port = int(env.KITHRA_CLOUD_PORT, 54321);
   return {
     host,
@@ -46,7 +46,10 @@ export function settingsFromEnv(env: NodeJS.ProcessEnv = process.env): Settings 
     publicUrl: env.KITHRA_CLOUD_PUBLIC_URL || `http://${host}:${port}`,
     confirmSignup: flag(env.KITHRA_CLOUD_CONFIRM_SIGNUP, false),
     allowDevKey: flag(env.KITHRA_CLOUD_DEV_KEY, true),
-    corsOrigins: (env.KITHRA_CLOUD_CORS_ORIGINS ?? '').split(',').map((s) => s.trim()).filter(Boolean),
+    corsOrigins: (env.KITHRA_CLOUD_CORS_ORIGINS ?? "")
+      .split(",")
+      .map((s) => s.trim())
+      .filter(Boolean),
     mailbox: flag(env.KITHRA_CLOUD_MAILBOX, true),
     maxBodyBytes: int(env.KITHRA_CLOUD_MAX_BODY_MB, 64) * 1024 * 1024,
     rate: {

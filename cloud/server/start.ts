@@ -1,13 +1,13 @@
 // Starting and stopping an instance: its cluster, the bootstrap and migrations, the HTTP server.
-import type { AddressInfo } from 'node:net';
-import { createApp } from './app.ts';
-import { bootstrap, openDatabase, type Database } from './db.ts';
-import { clusterDir, openInstance, type InstanceSecrets } from './instance.ts';
-import { RateLimiter } from './limits.ts';
-import { Mailbox } from './mailbox.ts';
-import { assertReachable, startCluster, type Cluster } from './postgres.ts';
-import type { Settings } from './settings.ts';
-import { TokenVerifier } from './tokens.ts';
+import type { AddressInfo } from "node:net";
+import { createApp } from "./app.ts";
+import { bootstrap, openDatabase, type Database } from "./db.ts";
+import { clusterDir, openInstance, type InstanceSecrets } from "./instance.ts";
+import { RateLimiter } from "./limits.ts";
+import { Mailbox } from "./mailbox.ts";
+import { assertReachable, startCluster, type Cluster } from "./postgres.ts";
+import type { Settings } from "./settings.ts";
+import { TokenVerifier } from "./tokens.ts";
 
 export interface RunningServer {
   url: string;
@@ -22,13 +22,18 @@ export interface RunningCloud extends RunningServer {
   addServer(settings: Settings): Promise<RunningServer>;
 }
 
-export async function startServer(secrets: InstanceSecrets, pgPort: number, settings: Settings,
-  log: (line: string) => void, opts: { bootstrap?: boolean } = {}): Promise<RunningServer & { db: Database }> {
+export async function startServer(
+  secrets: InstanceSecrets,
+  pgPort: number,
+  settings: Settings,
+  log: (line: string) => void,
+  opts: { bootstrap?: boolean } = {},
+): Promise<RunningServer & { db: Database }> {
   const db = openDatabase(pgPort, secrets.pgPassword, secrets.authenticatorPassword);
   if (opts.bootstrap) {
     try {
       const applied = await bootstrap(db.admin, secrets.authenticatorPassword);
-      if (applied.length) log(`applied migrations: ${applied.join(', ')}`);
+      if (applied.length) log(`applied migrations: ${applied.join(", ")}`);
     } catch (e) {
       await db.close();
       throw e;
@@ -45,7 +50,7 @@ export async function startServer(secrets: InstanceSecrets, pgPort: number, sett
   };
   const app = await createApp(ctx);
   await new Promise<void>((resolve, reject) => {
-    app.server.once('error', reject);
+    app.server.once("error", reject);
     app.server.listen(settings.port, settings.host, () => resolve());
   });
   const port = (app.server.address() as AddressInfo).port;
@@ -62,8 +67,12 @@ export async function startServer(secrets: InstanceSecrets, pgPort: number, sett
   };
 }
 
-export async function startCloud(dir: string, settings: Settings, log: (line: string) => void,
-  opts: { fsync?: boolean } = {}): Promise<RunningCloud> {
+export async function startCloud(
+  dir: string,
+  settings: Settings,
+  log: (line: string) => void,
+  opts: { fsync?: boolean } = {},
+): Promise<RunningCloud> {
   const secrets = await openInstance(dir);
   await assertReachable(dir);
   const cluster: Cluster = await startCluster(clusterDir(dir), secrets.pgPassword, log, opts);

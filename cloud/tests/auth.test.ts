@@ -1,13 +1,13 @@
 // Authentication through the official client: the answers and error codes the sign-in screen
 // and the session root rely on.
-import { describe, expect, it } from 'vitest';
-import { AuthApiError } from '@supabase/supabase-js';
-import { readFileSync } from 'node:fs';
-import { DEV_ANON_KEY } from '../server/tokens.ts';
-import { PASSWORD, client, cloud, contactRow, mailTo, newEmail, newUser } from './helpers.ts';
+import { describe, expect, it } from "vitest";
+import { AuthApiError } from "@supabase/supabase-js";
+import { readFileSync } from "node:fs";
+import { DEV_ANON_KEY } from "../server/tokens.ts";
+import { PASSWORD, client, cloud, contactRow, mailTo, newEmail, newUser } from "./helpers.ts";
 
-describe('sign-up', () => {
-  it('opens a session at once, for a user with one e-mail identity', async () => {
+describe("sign-up", () => {
+  it("opens a session at once, for a user with one e-mail identity", async () => {
     const c = client();
     const email = newEmail();
     const { data, error } = await c.auth.signUp({ email, password: PASSWORD });
@@ -19,7 +19,7 @@ describe('sign-up', () => {
     expect(s.session?.user.id).toBe(data.user?.id);
   });
 
-  it('answers an address that is already registered with a user without identities and no session', async () => {
+  it("answers an address that is already registered with a user without identities and no session", async () => {
     const { email } = await newUser();
     const { data, error } = await client().auth.signUp({ email, password: PASSWORD });
     expect(error).toBeNull();
@@ -28,24 +28,24 @@ describe('sign-up', () => {
   });
 
   it.each([
-    ['Ab1!xyz', 'seven characters'],
-    ['abcdefg!', 'no capital'],
-    ['ABCDEFG!', 'no small letter'],
-    ['Abcdefgh1', 'no symbol'],
-  ])('refuses the weak password %s (%s)', async (password) => {
+    ["Ab1!xyz", "seven characters"],
+    ["abcdefg!", "no capital"],
+    ["ABCDEFG!", "no small letter"],
+    ["Abcdefgh1", "no symbol"],
+  ])("refuses the weak password %s (%s)", async (password) => {
     const { data, error } = await client().auth.signUp({ email: newEmail(), password });
     expect(data.session).toBeNull();
     expect(error?.status).toBe(422);
-    expect(error?.code).toBe('weak_password');
+    expect(error?.code).toBe("weak_password");
   });
 
-  it.each(['Abcdefg!', 'Abcdefgh中'])('accepts the password %s', async (password) => {
+  it.each(["Abcdefg!", "Abcdefgh中"])("accepts the password %s", async (password) => {
     const { data, error } = await client().auth.signUp({ email: newEmail(), password });
     expect(error).toBeNull();
     expect(data.session).not.toBeNull();
   });
 
-  it('with confirmation on, mails a link and refuses sign-in until it is opened', async () => {
+  it("with confirmation on, mails a link and refuses sign-in until it is opened", async () => {
     const c = client(cloud.strictUrl);
     const email = newEmail();
     const { data, error } = await c.auth.signUp({ email, password: PASSWORD });
@@ -54,12 +54,12 @@ describe('sign-up', () => {
     expect(data.user?.identities).toHaveLength(1);
 
     const early = await c.auth.signInWithPassword({ email, password: PASSWORD });
-    expect(early.error?.code).toBe('email_not_confirmed');
+    expect(early.error?.code).toBe("email_not_confirmed");
     expect(early.error?.status).toBe(400);
 
     const [mail] = await mailTo(email, cloud.strictUrl);
     const link = /https?:\/\/\S+/.exec(mail.text)?.[0];
-    expect(link).toContain('/auth/v1/verify?token=');
+    expect(link).toContain("/auth/v1/verify?token=");
     expect((await fetch(link!)).status).toBe(200);
     expect((await fetch(link!)).status).toBe(403);
 
@@ -69,20 +69,20 @@ describe('sign-up', () => {
   });
 });
 
-describe('sign-in and sessions', () => {
+describe("sign-in and sessions", () => {
   it.each([
-    ['a wrong password', true],
-    ['an unknown address', false],
-  ])('answers invalid_credentials for %s', async (_case, known) => {
+    ["a wrong password", true],
+    ["an unknown address", false],
+  ])("answers invalid_credentials for %s", async (_case, known) => {
     const email = known ? (await newUser()).email : newEmail();
-    const { data, error } = await client().auth.signInWithPassword({ email, password: 'Wrong-pass1' });
+    const { data, error } = await client().auth.signInWithPassword({ email, password: "Wrong-pass1" });
     expect(data.session).toBeNull();
     expect(error).toBeInstanceOf(AuthApiError);
     expect(error?.status).toBe(400);
-    expect(error?.code).toBe('invalid_credentials');
+    expect(error?.code).toBe("invalid_credentials");
   });
 
-  it('rotates refresh tokens: a used one is refused and ends its session', async () => {
+  it("rotates refresh tokens: a used one is refused and ends its session", async () => {
     const { client: c, session } = await newUser();
     const { data, error } = await c.auth.refreshSession();
     expect(error).toBeNull();
@@ -91,12 +91,12 @@ describe('sign-in and sessions', () => {
     expect(data.session?.expires_in).toBe(3600);
 
     const reuse = await client().auth.refreshSession({ refresh_token: session.refresh_token });
-    expect(reuse.error?.code).toBe('refresh_token_already_used');
+    expect(reuse.error?.code).toBe("refresh_token_already_used");
     const next = await client().auth.refreshSession({ refresh_token: data.session!.refresh_token });
-    expect(next.error?.code).toBe('refresh_token_not_found');
+    expect(next.error?.code).toBe("refresh_token_not_found");
   });
 
-  it('reads the current user, and after sign-out the old token no longer does', async () => {
+  it("reads the current user, and after sign-out the old token no longer does", async () => {
     const { client: c, session, email } = await newUser();
     const { data } = await c.auth.getUser();
     expect(data.user?.email).toBe(email);
@@ -106,117 +106,138 @@ describe('sign-in and sessions', () => {
     expect(after.error).not.toBeNull();
   });
 
-  it('limits sign-in attempts per address with a rate-limit error', async () => {
+  it("limits sign-in attempts per address with a rate-limit error", async () => {
     const { email } = await newUser();
     const c = client();
     const codes: (string | undefined)[] = [];
-    for (let i = 0; i < 9; i++) codes.push((await c.auth.signInWithPassword({ email, password: 'Wrong-pass1' })).error?.code);
-    expect(codes.slice(0, 8).every((code) => code === 'invalid_credentials')).toBe(true);
+    for (let i = 0; i < 9; i++)
+      codes.push((await c.auth.signInWithPassword({ email, password: "Wrong-pass1" })).error?.code);
+    expect(codes.slice(0, 8).every((code) => code === "invalid_credentials")).toBe(true);
     const last = await c.auth.signInWithPassword({ email, password: PASSWORD });
     expect(last.error?.status).toBe(429);
-    expect(last.error?.code).toBe('over_request_rate_limit');
-    expect(last.error?.message.toLowerCase()).toContain('rate limit');
+    expect(last.error?.code).toBe("over_request_rate_limit");
+    expect(last.error?.message.toLowerCase()).toContain("rate limit");
   });
 });
 
-describe('password recovery by e-mailed code', () => {
-  it('verifies the code, opens a recovery session, sets the new password', async () => {
+describe("password recovery by e-mailed code", () => {
+  it("verifies the code, opens a recovery session, sets the new password", async () => {
     const { email } = await newUser();
     const c = client();
     const events: string[] = [];
-    c.auth.onAuthStateChange((event) => { events.push(event); });
+    c.auth.onAuthStateChange((event) => {
+      events.push(event);
+    });
 
     expect((await c.auth.resetPasswordForEmail(email)).error).toBeNull();
     const [mail] = await mailTo(email);
-    expect(mail.subject).toContain('验证码');
+    expect(mail.subject).toContain("验证码");
     const code = /\b(\d{6})\b/.exec(mail.text)?.[1];
     expect(code).toMatch(/^\d{6}$/);
 
-    const wrong = await c.auth.verifyOtp({ email, token: code === '000000' ? '111111' : '000000', type: 'recovery' });
-    expect(wrong.error?.code).toBe('otp_expired');
+    const wrong = await c.auth.verifyOtp({ email, token: code === "000000" ? "111111" : "000000", type: "recovery" });
+    expect(wrong.error?.code).toBe("otp_expired");
     expect(wrong.error?.status).toBe(403);
 
-    const ok = await c.auth.verifyOtp({ email, token: code!, type: 'recovery' });
+    const ok = await c.auth.verifyOtp({ email, token: code!, type: "recovery" });
     expect(ok.error).toBeNull();
     expect(ok.data.session?.user.email).toBe(email);
-    expect(events).toContain('PASSWORD_RECOVERY');
+    expect(events).toContain("PASSWORD_RECOVERY");
 
-    const weak = await c.auth.updateUser({ password: 'weakpass' });
-    expect(weak.error?.code).toBe('weak_password');
-    expect((await c.auth.updateUser({ password: 'New-pass-2' })).error).toBeNull();
+    const weak = await c.auth.updateUser({ password: "weakpass" });
+    expect(weak.error?.code).toBe("weak_password");
+    expect((await c.auth.updateUser({ password: "New-pass-2" })).error).toBeNull();
     expect((await c.auth.signOut()).error).toBeNull();
 
-    expect((await client().auth.signInWithPassword({ email, password: PASSWORD })).error?.code).toBe('invalid_credentials');
-    expect((await client().auth.signInWithPassword({ email, password: 'New-pass-2' })).error).toBeNull();
-    expect((await client().auth.verifyOtp({ email, token: code!, type: 'recovery' })).error?.code).toBe('otp_expired');
+    expect((await client().auth.signInWithPassword({ email, password: PASSWORD })).error?.code).toBe(
+      "invalid_credentials",
+    );
+    expect((await client().auth.signInWithPassword({ email, password: "New-pass-2" })).error).toBeNull();
+    expect((await client().auth.verifyOtp({ email, token: code!, type: "recovery" })).error?.code).toBe("otp_expired");
   });
 
-  it('sends at most one e-mail a minute to an address', async () => {
+  it("sends at most one e-mail a minute to an address", async () => {
     const email = newEmail();
     expect((await client().auth.resetPasswordForEmail(email)).error).toBeNull();
     const { error } = await client().auth.resetPasswordForEmail(email);
     expect(error?.status).toBe(429);
-    expect(error?.code).toBe('over_email_send_rate_limit');
-    expect(error?.message.toLowerCase()).toContain('rate limit');
+    expect(error?.code).toBe("over_email_send_rate_limit");
+    expect(error?.message.toLowerCase()).toContain("rate limit");
   });
 });
 
-describe('the origin', () => {
-  it('lists mail as {to, subject, text, sent_at}, oldest first', async () => {
+describe("the origin", () => {
+  it("lists mail as {to, subject, text, sent_at}, oldest first", async () => {
     const { email } = await newUser();
     await client().auth.resetPasswordForEmail(email);
     const all = (await (await fetch(`${cloud.url}/dev/mailbox`)).json()) as Record<string, string>[];
     const mine = all.filter((m) => m.to === email);
     expect(mine).toHaveLength(1);
-    expect(Object.keys(mine[0]).sort()).toEqual(['sent_at', 'subject', 'text', 'to']);
+    expect(Object.keys(mine[0]).sort()).toEqual(["sent_at", "subject", "text", "to"]);
     const times = all.map((m) => m.sent_at);
     expect([...times].sort()).toEqual(times);
   });
 
-  it('takes the public development key of local-defaults.json as a public key, for the anon role only', async () => {
-    const defaults = JSON.parse(readFileSync(new URL('../local-defaults.json', import.meta.url), 'utf8')) as Record<string, string>;
+  it("takes the public development key of local-defaults.json as a public key, for the anon role only", async () => {
+    const defaults = JSON.parse(readFileSync(new URL("../local-defaults.json", import.meta.url), "utf8")) as Record<
+      string,
+      string
+    >;
     const key = defaults.KITHRA_SUPABASE_ANON_KEY;
     expect(key).toBe(DEV_ANON_KEY);
-    expect(defaults.KITHRA_SUPABASE_URL).toBe('http://127.0.0.1:54321');
+    expect(defaults.KITHRA_SUPABASE_URL).toBe("http://127.0.0.1:54321");
     for (const k of [key, cloud.anonKey]) {
       expect(k).toHaveLength(208);
-      expect(JSON.parse(Buffer.from(k.split('.')[1], 'base64url').toString())).toMatchObject({ role: 'anon' });
+      expect(JSON.parse(Buffer.from(k.split(".")[1], "base64url").toString())).toMatchObject({ role: "anon" });
     }
     const dev = client(cloud.url, key);
     const a = await newUser();
-    const read = await dev.from('contacts').select('*').eq('user_id', a.id);
+    const read = await dev.from("contacts").select("*").eq("user_id", a.id);
     expect(read.data ?? []).toEqual([]);
     expect(read.status).toBe(401);
     const { data, error } = await dev.auth.signUp({ email: newEmail(), password: PASSWORD });
     expect(error).toBeNull();
     // Signed in through the development key, the user reaches their own rows as usual.
-    expect((await dev.from('contacts').insert(contactRow(data.user!.id))).error).toBeNull();
+    expect((await dev.from("contacts").insert(contactRow(data.user!.id))).error).toBeNull();
   });
 
-  it('refuses requests without a valid public key', async () => {
-    for (const headers of [{}, { apikey: 'not-a-key' }] as Record<string, string>[]) {
+  it("refuses requests without a valid public key", async () => {
+    for (const headers of [{}, { apikey: "not-a-key" }] as Record<string, string>[]) {
       const res = await fetch(`${cloud.url}/rest/v1/contacts?select=*`, { headers });
       expect(res.status).toBe(401);
     }
   });
 
   it.each([
-    ['kithra://localhost', true],
-    ['http://127.0.0.1:5173', true],
-    ['https://evil.example', false],
-  ])('answers the preflight from %s (allowed: %s)', async (origin, allowed) => {
+    ["kithra://localhost", true],
+    ["http://127.0.0.1:5173", true],
+    ["https://evil.example", false],
+  ])("answers the preflight from %s (allowed: %s)", async (origin, allowed) => {
     const res = await fetch(`${cloud.url}/rest/v1/contacts`, {
-      method: 'OPTIONS',
-      headers: { origin, 'access-control-request-method': 'POST', 'access-control-request-headers': 'apikey, content-type, prefer' },
+      method: "OPTIONS",
+      headers: {
+        origin,
+        "access-control-request-method": "POST",
+        "access-control-request-headers": "apikey, content-type, prefer",
+      },
     });
     expect(res.status).toBe(204);
-    expect(res.headers.get('access-control-allow-origin')).toBe(allowed ? origin : null);
+    expect(res.headers.get("access-control-allow-origin")).toBe(allowed ? origin : null);
     if (allowed) {
-      const h = res.headers.get('access-control-allow-headers')!;
-      for (const name of ['apikey', 'authorization', 'x-client-info', 'x-supabase-api-version', 'content-type', 'accept-profile', 'content-profile', 'prefer']) {
+      const h = res.headers.get("access-control-allow-headers")!;
+      for (const name of [
+        "apikey",
+        "authorization",
+        "x-client-info",
+        "x-supabase-api-version",
+        "content-type",
+        "accept-profile",
+        "content-profile",
+        "prefer",
+      ]) {
         expect(h).toContain(name);
       }
-      expect(res.headers.get('access-control-expose-headers')).toContain('x-relay-error');
+      expect(res.headers.get("access-control-expose-headers")).toContain("x-relay-error");
     }
   });
 });

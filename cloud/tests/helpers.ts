@@ -1,11 +1,11 @@
-import { createClient, type SupabaseClient } from '@supabase/supabase-js';
-import { inject } from 'vitest';
-import WebSocket from 'ws';
-import { randomUUID } from 'node:crypto';
-import { connect } from 'node:net';
+import { createClient, type SupabaseClient } from "@supabase/supabase-js";
+import { inject } from "vitest";
+import WebSocket from "ws";
+import { randomUUID } from "node:crypto";
+import { connect } from "node:net";
 
-export const cloud = inject('cloud');
-export const PASSWORD = 'Kithra-pass1';
+export const cloud = inject("cloud");
+export const PASSWORD = "Kithra-pass1";
 
 export function client(url = cloud.url, key = cloud.anonKey): SupabaseClient {
   return createClient(url, key, {
@@ -33,7 +33,12 @@ export async function signedIn(email: string, url = cloud.url) {
   return c;
 }
 
-export interface Mail { to: string; subject: string; text: string; sent_at: string }
+export interface Mail {
+  to: string;
+  subject: string;
+  text: string;
+  sent_at: string;
+}
 export async function mailTo(address: string, url = cloud.url): Promise<Mail[]> {
   const res = await fetch(`${url}/dev/mailbox`);
   const all = (await res.json()) as Mail[];
@@ -42,25 +47,88 @@ export async function mailTo(address: string, url = cloud.url): Promise<Mail[]> 
 
 export const now = () => new Date().toISOString();
 
-export const CONTACT_COLUMNS = ['id', 'user_id', 'name', 'role', 'company', 'industry', 'city', 'phone', 'email', 'notes',
-  'resource_tags', 'met_at', 'birthday', 'preferences', 'strength', 'last_contact_at', 'interaction_count', 'category_id',
-  'is_demo', 'created_at', 'updated_at', 'deleted_at'] as const;
-export const TAG_COLUMNS = ['id', 'user_id', 'name', 'color', 'sort', 'preset_key', 'created_at', 'updated_at', 'deleted_at'] as const;
+export const CONTACT_COLUMNS = [
+  "id",
+  "user_id",
+  "name",
+  "role",
+  "company",
+  "industry",
+  "city",
+  "phone",
+  "email",
+  "notes",
+  "resource_tags",
+  "met_at",
+  "birthday",
+  "preferences",
+  "strength",
+  "last_contact_at",
+  "interaction_count",
+  "category_id",
+  "is_demo",
+  "created_at",
+  "updated_at",
+  "deleted_at",
+] as const;
+export const TAG_COLUMNS = [
+  "id",
+  "user_id",
+  "name",
+  "color",
+  "sort",
+  "preset_key",
+  "created_at",
+  "updated_at",
+  "deleted_at",
+] as const;
 
 /** A contact row as the sync engine pushes it: all 22 columns plus enc. */
 export function contactRow(userId: string, over: Record<string, unknown> = {}): Record<string, unknown> {
   const t = now();
   return {
-    id: randomUUID(), user_id: userId, name: '李雷', role: '', company: '', industry: null, city: null, phone: '',
-    email: null, notes: null, resource_tags: null, met_at: null, birthday: null, preferences: null, strength: 50,
-    last_contact_at: null, interaction_count: 0, category_id: null, is_demo: 0, created_at: t, updated_at: t,
-    deleted_at: null, enc: null, ...over,
+    id: randomUUID(),
+    user_id: userId,
+    name: "李雷",
+    role: "",
+    company: "",
+    industry: null,
+    city: null,
+    phone: "",
+    email: null,
+    notes: null,
+    resource_tags: null,
+    met_at: null,
+    birthday: null,
+    preferences: null,
+    strength: 50,
+    last_contact_at: null,
+    interaction_count: 0,
+    category_id: null,
+    is_demo: 0,
+    created_at: t,
+    updated_at: t,
+    deleted_at: null,
+    enc: null,
+    ...over,
   };
 }
 
 export function tagRow(userId: string, over: Record<string, unknown> = {}): Record<string, unknown> {
   const t = now();
-  return { id: randomUUID(), user_id: userId, name: '朋友', color: '#4aa3df', sort: 1, preset_key: '', created_at: t, updated_at: t, deleted_at: null, enc: null, ...over };
+  return {
+    id: randomUUID(),
+    user_id: userId,
+    name: "朋友",
+    color: "#4aa3df",
+    sort: 1,
+    preset_key: "",
+    created_at: t,
+    updated_at: t,
+    deleted_at: null,
+    enc: null,
+    ...over,
+  };
 }
 
 /** Resolves once `predicate` holds for a value pushed into `list`. */
@@ -77,13 +145,22 @@ export function waitFor<T>(list: T[], predicate: (v: T) => boolean, what: string
   });
 }
 
-export interface RawAnswer { status: number; headers: Record<string, string>; body: string; closed: boolean }
+export interface RawAnswer {
+  status: number;
+  headers: Record<string, string>;
+  body: string;
+  closed: boolean;
+}
 
 /**
  * Sends exactly `bytes` on a fresh connection and reads one answer. `closed` tells whether the
  * server then closed the connection (waited for only when it announced Connection: close).
  */
-export function rawHttp(bytes: string | Buffer | (string | Buffer)[], url = cloud.url, timeoutMs = 10_000): Promise<RawAnswer> {
+export function rawHttp(
+  bytes: string | Buffer | (string | Buffer)[],
+  url = cloud.url,
+  timeoutMs = 10_000,
+): Promise<RawAnswer> {
   const { hostname, port } = new URL(url);
   return new Promise((resolve, reject) => {
     const socket = connect(Number(port), hostname);
@@ -92,35 +169,46 @@ export function rawHttp(bytes: string | Buffer | (string | Buffer)[], url = clou
     const timer = setTimeout(() => {
       socket.destroy();
       if (answer) resolve(answer);
-      else reject(new Error(`no answer within ${timeoutMs} ms: ${data.toString('latin1').slice(0, 200)}`));
+      else reject(new Error(`no answer within ${timeoutMs} ms: ${data.toString("latin1").slice(0, 200)}`));
     }, timeoutMs);
     const finish = (closed: boolean) => {
       clearTimeout(timer);
       socket.destroy();
       if (answer) resolve({ ...answer, closed });
-      else reject(new Error(`connection closed without an answer: ${JSON.stringify(data.toString('latin1').slice(0, 200))}`));
+      else
+        reject(
+          new Error(`connection closed without an answer: ${JSON.stringify(data.toString("latin1").slice(0, 200))}`),
+        );
     };
-    socket.on('data', (chunk) => {
+    socket.on("data", (chunk) => {
       data = Buffer.concat([data, chunk]);
       if (answer) return;
-      const end = data.indexOf('\r\n\r\n');
+      const end = data.indexOf("\r\n\r\n");
       if (end < 0) return;
-      const [statusLine, ...lines] = data.subarray(0, end).toString('latin1').split('\r\n');
+      const [statusLine, ...lines] = data.subarray(0, end).toString("latin1").split("\r\n");
       const headers: Record<string, string> = {};
       for (const l of lines) {
-        const i = l.indexOf(':');
+        const i = l.indexOf(":");
         headers[l.slice(0, i).trim().toLowerCase()] = l.slice(i + 1).trim();
       }
-      const length = Number(headers['content-length'] ?? 0);
+      const length = Number(headers["content-length"] ?? 0);
       if (data.length < end + 4 + length) return;
-      answer = { status: Number(statusLine.split(' ')[1]), headers, body: data.subarray(end + 4, end + 4 + length).toString('utf8'), closed: false };
-      if (headers.connection?.toLowerCase() !== 'close') finish(false);
+      answer = {
+        status: Number(statusLine.split(" ")[1]),
+        headers,
+        body: data.subarray(end + 4, end + 4 + length).toString("utf8"),
+        closed: false,
+      };
+      if (headers.connection?.toLowerCase() !== "close") finish(false);
     });
-    socket.on('close', () => finish(true));
-    socket.on('error', (e) => {
-      if (!answer) { clearTimeout(timer); reject(e); }
+    socket.on("close", () => finish(true));
+    socket.on("error", (e) => {
+      if (!answer) {
+        clearTimeout(timer);
+        reject(e);
+      }
     });
-    socket.on('connect', () => {
+    socket.on("connect", () => {
       for (const b of Array.isArray(bytes) ? bytes : [bytes]) socket.write(b);
     });
   });
@@ -131,6 +219,6 @@ export async function stillAnswers(url = cloud.url, key = cloud.anonKey): Promis
   const res = await fetch(`${url}/auth/v1/health`, { headers: { apikey: key } });
   if (res.status !== 200) throw new Error(`health check answered ${res.status}`);
   // One that reaches the database too.
-  const { error } = await client(url, key).auth.refreshSession({ refresh_token: 'no-such-token' });
-  if (error?.code !== 'refresh_token_not_found') throw new Error(`refresh answered ${error?.status} ${error?.code}`);
+  const { error } = await client(url, key).auth.refreshSession({ refresh_token: "no-such-token" });
+  if (error?.code !== "refresh_token_not_found") throw new Error(`refresh answered ${error?.status} ${error?.code}`);
 }

@@ -1,34 +1,44 @@
 // The backend as `make cloud` runs it, in a process of its own: it survives requests built to
 // crash it, and a backend killed outright does not keep the next start from working.
-import { afterEach, describe, expect, it } from 'vitest';
-import { spawn, type ChildProcess } from 'node:child_process';
-import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { createInterface } from 'node:readline';
-import { fileURLToPath } from 'node:url';
-import { settingsFromEnv } from '../server/settings.ts';
-import { startCloud, type RunningCloud } from '../server/start.ts';
-import { rawHttp, stillAnswers } from './helpers.ts';
+import { afterEach, describe, expect, it } from "vitest";
+import { spawn, type ChildProcess } from "node:child_process";
+import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createInterface } from "node:readline";
+import { fileURLToPath } from "node:url";
+import { settingsFromEnv } from "../server/settings.ts";
+import { startCloud, type RunningCloud } from "../server/start.ts";
+import { rawHttp, stillAnswers } from "./helpers.ts";
 
-const cloudRoot = fileURLToPath(new URL('..', import.meta.url));
-const hooks = new URL('./ts-hooks.mjs', import.meta.url).href;
+const cloudRoot = fileURLToPath(new URL("..", import.meta.url));
+const hooks = new URL("./ts-hooks.mjs", import.meta.url).href;
 
-interface Backend { child: ChildProcess; url: string; anonKey: string }
+interface Backend {
+  child: ChildProcess;
+  url: string;
+  anonKey: string;
+}
 
 /** node server/main.ts in its own process, as `make cloud` starts it. */
 function startBackend(dir: string): Promise<Backend> {
-  const child = spawn(process.execPath, ['--import', `data:text/javascript,import{register}from'node:module';register('${hooks}')`, 'server/main.ts'], {
-    cwd: cloudRoot,
-    env: { ...process.env, KITHRA_CLOUD_DIR: dir, KITHRA_CLOUD_PORT: '0' },
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
+  const child = spawn(
+    process.execPath,
+    ["--import", `data:text/javascript,import{register}from'node:module';register('${hooks}')`, "server/main.ts"],
+    {
+      cwd: cloudRoot,
+      env: { ...process.env, KITHRA_CLOUD_DIR: dir, KITHRA_CLOUD_PORT: "0" },
+      stdio: ["ignore", "pipe", "pipe"],
+    },
+  );
   const seen: Record<string, string> = {};
-  let errors = '';
-  child.stderr.on('data', (d) => { errors += d; });
+  let errors = "";
+  child.stderr.on("data", (d) => {
+    errors += d;
+  });
   return new Promise((resolve, reject) => {
-    child.once('exit', (code) => reject(new Error(`the backend exited with ${code}: ${errors}`)));
-    createInterface({ input: child.stdout }).on('line', (line) => {
+    child.once("exit", (code) => reject(new Error(`the backend exited with ${code}: ${errors}`)));
+    createInterface({ input: child.stdout }).on("line", (line) => {
       const m = /^(KITHRA_SUPABASE_URL|KITHRA_SUPABASE_ANON_KEY)=(.*)$/.exec(line);
       if (m) seen[m[1]] = m[2];
       if (seen.KITHRA_SUPABASE_URL && seen.KITHRA_SUPABASE_ANON_KEY) {
@@ -41,8 +51,8 @@ function startBackend(dir: string): Promise<Backend> {
 /** Running, not merely waiting to be reaped by its parent. */
 function alive(pid: number): boolean {
   try {
-    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-    return !/^[ZX]/.test(stat.slice(stat.lastIndexOf(')') + 2));
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    return !/^[ZX]/.test(stat.slice(stat.lastIndexOf(")") + 2));
   } catch {
     return false;
   }
@@ -54,14 +64,16 @@ afterEach(async () => {
   cleanup = [];
 });
 
-describe('a backend process', () => {
-  it('survives request targets that are not URLs, and a killed one does not block the next start', async () => {
-    const root = mkdtempSync(join(tmpdir(), 'kithra-cloud-restart-'));
+describe("a backend process", () => {
+  it("survives request targets that are not URLs, and a killed one does not block the next start", async () => {
+    const root = mkdtempSync(join(tmpdir(), "kithra-cloud-restart-"));
     chmodSync(root, 0o711);
-    const dir = join(root, 'instance');
+    const dir = join(root, "instance");
     cleanup.push(async () => rmSync(root, { recursive: true, force: true }));
     const first = await startBackend(dir);
-    cleanup.push(async () => { first.child.kill('SIGKILL'); });
+    cleanup.push(async () => {
+      first.child.kill("SIGKILL");
+    });
     const host = new URL(first.url).host;
     for (const bytes of [
       `GET //[ HTTP/1.1\r\nhost: ${host}\r\n\r\n`,
@@ -71,25 +83,27 @@ describe('a backend process', () => {
     }
     await stillAnswers(first.url, first.anonKey);
 
-    const settings = { ...settingsFromEnv({}), port: 0, publicUrl: '' };
+    const settings = { ...settingsFromEnv({}), port: 0, publicUrl: "" };
     const lines: string[] = [];
     // While the backend that started the cluster lives, nobody takes it over.
-    await expect(startCloud(dir, settings, (l) => lines.push(l), { fsync: false })).rejects.toThrow(/in use by another running backend/);
+    await expect(startCloud(dir, settings, (l) => lines.push(l), { fsync: false })).rejects.toThrow(
+      /in use by another running backend/,
+    );
     await stillAnswers(first.url, first.anonKey);
 
-    const postmaster = Number(readFileSync(join(dir, 'pg', 'postmaster.pid'), 'utf8').split('\n')[0]);
-    const exited = new Promise((r) => first.child.once('exit', r));
-    first.child.kill('SIGKILL');
+    const postmaster = Number(readFileSync(join(dir, "pg", "postmaster.pid"), "utf8").split("\n")[0]);
+    const exited = new Promise((r) => first.child.once("exit", r));
+    first.child.kill("SIGKILL");
     await exited;
     expect(alive(postmaster)).toBe(true);
 
     const next: RunningCloud = await startCloud(dir, settings, (l) => lines.push(l), { fsync: false });
     cleanup.push(() => next.stop());
-    expect(lines.join('\n')).toContain('left running by a backend that ended without stopping it');
+    expect(lines.join("\n")).toContain("left running by a backend that ended without stopping it");
     expect(alive(postmaster)).toBe(false);
     await stillAnswers(next.url, next.anonKey);
     await next.stop();
-    expect(existsSync(join(dir, 'pg', 'postmaster.pid'))).toBe(false);
-    expect(existsSync(join(dir, 'backend.pid'))).toBe(false);
+    expect(existsSync(join(dir, "pg", "postmaster.pid"))).toBe(false);
+    expect(existsSync(join(dir, "backend.pid"))).toBe(false);
   }, 60_000);
 });

@@ -12,8 +12,7 @@ ServiceDescription window_state_service(WindowStateService& service) {
   return {
       .name = "window-state",
       .commands = [&service](CommandRouter& router) { service.add_commands(router); },
-      .setup =
-          [&service]() -> Result<void> {
+      .setup = [&service]() -> Result<void> {
         service.load();
         return {};
       },
@@ -53,9 +52,8 @@ App::App(const AppConfig& config, const AssetTable& assets, EnvLookup env, HostP
 Result<std::unique_ptr<App>> build_app(const AppConfig& config, const AssetTable& assets, EnvLookup env,
                                        HostParts parts) {
   std::unique_ptr<App> app;
-  auto ran = run_with_stack(8 << 20, [&] {
-    app = std::make_unique<App>(config, assets, std::move(env), std::move(parts));
-  });
+  auto ran =
+      run_with_stack(8 << 20, [&] { app = std::make_unique<App>(config, assets, std::move(env), std::move(parts)); });
   if (!ran) return Error{ran.error()};
   return app;
 }

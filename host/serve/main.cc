@@ -97,7 +97,8 @@ int main(int argc, char** argv) {
   server.set_tcp_nodelay(true);
   // Pages make many small calls; the library's default closes a connection after five requests.
   server.set_keep_alive_max_count(100000);
-  const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+  const int bound =
+      port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
   if (bound < 0) {
     std::fprintf(stderr, "kithra-serve: cannot listen on 127.0.0.1:%d\n", port);
     return 1;
@@ -105,9 +106,9 @@ int main(int argc, char** argv) {
   // The pages served here are this server's own: the permission check treats them as local.
   const std::string origin = "http://127.0.0.1:" + std::to_string(bound);
 
-  auto built = kithra::build_app(kithra::app_config(), kithra::AssetTable::embedded(), kithra::process_env(),
-                                 {.local_origin = origin,
-                                  .credentials = kithra::linux_platform::create_secret_service_store()});
+  auto built =
+      kithra::build_app(kithra::app_config(), kithra::AssetTable::embedded(), kithra::process_env(),
+                        {.local_origin = origin, .credentials = kithra::linux_platform::create_secret_service_store()});
   if (!built) {
     std::fprintf(stderr, "kithra-serve: %s\n", built.error().c_str());
     return 1;
@@ -129,8 +130,10 @@ int main(int argc, char** argv) {
     res.status = answer.status;
     std::string type = "text/plain";
     for (auto& [name, value] : answer.headers) {
-      if (name == "Content-Type") type = value;
-      else res.set_header(name, value);
+      if (name == "Content-Type")
+        type = value;
+      else
+        res.set_header(name, value);
     }
     // The library's set_content copies; large query results are moved in instead.
     res.body = std::move(answer.body);

@@ -9,7 +9,10 @@ namespace {
 
 const std::string kIndex = "<!DOCTYPE html><html><head></head><body>entry</body></html>";
 const std::string kIco = std::string("\x00\x00\x01\x00\x01\x00", 6) + "icon";
-const std::string kWoff2 = std::string("wOF2\x00\x01" "font", 10);
+const std::string kWoff2 = std::string(
+    "wOF2\x00\x01"
+    "font",
+    10);
 
 testing::AssetFixture site() {
   testing::AssetFixture f({

@@ -20,8 +20,11 @@ struct Builtins {
   }
   InvokeResponse call(const std::string& command, std::string payload = "{}") {
     InvokeResponse answer{false, false, "<no answer>"};
-    router.dispatch({.command = command, .window_label = "main", .webview_label = "main",
-                     .origin = "kithra://localhost", .payload = std::move(payload)},
+    router.dispatch({.command = command,
+                     .window_label = "main",
+                     .webview_label = "main",
+                     .origin = "kithra://localhost",
+                     .payload = std::move(payload)},
                     [&](InvokeResponse r) { answer = std::move(r); });
     return answer;
   }

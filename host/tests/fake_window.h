@@ -16,7 +16,7 @@ struct FakeWindow final : NativeWindow {
   PhysicalPosition position{100, 50};
   bool maximized = false, minimized = false, visible = false, decorated = true, fullscreen = false;
   bool focused = false;
-  std::vector<std::string> calls;  // what was asked of the window, in order
+  std::vector<std::string> calls;                   // what was asked of the window, in order
   std::function<void(const WindowEvent&)> reports;  // set: moves and resizes are reported at once
 
   std::vector<Monitor> available_monitors() const override { return monitors; }

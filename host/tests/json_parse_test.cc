@@ -45,20 +45,25 @@ TEST(JsonParse, EveryConsumerRefusesDeepJsonWithAClearAnswer) {
 
   testing::BridgeFixture sql;
   auto answer = sql.execute("sqlite:kithra.db", "SELECT ?", deep);
-  EXPECT_EQ(answer,
-            "error: invalid args `db` for command `execute`: arrays and objects nest deeper than 128 levels");
+  EXPECT_EQ(answer, "error: invalid args `db` for command `execute`: arrays and objects nest deeper than 128 levels");
 
   CommandRouter router{"kithra://localhost"};
   add_path_commands(router);
   InvokeResponse reply{true, false, ""};
-  router.dispatch({.command = "plugin:path|basename", .window_label = "main", .webview_label = "main",
-                   .origin = "kithra://localhost", .payload = R"({"path":)" + deep + "}"},
+  router.dispatch({.command = "plugin:path|basename",
+                   .window_label = "main",
+                   .webview_label = "main",
+                   .origin = "kithra://localhost",
+                   .payload = R"({"path":)" + deep + "}"},
                   [&](InvokeResponse r) { reply = std::move(r); });
   EXPECT_FALSE(reply.ok);
   EXPECT_EQ(reply.body,
             R"("plugin:path|basename takes an object of arguments: arrays and objects nest deeper than 128 levels")");
-  router.dispatch({.command = "plugin:path|basename", .window_label = "main", .webview_label = "main",
-                   .origin = "kithra://localhost", .payload = "{\"path\":\"/a/\xc3\x28\"}"},
+  router.dispatch({.command = "plugin:path|basename",
+                   .window_label = "main",
+                   .webview_label = "main",
+                   .origin = "kithra://localhost",
+                   .payload = "{\"path\":\"/a/\xc3\x28\"}"},
                   [&](InvokeResponse r) { reply = std::move(r); });
   EXPECT_FALSE(reply.ok);
   EXPECT_NE(reply.body.find("Invalid encoding in string."), std::string::npos) << reply.body;

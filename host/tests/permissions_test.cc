@@ -18,7 +18,11 @@ InvokeResponse send(const CommandRouter& router, const InvokeRequest& request) {
 }
 
 InvokeRequest from_main(std::string command) {
-  return {.command = std::move(command), .window_label = "main", .webview_label = "main", .origin = kLocal, .payload = "{}"};
+  return {.command = std::move(command),
+          .window_label = "main",
+          .webview_label = "main",
+          .origin = kLocal,
+          .payload = "{}"};
 }
 
 TEST(AllowedCommandTable, HoldsTheGrantedKeysInOrderEachWithOneGrantToMain) {
@@ -40,8 +44,8 @@ TEST(AllowedCommandTable, HoldsTheGrantedKeysInOrderEachWithOneGrantToMain) {
     EXPECT_EQ(allowed_commands().find(e.key), &e);
   }
   const std::map<std::string, int> expected{
-      {"sql", 4},  {"window-state", 3}, {"app", 8},       {"event", 4},   {"image", 5},   {"menu", 22},
-      {"path", 8}, {"resources", 1},    {"tray", 12},     {"webview", 4}, {"window", 28}, {"credentials", 3},
+      {"sql", 4},  {"window-state", 3}, {"app", 8},   {"event", 4},   {"image", 5},   {"menu", 22},
+      {"path", 8}, {"resources", 1},    {"tray", 12}, {"webview", 4}, {"window", 28}, {"credentials", 3},
   };
   EXPECT_EQ(per_group, expected);
 }
@@ -72,8 +76,9 @@ TEST(Permissions, DecidesBeforeAnyHandlerRuns) {
   };
   const Case cases[] = {
       {"allowed", from_main("plugin:sql|execute"), true, "[1,2]", 1},
-      {"other window", with(from_main("plugin:sql|execute"), [](auto& r) { r.window_label = r.webview_label = "settings"; }),
-       false, R"("Command plugin:sql|execute not allowed by ACL")", 0},
+      {"other window",
+       with(from_main("plugin:sql|execute"), [](auto& r) { r.window_label = r.webview_label = "settings"; }), false,
+       R"("Command plugin:sql|execute not allowed by ACL")", 0},
       {"window label only resembling main",
        with(from_main("plugin:sql|execute"), [](auto& r) { r.window_label = r.webview_label = "main2"; }), false,
        R"("Command plugin:sql|execute not allowed by ACL")", 0},
@@ -81,15 +86,17 @@ TEST(Permissions, DecidesBeforeAnyHandlerRuns) {
        R"("Command plugin:sql|execute not allowed by ACL")", 0},
       {"frame with an opaque origin", with(from_main("plugin:sql|execute"), [](auto& r) { r.origin = "null"; }), false,
        R"("Command plugin:sql|execute not allowed by ACL")", 0},
-      {"look-alike origin", with(from_main("plugin:sql|execute"), [](auto& r) { r.origin = "kithra://localhost.example"; }),
-       false, R"("Command plugin:sql|execute not allowed by ACL")", 0},
+      {"look-alike origin",
+       with(from_main("plugin:sql|execute"), [](auto& r) { r.origin = "kithra://localhost.example"; }), false,
+       R"("Command plugin:sql|execute not allowed by ACL")", 0},
       {"no origin", with(from_main("plugin:sql|execute"), [](auto& r) { r.origin = ""; }), false,
        R"("Command plugin:sql|execute not allowed by ACL")", 0},
       {"made-up key with a handler", from_main("plugin:fs|read_file"), false,
        R"("Command plugin:fs|read_file not allowed by ACL")", 0},
       {"made-up window command", from_main("plugin:window|close"), false,
        R"("Command plugin:window|close not allowed by ACL")", 0},
-      {"the key as sent", from_main("plugin:SQL|execute "), false, R"("Command plugin:SQL|execute  not allowed by ACL")", 0},
+      {"the key as sent", from_main("plugin:SQL|execute "), false,
+       R"("Command plugin:SQL|execute  not allowed by ACL")", 0},
       {"a key with quotes", from_main(R"(plugin:x|"y")"), false, R"("Command plugin:x|\"y\" not allowed by ACL")", 0},
       {"allowed but unanswered", from_main("plugin:tray|new"), false, R"("Command plugin:tray|new not found")", 0},
       {"allowed but unanswered service", from_main("plugin:sql|load"), false, R"("Command plugin:sql|load not found")",
@@ -125,9 +132,9 @@ TEST(Permissions, GlobPatterns) {
     const char* text;
     bool match;
   } cases[] = {
-      {"main", "main", true},   {"main", "main2", false}, {"main", "mai", false}, {"main", "", false},
-      {"*", "", true},          {"*", "anything", true},  {"m*n", "main", true},  {"m*n", "mains", false},
-      {"ma?n", "main", true},   {"ma?n", "man", false},   {"*-*", "a-b-c", true}, {"*x", "abc", false},
+      {"main", "main", true}, {"main", "main2", false}, {"main", "mai", false}, {"main", "", false},
+      {"*", "", true},        {"*", "anything", true},  {"m*n", "main", true},  {"m*n", "mains", false},
+      {"ma?n", "main", true}, {"ma?n", "man", false},   {"*-*", "a-b-c", true}, {"*x", "abc", false},
   };
   for (const auto& c : cases) EXPECT_EQ(glob_match(c.pattern, c.text), c.match) << c.pattern << " ~ " << c.text;
 }

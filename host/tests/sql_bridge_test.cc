@@ -10,10 +10,10 @@
 namespace kithra {
 namespace {
 
+using sql::Command;
 using testing::args;
 using testing::BridgeFixture;
 using testing::fs::exists;
-using sql::Command;
 
 constexpr const char* kDb = "sqlite:kithra.db";
 
@@ -68,12 +68,17 @@ TEST_F(SqlBridgeTest, LoadFaultsWithoutTextOfTheirOwnStillAnswer) {
     std::string expected_prefix;
   } cases[] = {
       {{}, kDb, "error: no home folder: set HOME or XDG_DATA_HOME"},
-      {{{"XDG_DATA_HOME", (temp.path() / "plain-file" / "sub").string()}}, kDb,
-       "error: cannot create the data folder " + (temp.path() / "plain-file" / "sub" / "com.brenmoor.kithra").string() + ": "},
-      {{{"XDG_DATA_HOME", (temp.path() / "bad\xff").string()}}, kDb,
+      {{{"XDG_DATA_HOME", (temp.path() / "plain-file" / "sub").string()}},
+       kDb,
+       "error: cannot create the data folder " + (temp.path() / "plain-file" / "sub" / "com.brenmoor.kithra").string() +
+           ": "},
+      {{{"XDG_DATA_HOME", (temp.path() / "bad\xff").string()}},
+       kDb,
        "error: the database path for sqlite:kithra.db is not valid text"},
       // A folder is not a database file.
-      {{{"XDG_DATA_HOME", data_home.string()}}, "sqlite:", "error: error returned from database: unable to open database file"},
+      {{{"XDG_DATA_HOME", data_home.string()}},
+       "sqlite:",
+       "error: error returned from database: unable to open database file"},
   };
   for (const auto& c : cases) {
     sql::SqlBridge bridge(testing::env_of(c.env));
@@ -129,7 +134,8 @@ TEST_F(SqlBridgeTest, SelectAnswersRowObjectsInColumnOrder) {
       {"SELECT COUNT(*) as n FROM people", R"([{"n":0}])"},
       {"SELECT * FROM people", "[]"},
       {"INSERT INTO people (name, strength) VALUES ('Ann', 80), ('Bo', 20)", "[]"},
-      {"SELECT name, id, strength AS s FROM people ORDER BY id", R"([{"name":"Ann","id":1,"s":80},{"name":"Bo","id":2,"s":20}])"},
+      {"SELECT name, id, strength AS s FROM people ORDER BY id",
+       R"([{"name":"Ann","id":1,"s":80},{"name":"Bo","id":2,"s":20}])"},
       // A name that repeats keeps its first place and takes the later value.
       {"SELECT 1 AS a, 2 AS b, 3 AS a", R"([{"a":3,"b":2}])"},
       {"SELECT p.id, q.id FROM people p JOIN people q ON q.id = p.id + 1", R"([{"id":2}])"},
@@ -171,7 +177,8 @@ TEST_F(SqlBridgeTest, ArgumentsAreBoundByTheirJsonType) {
   for (const auto& c : cases) {
     const std::string col = c.column;
     execute(kDb, "DELETE FROM v");
-    ASSERT_EQ(execute(kDb, "INSERT INTO v (" + col + ") VALUES (?)", std::string("[") + c.value + "]").substr(0, 3), "[1,");
+    ASSERT_EQ(execute(kDb, "INSERT INTO v (" + col + ") VALUES (?)", std::string("[") + c.value + "]").substr(0, 3),
+              "[1,");
     EXPECT_EQ(select(kDb, "SELECT " + col + " AS v, typeof(" + col + ") AS k FROM v"), c.expected)
         << c.value << " into " << col;
   }
@@ -287,9 +294,11 @@ TEST_F(SqlBridgeTest, ArgumentsOfTheWrongShapeAreNamedInTheError) {
   } cases[] = {
       {Command::Load, "{}", "invalid args `db` for command `load`: missing required key db"},
       {Command::Load, R"({"db": 5})", "invalid args `db` for command `load`: expected a string, found a number"},
-      {Command::Load, "[1]", "invalid args `db` for command `load`: expected an object of named arguments, found an array"},
+      {Command::Load, "[1]",
+       "invalid args `db` for command `load`: expected an object of named arguments, found an array"},
       {Command::Load, "{", "invalid args `db` for command `load`: Missing a name for object member. (at byte 1)"},
-      {Command::Execute, args(kDb, "SELECT 1"), "invalid args `values` for command `execute`: missing required key values"},
+      {Command::Execute, args(kDb, "SELECT 1"),
+       "invalid args `values` for command `execute`: missing required key values"},
       {Command::Execute, R"({"db":"sqlite:kithra.db","query":"SELECT 1","values":{}})",
        "invalid args `values` for command `execute`: expected an array, found an object"},
       {Command::Select, R"({"db":"sqlite:kithra.db","query":"SELECT 1","values":"[1]"})",
@@ -298,11 +307,13 @@ TEST_F(SqlBridgeTest, ArgumentsOfTheWrongShapeAreNamedInTheError) {
        "invalid args `query` for command `select`: expected a string, found a number"},
       {Command::Select, R"({"db":null,"query":"SELECT 1","values":[]})",
        "invalid args `db` for command `select`: expected a string, found null"},
-      {Command::Close, R"({"db": true})", "invalid args `db` for command `close`: expected a string or null, found a boolean"},
+      {Command::Close, R"({"db": true})",
+       "invalid args `db` for command `close`: expected a string or null, found a boolean"},
       {Command::Execute, R"({"db":"sqlite:kithra.db","query":"SELECT 1;\u0000 DELETE FROM t","values":[]})",
        "invalid args `query` for command `execute`: the SQL text holds a NUL character"},
   };
-  for (const auto& c : cases) EXPECT_EQ(testing::shown(bridge->call(c.command, c.payload)), std::string("error: ") + c.expected);
+  for (const auto& c : cases)
+    EXPECT_EQ(testing::shown(bridge->call(c.command, c.payload)), std::string("error: ") + c.expected);
 }
 
 TEST_F(SqlBridgeTest, CloseKeepsTheEntrySoLaterCallsFailUntilTheNextLoad) {
@@ -345,7 +356,8 @@ TEST_F(SqlBridgeTest, PageSqlCannotReachPastItsDatabaseNorHandleRawPointers) {
     std::string sql;
     std::string answer;
   } cases[] = {
-      {"SELECT fts3_tokenizer('simple')", "error: error returned from database: not authorized to use function: fts3_tokenizer"},
+      {"SELECT fts3_tokenizer('simple')",
+       "error: error returned from database: not authorized to use function: fts3_tokenizer"},
       {"SELECT FTS3_TOKENIZER('evil', x'4141414141414141')",
        "error: error returned from database: not authorized to use function: FTS3_TOKENIZER"},
       {"ATTACH '" + outside + "' AS o", "error: error returned from database: not authorized"},

@@ -74,7 +74,8 @@ struct BridgeFixture {
   std::shared_ptr<sql::SqlBridge> bridge;
 
   explicit BridgeFixture(sql::PoolSettings settings = {})
-      : bridge(std::make_shared<sql::SqlBridge>(env_of({{"XDG_DATA_HOME", data_home.string()}}), std::move(settings))) {}
+      : bridge(std::make_shared<sql::SqlBridge>(env_of({{"XDG_DATA_HOME", data_home.string()}}), std::move(settings))) {
+  }
 
   std::string load(const std::string& db) { return shown(bridge->call(sql::Command::Load, args(db))); }
   std::string execute(const std::string& db, const std::string& query, const std::string& values = "[]") {
@@ -83,7 +84,9 @@ struct BridgeFixture {
   std::string select(const std::string& db, const std::string& query, const std::string& values = "[]") {
     return shown(bridge->call(sql::Command::Select, args(db, query, values)));
   }
-  std::string close(std::optional<std::string> db) { return shown(bridge->call(sql::Command::Close, args(std::move(db)))); }
+  std::string close(std::optional<std::string> db) {
+    return shown(bridge->call(sql::Command::Close, args(std::move(db))));
+  }
 };
 
 }  // namespace kithra::testing

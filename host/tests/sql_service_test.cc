@@ -34,14 +34,18 @@ struct Collected : std::enable_shared_from_this<Collected> {
 };
 
 InvokeRequest request(std::string command, std::string payload, bool binary = false) {
-  return {.command = std::move(command), .window_label = "main", .webview_label = "main",
-          .origin = "kithra://localhost", .payload = std::move(payload), .binary = binary};
+  return {.command = std::move(command),
+          .window_label = "main",
+          .webview_label = "main",
+          .origin = "kithra://localhost",
+          .payload = std::move(payload),
+          .binary = binary};
 }
 
 struct ServiceFixture : ::testing::Test {
   testing::TempFolder temp;
-  std::unique_ptr<App> app = std::make_unique<App>(app_config(), AssetTable({}),
-                                                   testing::env_of({{"XDG_DATA_HOME", temp.path().string()}}));
+  std::unique_ptr<App> app =
+      std::make_unique<App>(app_config(), AssetTable({}), testing::env_of({{"XDG_DATA_HOME", temp.path().string()}}));
 };
 
 TEST_F(ServiceFixture, TheBridgeIsTheFirstServiceAndNamedSql) {
@@ -75,9 +79,14 @@ TEST_F(ServiceFixture, CommandsAreAnsweredOnceFromAnotherThread) {
   // Twenty at once: inserts, selects and failures, each answered exactly once.
   const size_t before = c->answers.size();
   for (int i = 0; i < 20; ++i) {
-    if (i % 4 == 3) router.dispatch(request("plugin:sql|select", args("sqlite:nope.db", "SELECT 1", "[]")), c->responder());
-    else if (i % 2) router.dispatch(request("plugin:sql|select", args("sqlite:kithra.db", "SELECT COUNT(*) AS n FROM t", "[]")), c->responder());
-    else router.dispatch(request("plugin:sql|execute", args("sqlite:kithra.db", "INSERT INTO t VALUES (?)", "[1]")), c->responder());
+    if (i % 4 == 3)
+      router.dispatch(request("plugin:sql|select", args("sqlite:nope.db", "SELECT 1", "[]")), c->responder());
+    else if (i % 2)
+      router.dispatch(request("plugin:sql|select", args("sqlite:kithra.db", "SELECT COUNT(*) AS n FROM t", "[]")),
+                      c->responder());
+    else
+      router.dispatch(request("plugin:sql|execute", args("sqlite:kithra.db", "INSERT INTO t VALUES (?)", "[1]")),
+                      c->responder());
   }
   c->wait_for(before + 20);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));  // room for a wrong second answer

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -71,8 +71,8 @@ std::string without_field(std::string_view field) {
 }
 
 TEST(WindowStateFile, AnyFaultMakesTheWholeFileUnreadable) {
-  for (const char* field : {"width", "height", "x", "y", "prev_x", "prev_y", "maximized", "visible", "decorated",
-                            "fullscreen"}) {
+  for (const char* field :
+       {"width", "height", "x", "y", "prev_x", "prev_y", "maximized", "visible", "decorated", "fullscreen"}) {
     const std::string text = without_field(field);
     ASSERT_EQ(text.find(std::string("\"") + field + "\":"), std::string::npos);
     EXPECT_FALSE(parse_window_states(text)) << "without " << field << ":\n" << text;
@@ -148,24 +148,41 @@ TEST(Restore, AppliesTheSavedStateInOrder) {
     StateFlags flags;
     std::vector<std::string> calls;
   } cases[] = {
-      {"normal", kSampleState, {{"one", {0, 0}, {1920, 1080}, 1}}, kAllStateFlags,
+      {"normal",
+       kSampleState,
+       {{"one", {0, 0}, {1920, 1080}, 1}},
+       kAllStateFlags,
        {"decorations on", "move 160,90", "size 1600x1025", "fullscreen off", "show", "focus"}},
       {"maximized: its last normal place, its normal size, then maximized",
        {1000, 700, 0, 0, 200, 150, true, true, true, false},
        {{"one", {0, 0}, {1920, 1080}, 1}},
        kAllStateFlags,
        {"decorations on", "move 200,150", "size 1000x700", "maximize", "fullscreen off", "show", "focus"}},
-      {"monitor disconnected: size kept, place left to the system", {800, 600, 2500, 200, 2500, 200},
-       {{"one", {0, 0}, {1920, 1080}, 1}}, kAllStateFlags,
+      {"monitor disconnected: size kept, place left to the system",
+       {800, 600, 2500, 200, 2500, 200},
+       {{"one", {0, 0}, {1920, 1080}, 1}},
+       kAllStateFlags,
        {"decorations on", "size 800x600", "fullscreen off", "show", "focus"}},
-      {"one corner on screen", {800, 600, -700, -500, 0, 0}, {{"one", {0, 0}, {1920, 1080}, 1}}, kAllStateFlags,
+      {"one corner on screen",
+       {800, 600, -700, -500, 0, 0},
+       {{"one", {0, 0}, {1920, 1080}, 1}},
+       kAllStateFlags,
        {"decorations on", "move -700,-500", "size 800x600", "fullscreen off", "show", "focus"}},
-      {"frameless fullscreen", {800, 600, 10, 10, 10, 10, false, true, false, true}, {{"one", {0, 0}, {1920, 1080}, 1}},
-       kAllStateFlags, {"decorations off", "move 10,10", "size 800x600", "fullscreen on", "show", "focus"}},
-      {"hidden", {800, 600, 10, 10, 10, 10, false, false}, {{"one", {0, 0}, {1920, 1080}, 1}}, kAllStateFlags,
+      {"frameless fullscreen",
+       {800, 600, 10, 10, 10, 10, false, true, false, true},
+       {{"one", {0, 0}, {1920, 1080}, 1}},
+       kAllStateFlags,
+       {"decorations off", "move 10,10", "size 800x600", "fullscreen on", "show", "focus"}},
+      {"hidden",
+       {800, 600, 10, 10, 10, 10, false, false},
+       {{"one", {0, 0}, {1920, 1080}, 1}},
+       kAllStateFlags,
        {"decorations on", "move 10,10", "size 800x600", "fullscreen off"}},
-      {"only size and place", {1000, 700, 0, 0, 200, 150, true}, {{"one", {0, 0}, {1920, 1080}, 1}},
-       kStateSize | kStatePosition, {"move 200,150", "size 1000x700"}},
+      {"only size and place",
+       {1000, 700, 0, 0, 200, 150, true},
+       {{"one", {0, 0}, {1920, 1080}, 1}},
+       kStateSize | kStatePosition,
+       {"move 200,150", "size 1000x700"}},
       {"no flags", kSampleState, {{"one", {0, 0}, {1920, 1080}, 1}}, 0, {}},
   };
   for (const auto& c : cases) {
@@ -201,8 +218,9 @@ TEST(Restore, UpdateKeepsTheLastNormalSizeAndPlace) {
 
 // A data folder in a temporary home, removed afterwards.
 struct TempHome {
-  fs::path root = fs::temp_directory_path() / ("kithra-ws-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path root =
+      fs::temp_directory_path() / ("kithra-ws-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                   "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
   TempHome() { fs::remove_all(root); }
   ~TempHome() { fs::remove_all(root); }
   EnvLookup env() const {
@@ -251,8 +269,8 @@ TEST(WindowStateService, FirstStartRecordsTheWindowAndWritesTheFileAtExit) {
 }
 
 TEST(WindowStateService, AFaultyFileIsIgnoredAndOverwritten) {
-  for (std::string_view text : {std::string_view("{\"main\": {\"width\": 900}}"), std::string_view("garbage"),
-                                std::string_view("")}) {
+  for (std::string_view text :
+       {std::string_view("{\"main\": {\"width\": 900}}"), std::string_view("garbage"), std::string_view("")}) {
     Service s;
     s.home.write(text);
     s.service.load();
@@ -322,8 +340,11 @@ TEST(WindowStateService, Commands) {
   s.service.add_commands(router);
   const auto call = [&](const char* command, std::string payload) {
     InvokeResponse answer{false, false, "<no answer>"};
-    router.dispatch({.command = command, .window_label = "main", .webview_label = "main",
-                     .origin = "kithra://localhost", .payload = std::move(payload)},
+    router.dispatch({.command = command,
+                     .window_label = "main",
+                     .webview_label = "main",
+                     .origin = "kithra://localhost",
+                     .payload = std::move(payload)},
                     [&](InvokeResponse r) { answer = std::move(r); });
     return answer;
   };

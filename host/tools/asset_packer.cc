@@ -36,9 +36,7 @@ uint64_t fnv1a(std::string_view data) {
 }
 
 // Fonts are already compressed: a light pass is as good as the slowest one there.
-int quality_for(const std::string& key) {
-  return key.ends_with(".woff2") || key.ends_with(".woff") ? 5 : 11;
-}
+int quality_for(const std::string& key) { return key.ends_with(".woff2") || key.ends_with(".woff") ? 5 : 11; }
 
 std::string compressed(const fs::path& cache, const std::string& key, const std::string& data) {
   const int quality = quality_for(key);

@@ -22,9 +22,9 @@ function subsetsOf(faces: Face[], family: string, weight: string): string[] {
 test("every font subset is served as woff2 with a woff fallback", async ({ page, request }) => {
   test.setTimeout(120_000); // some 600 files to fetch
   await page.goto("/");
-  const sheets = await page.locator("link[rel=stylesheet]").evaluateAll((links) =>
-    links.map((link) => (link as HTMLLinkElement).href),
-  );
+  const sheets = await page
+    .locator("link[rel=stylesheet]")
+    .evaluateAll((links) => links.map((link) => (link as HTMLLinkElement).href));
   let css = "";
   for (const href of sheets) css += await (await request.get(href)).text();
 
@@ -34,7 +34,14 @@ test("every font subset is served as woff2 with a woff fallback", async ({ page,
     const urls = [...src.matchAll(/url\(\s*["']?([^"')]+)["']?\s*\)/g)].map(([, url]) => url!);
     const file = urls[0]?.split("/").pop() ?? "";
     const subset = /^(?:inter|noto-sans-sc)-(.+)-\d{3}-normal/.exec(file)?.[1] ?? file;
-    return { family: prop("font-family").replace(/["']/g, ""), weight: prop("font-weight"), subset, src, display: prop("font-display"), urls };
+    return {
+      family: prop("font-family").replace(/["']/g, ""),
+      weight: prop("font-weight"),
+      subset,
+      src,
+      display: prop("font-display"),
+      urls,
+    };
   });
 
   for (const weight of ["400", "600"]) {
@@ -50,7 +57,9 @@ test("every font subset is served as woff2 with a woff fallback", async ({ page,
 
   for (const face of faces) {
     expect(face.display, face.src).toBe("swap");
-    expect(face.src).toMatch(/^url\([^)]+\.woff2["']?\)\s*format\(["']woff2["']\)\s*,\s*url\([^)]+\.woff["']?\)\s*format\(["']woff["']\)$/);
+    expect(face.src).toMatch(
+      /^url\([^)]+\.woff2["']?\)\s*format\(["']woff2["']\)\s*,\s*url\([^)]+\.woff["']?\)\s*format\(["']woff["']\)$/,
+    );
   }
 
   // The files themselves are there, under the static assets folder; a few fetches at a time.

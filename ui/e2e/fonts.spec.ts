@@ -59,9 +59,7 @@ function facesNeeded(page: Page, text: string): Promise<string[]> {
   }, text);
 }
 
-test("Latin and digits draw in Inter, Chinese in Noto Sans SC, and nothing else", async ({
-  page,
-}) => {
+test("Latin and digits draw in Inter, Chinese in Noto Sans SC, and nothing else", async ({ page }) => {
   await page.goto("/");
   await showMixedLine(page);
 
@@ -80,12 +78,10 @@ test("Latin and digits draw in Inter, Chinese in Noto Sans SC, and nothing else"
   // "Kithra", two spaces and "2026" are Latin; the four Han characters are not. The names are
   // the ones inside the files: the woff2 slices of Noto Sans SC call themselves "Noto Sans SC
   // Thin" whatever their weight (the weight actually fetched is checked below).
-  await expect
-    .poll(fontsUsed)
-    .toEqual([
-      { familyName: "Inter", isCustomFont: true, glyphCount: 12 },
-      { familyName: expect.stringMatching(/^Noto Sans SC( Thin)?$/), isCustomFont: true, glyphCount: 4 },
-    ]);
+  await expect.poll(fontsUsed).toEqual([
+    { familyName: "Inter", isCustomFont: true, glyphCount: 12 },
+    { familyName: expect.stringMatching(/^Noto Sans SC( Thin)?$/), isCustomFont: true, glyphCount: 4 },
+  ]);
 });
 
 test("only the font subsets the text needs are fetched", async ({ page }) => {

@@ -26,7 +26,11 @@ test("load, execute, select and close answer with their results", async ({ page 
         query: "INSERT INTO people (name, n, flag, tags, big) VALUES (?, ?, ?, ?, $5)",
         values: ["王小明", 3, true, [1, 2], 4],
       }),
-      miss: await invoke("plugin:sql|execute", { db, query: "UPDATE people SET name = ? WHERE id = 99", values: ["x"] }),
+      miss: await invoke("plugin:sql|execute", {
+        db,
+        query: "UPDATE people SET name = ? WHERE id = 99",
+        values: ["x"],
+      }),
       rows: await invoke("plugin:sql|select", { db, query: "SELECT * FROM people", values: [] }),
       count: await invoke("plugin:sql|select", {
         db,

@@ -5,10 +5,7 @@ test("the page opens on the waiting screen, inside the host", async ({ page }) =
 
   await expect(page).toHaveTitle("Kithra — Relationship OS");
   await expect(page.locator("html")).toHaveAttribute("lang", "zh-CN");
-  await expect(page.locator('meta[name="description"]')).toHaveAttribute(
-    "content",
-    "在电脑上看你的人脉关系图谱",
-  );
+  await expect(page.locator('meta[name="description"]')).toHaveAttribute("content", "在电脑上看你的人脉关系图谱");
 
   const spinner = page.locator(".waiting.app-bg > .spinner");
   await expect(spinner).toBeVisible();
@@ -19,9 +16,7 @@ test("the page opens on the waiting screen, inside the host", async ({ page }) =
   expect(await page.evaluate(() => typeof window.__KITHRA_IPC__?.invoke)).toBe("function");
 });
 
-test("before any script runs, the static page already shows the styled waiting screen", async ({
-  browser,
-}) => {
+test("before any script runs, the static page already shows the styled waiting screen", async ({ browser }) => {
   const context = await browser.newContext({ javaScriptEnabled: false });
   const page = await context.newPage();
   await page.goto("/");

@@ -1,10 +1,10 @@
 // The assistant's own answers, used when no model is configured or the model fails: written in
 // Simplified Chinese from the contact data alone, and the same for the same input.
-import type { ClassifyAnswer, ContactView, Pick, TextAnswer, WeeklyAnswer } from './types.ts';
+import type { ClassifyAnswer, ContactView, Pick, TextAnswer, WeeklyAnswer } from "./types.ts";
 
 const DAY_MS = 86_400_000;
 
-const clean = (s: string | null | undefined) => (typeof s === 'string' ? s.trim() : '');
+const clean = (s: string | null | undefined) => (typeof s === "string" ? s.trim() : "");
 
 function dayNumber(date: string): number | null {
   const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(date);
@@ -28,7 +28,8 @@ export function daysUntilBirthday(birthday: string | null | undefined, clientDat
   const m = /^(?:\d{4}-)?(\d{1,2})-(\d{1,2})$/.exec(clean(birthday));
   const today = dayNumber(clientDate);
   if (!m || today === null) return null;
-  const month = Number(m[1]) - 1, day = Number(m[2]);
+  const month = Number(m[1]) - 1,
+    day = Number(m[2]);
   if (month < 0 || month > 11 || day < 1 || day > 31) return null;
   const year = new Date(today * DAY_MS).getUTCFullYear();
   for (const y of [year, year + 1]) {
@@ -39,7 +40,12 @@ export function daysUntilBirthday(birthday: string | null | undefined, clientDat
 }
 
 export function firstLike(preferences: string | null | undefined): string {
-  return clean(preferences).split(/[，,、;；/\n]+/).map((s) => s.trim()).find(Boolean) ?? '';
+  return (
+    clean(preferences)
+      .split(/[，,、;；/\n]+/)
+      .map((s) => s.trim())
+      .find(Boolean) ?? ""
+  );
 }
 
 function strengthOf(c: ContactView): number {
@@ -48,48 +54,50 @@ function strengthOf(c: ContactView): number {
 }
 
 function bond(strength: number): string {
-  if (strength >= 75) return '非常亲密';
-  if (strength >= 50) return '比较稳定';
-  if (strength >= 25) return '一般';
-  return '较为疏远';
+  if (strength >= 75) return "非常亲密";
+  if (strength >= 50) return "比较稳定";
+  if (strength >= 25) return "一般";
+  return "较为疏远";
 }
 
 const clip = (s: string, n: number) => (s.length > n ? `${s.slice(0, n)}…` : s);
 
 function work(c: ContactView): string {
-  const company = clean(c.company), role = clean(c.role);
+  const company = clean(c.company),
+    role = clean(c.role);
   if (company && role) return `在${company}担任${role}`;
   if (company) return `在${company}工作`;
   if (role) return `是一位${role}`;
-  return '';
+  return "";
 }
 
 export function summary(c: ContactView, clientDate: string): TextAnswer {
-  const name = clean(c.name) || '这位联系人';
+  const name = clean(c.name) || "这位联系人";
   const s = strengthOf(c);
   const days = daysSinceContact(c.last_contact_at, clientDate);
   const parts: string[] = [`你和${name}的关系${bond(s)}（强度 ${s}/100）。`];
   const w = work(c);
-  if (w) parts.push(`TA ${w}${clean(c.city) ? `，人在${clean(c.city)}` : ''}。`);
-  if (days < 0) parts.push('目前还没有联系记录。');
-  else if (days === 0) parts.push('今天刚联系过。');
+  if (w) parts.push(`TA ${w}${clean(c.city) ? `，人在${clean(c.city)}` : ""}。`);
+  if (days < 0) parts.push("目前还没有联系记录。");
+  else if (days === 0) parts.push("今天刚联系过。");
   else parts.push(`上次联系是 ${days} 天前。`);
   const like = clean(c.preferences);
   if (like) parts.push(`TA 喜欢${clip(like, 40)}。`);
   const notes = clean(c.notes);
-  if (notes) parts.push(`备注：${clip(notes, 60)}`.replace(/[。.]?$/, '。'));
+  if (notes) parts.push(`备注：${clip(notes, 60)}`.replace(/[。.]?$/, "。"));
   const bday = daysUntilBirthday(c.birthday, clientDate);
-  if (bday !== null && bday <= 14) parts.push(bday === 0 ? '今天是 TA 的生日。' : `${bday} 天后是 TA 的生日。`);
-  if (days < 0 || days >= 60) parts.push(s >= 50 ? '这段关系值得主动维护，建议近期问候一次。' : '可以找个轻松的话题重新建立联系。');
-  else if (days > 30) parts.push('联系节奏有些放缓，可以找机会聊聊近况。');
-  else parts.push('联系节奏不错，保持下去。');
-  return { text: parts.join('') };
+  if (bday !== null && bday <= 14) parts.push(bday === 0 ? "今天是 TA 的生日。" : `${bday} 天后是 TA 的生日。`);
+  if (days < 0 || days >= 60)
+    parts.push(s >= 50 ? "这段关系值得主动维护，建议近期问候一次。" : "可以找个轻松的话题重新建立联系。");
+  else if (days > 30) parts.push("联系节奏有些放缓，可以找机会聊聊近况。");
+  else parts.push("联系节奏不错，保持下去。");
+  return { text: parts.join("") };
 }
 
 export function greeting(c: ContactView, clientDate: string): TextAnswer {
   const name = clean(c.name);
   const days = daysSinceContact(c.last_contact_at, clientDate);
-  const hi = name ? `${name}，` : '';
+  const hi = name ? `${name}，` : "";
   const parts: string[] = [];
   if (days < 0) parts.push(`${hi}你好！一直想找机会和你多交流。`);
   else if (days <= 7) parts.push(`${hi}前几天聊得很开心，谢谢你！`);
@@ -97,61 +105,165 @@ export function greeting(c: ContactView, clientDate: string): TextAnswer {
   else if (days <= 90) parts.push(`${hi}好久没联系了，最近在忙些什么？`);
   else parts.push(`${hi}好久不见！很久没问候你了，一直挂念着。`);
   const bday = daysUntilBirthday(c.birthday, clientDate);
-  if (bday === 0) parts.push('今天是你的生日，祝你生日快乐、万事顺意！');
-  else if (bday !== null && bday <= 14) parts.push('听说你的生日快到了，提前祝你生日快乐！');
+  if (bday === 0) parts.push("今天是你的生日，祝你生日快乐、万事顺意！");
+  else if (bday !== null && bday <= 14) parts.push("听说你的生日快到了，提前祝你生日快乐！");
   const like = firstLike(c.preferences);
   if (like) parts.push(`记得你喜欢${like}，最近有什么新发现吗？`);
   else if (clean(c.company)) parts.push(`${clean(c.company)}那边一切都顺利吧？`);
-  parts.push(days > 30 || days < 0 ? '有空的话约个时间聊聊吧。' : '有空再约！');
-  return { text: parts.join('') };
+  parts.push(days > 30 || days < 0 ? "有空的话约个时间聊聊吧。" : "有空再约！");
+  return { text: parts.join("") };
 }
 
-interface IndustryRule { industry: string; keywords: string[]; tags: string[] }
+interface IndustryRule {
+  industry: string;
+  keywords: string[];
+  tags: string[];
+}
 
 /** Keyword table over company and role; the first matching industry wins. */
 export const INDUSTRY_RULES: IndustryRule[] = [
-  { industry: '金融', keywords: ['银行', '证券', '基金', '保险', '投资', '资本', '信托', '金融', '券商', 'bank', 'capital', 'fund', 'securities', 'finance'], tags: ['投融资', '金融资源'] },
-  { industry: '互联网', keywords: ['互联网', '科技', '软件', '网络', '数据', '智能', '云', '电商', '平台', 'tech', 'software', 'ai', 'cloud', 'data'], tags: ['技术资源', '产品经验'] },
-  { industry: '医疗健康', keywords: ['医院', '医疗', '医药', '药业', '生物', '健康', '诊所', '医生', '护士', 'health', 'pharma', 'bio', 'medical'], tags: ['医疗资源'] },
-  { industry: '教育', keywords: ['大学', '学院', '学校', '教育', '培训', '老师', '教师', '教授', '研究院', 'university', 'school', 'education'], tags: ['学术资源', '教育资源'] },
-  { industry: '法律', keywords: ['律师', '律所', '法务', '法律', '法院', 'law', 'legal'], tags: ['法律咨询'] },
-  { industry: '咨询', keywords: ['咨询', '顾问', '会计师', '审计', 'consult', 'advisory'], tags: ['行业洞察'] },
-  { industry: '房地产', keywords: ['地产', '房产', '置业', '物业', '建筑', 'real estate', 'property'], tags: ['地产资源'] },
-  { industry: '传媒', keywords: ['传媒', '媒体', '广告', '文化', '影视', '出版', '记者', '编辑', 'media', 'film', 'news'], tags: ['媒体曝光', '内容合作'] },
-  { industry: '制造业', keywords: ['制造', '工厂', '汽车', '机械', '电子', '化工', '材料', 'manufactur', 'factory', 'auto'], tags: ['供应链'] },
-  { industry: '消费零售', keywords: ['零售', '餐饮', '消费', '食品', '服装', '品牌', '超市', '酒店', 'retail', 'food', 'brand'], tags: ['渠道资源'] },
-  { industry: '能源', keywords: ['能源', '电力', '石油', '新能源', '光伏', '储能', 'energy', 'power', 'solar'], tags: ['能源资源'] },
-  { industry: '政府机构', keywords: ['政府', '局', '委员会', '街道', '部门', '机关', 'government'], tags: ['政策资源'] },
+  {
+    industry: "金融",
+    keywords: [
+      "银行",
+      "证券",
+      "基金",
+      "保险",
+      "投资",
+      "资本",
+      "信托",
+      "金融",
+      "券商",
+      "bank",
+      "capital",
+      "fund",
+      "securities",
+      "finance",
+    ],
+    tags: ["投融资", "金融资源"],
+  },
+  {
+    industry: "互联网",
+    keywords: [
+      "互联网",
+      "科技",
+      "软件",
+      "网络",
+      "数据",
+      "智能",
+      "云",
+      "电商",
+      "平台",
+      "tech",
+      "software",
+      "ai",
+      "cloud",
+      "data",
+    ],
+    tags: ["技术资源", "产品经验"],
+  },
+  {
+    industry: "医疗健康",
+    keywords: [
+      "医院",
+      "医疗",
+      "医药",
+      "药业",
+      "生物",
+      "健康",
+      "诊所",
+      "医生",
+      "护士",
+      "health",
+      "pharma",
+      "bio",
+      "medical",
+    ],
+    tags: ["医疗资源"],
+  },
+  {
+    industry: "教育",
+    keywords: [
+      "大学",
+      "学院",
+      "学校",
+      "教育",
+      "培训",
+      "老师",
+      "教师",
+      "教授",
+      "研究院",
+      "university",
+      "school",
+      "education",
+    ],
+    tags: ["学术资源", "教育资源"],
+  },
+  { industry: "法律", keywords: ["律师", "律所", "法务", "法律", "法院", "law", "legal"], tags: ["法律咨询"] },
+  { industry: "咨询", keywords: ["咨询", "顾问", "会计师", "审计", "consult", "advisory"], tags: ["行业洞察"] },
+  {
+    industry: "房地产",
+    keywords: ["地产", "房产", "置业", "物业", "建筑", "real estate", "property"],
+    tags: ["地产资源"],
+  },
+  {
+    industry: "传媒",
+    keywords: ["传媒", "媒体", "广告", "文化", "影视", "出版", "记者", "编辑", "media", "film", "news"],
+    tags: ["媒体曝光", "内容合作"],
+  },
+  {
+    industry: "制造业",
+    keywords: ["制造", "工厂", "汽车", "机械", "电子", "化工", "材料", "manufactur", "factory", "auto"],
+    tags: ["供应链"],
+  },
+  {
+    industry: "消费零售",
+    keywords: ["零售", "餐饮", "消费", "食品", "服装", "品牌", "超市", "酒店", "retail", "food", "brand"],
+    tags: ["渠道资源"],
+  },
+  {
+    industry: "能源",
+    keywords: ["能源", "电力", "石油", "新能源", "光伏", "储能", "energy", "power", "solar"],
+    tags: ["能源资源"],
+  },
+  {
+    industry: "政府机构",
+    keywords: ["政府", "局", "委员会", "街道", "部门", "机关", "government"],
+    tags: ["政策资源"],
+  },
 ];
 
 const ROLE_TAGS: [string[], string][] = [
-  [['创始人', '联合创始人', 'ceo', 'founder', '董事长', '总裁'], '创业者'],
-  [['投资', '合伙人', 'partner', 'vc', 'investor'], '投资人'],
-  [['cto', '工程师', '开发', '架构', '技术', 'engineer', 'developer'], '技术专家'],
-  [['产品', 'product', 'pm'], '产品'],
-  [['市场', '营销', '品牌', 'marketing', 'growth'], '市场营销'],
-  [['销售', '商务', 'bd', 'sales'], '商务拓展'],
-  [['设计', 'design', 'ux', 'ui'], '设计'],
-  [['cfo', '财务', '会计', 'finance'], '财务'],
-  [['hr', '人力', '招聘', 'recruit'], '人才招聘'],
-  [['总监', '经理', 'vp', '主管', 'director', 'manager', 'head'], '管理层'],
+  [["创始人", "联合创始人", "ceo", "founder", "董事长", "总裁"], "创业者"],
+  [["投资", "合伙人", "partner", "vc", "investor"], "投资人"],
+  [["cto", "工程师", "开发", "架构", "技术", "engineer", "developer"], "技术专家"],
+  [["产品", "product", "pm"], "产品"],
+  [["市场", "营销", "品牌", "marketing", "growth"], "市场营销"],
+  [["销售", "商务", "bd", "sales"], "商务拓展"],
+  [["设计", "design", "ux", "ui"], "设计"],
+  [["cfo", "财务", "会计", "finance"], "财务"],
+  [["hr", "人力", "招聘", "recruit"], "人才招聘"],
+  [["总监", "经理", "vp", "主管", "director", "manager", "head"], "管理层"],
 ];
 
 function matches(haystack: string, keyword: string): boolean {
-  if (/^[a-z ]+$/.test(keyword) && keyword.length <= 3) return new RegExp(`(^|[^a-z])${keyword}([^a-z]|$)`).test(haystack);
+  if (/^[a-z ]+$/.test(keyword) && keyword.length <= 3)
+    return new RegExp(`(^|[^a-z])${keyword}([^a-z]|$)`).test(haystack);
   return haystack.includes(keyword);
 }
 
 export function classify(name: string, company: string | undefined, role: string | undefined): ClassifyAnswer {
-  const co = clean(company).toLowerCase(), ro = clean(role).toLowerCase();
+  const co = clean(company).toLowerCase(),
+    ro = clean(role).toLowerCase();
   const both = `${co} ${ro}`;
-  const rule = INDUSTRY_RULES.find((r) => r.keywords.some((k) => matches(co, k)))
-    ?? INDUSTRY_RULES.find((r) => r.keywords.some((k) => matches(both, k)));
+  const rule =
+    INDUSTRY_RULES.find((r) => r.keywords.some((k) => matches(co, k))) ??
+    INDUSTRY_RULES.find((r) => r.keywords.some((k) => matches(both, k)));
   const tags: string[] = [];
   for (const [keys, tag] of ROLE_TAGS) if (keys.some((k) => matches(ro, k)) && !tags.includes(tag)) tags.push(tag);
   for (const t of rule?.tags ?? []) if (!tags.includes(t)) tags.push(t);
   void name;
-  return { industry: rule?.industry ?? '', tags: tags.slice(0, 4) };
+  return { industry: rule?.industry ?? "", tags: tags.slice(0, 4) };
 }
 
 /** Never-contacted counts as long quiet; a birthday within two weeks adds weight. */
@@ -170,11 +282,11 @@ export function weekly(contacts: ContactView[], clientDate: string): WeeklyAnswe
     .slice(0, 3);
   const picks: Pick[] = scored.map(({ c, s, days, bday, soon }) => {
     const why = [`关系强度 ${s}`];
-    why.push(days < 0 ? '还没有联系记录' : days === 0 ? '今天刚联系过' : `已 ${days} 天未联系`);
-    if (soon) why.push(bday === 0 ? '今天生日' : `${bday} 天后生日`);
+    why.push(days < 0 ? "还没有联系记录" : days === 0 ? "今天刚联系过" : `已 ${days} 天未联系`);
+    if (soon) why.push(bday === 0 ? "今天生日" : `${bday} 天后生日`);
     const first = greeting(c, clientDate).text.split(/(?<=[！？。])/)[0];
-    const opener = first + (soon ? (bday === 0 ? '祝你生日快乐！' : '提前祝你生日快乐！') : '有空一起聊聊？');
-    return { name: clean(c.name), reason: why.join('，') + '。', opener };
+    const opener = first + (soon ? (bday === 0 ? "祝你生日快乐！" : "提前祝你生日快乐！") : "有空一起聊聊？");
+    return { name: clean(c.name), reason: why.join("，") + "。", opener };
   });
   return { picks };
 }

@@ -16,12 +16,23 @@ export interface ContactView {
 }
 
 export type AssistRequest =
-  | { task: 'reconnect' | 'summary'; clientDate: string; contact: ContactView }
-  | { task: 'classify'; clientDate: string; name: string; company?: string; role?: string }
-  | { task: 'weekly'; clientDate: string; contacts: ContactView[] };
+  | { task: "reconnect" | "summary"; clientDate: string; contact: ContactView }
+  | { task: "classify"; clientDate: string; name: string; company?: string; role?: string }
+  | { task: "weekly"; clientDate: string; contacts: ContactView[] };
 
-export interface TextAnswer { text: string }
-export interface ClassifyAnswer { industry: string; tags: string[] }
-export interface Pick { name: string; reason: string; opener: string }
-export interface WeeklyAnswer { picks: Pick[] }
+export interface TextAnswer {
+  text: string;
+}
+export interface ClassifyAnswer {
+  industry: string;
+  tags: string[];
+}
+export interface Pick {
+  name: string;
+  reason: string;
+  opener: string;
+}
+export interface WeeklyAnswer {
+  picks: Pick[];
+}
 export type AssistAnswer = TextAnswer | ClassifyAnswer | WeeklyAnswer;

@@ -34,8 +34,7 @@ std::string asset_request_path(std::string_view url) {
 
 AssetResponse serve_asset(const AssetTable& table, std::string_view url) {
   const std::string path = asset_request_path(url);
-  const std::string candidates[] = {key_of(path), key_of(path + ".html"), key_of(path + "/index.html"),
-                                    "/index.html"};
+  const std::string candidates[] = {key_of(path), key_of(path + ".html"), key_of(path + "/index.html"), "/index.html"};
   for (const auto& key : candidates) {
     auto bytes = table.get(key);
     if (!bytes) continue;

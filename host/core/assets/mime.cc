@@ -27,7 +27,10 @@ constexpr std::array kBinarySignatures = {
     Signature{"WEBP", 8, "image/webp"},
     Signature{"BM", 0, "image/bmp"},
     Signature{"%PDF-", 0, "application/pdf"},
-    Signature{std::string_view("\x00" "asm", 4), 0, "application/wasm"},
+    Signature{std::string_view("\x00"
+                               "asm",
+                               4),
+              0, "application/wasm"},
     Signature{"OTTO", 0, "font/otf"},
     Signature{std::string_view("\x00\x01\x00\x00\x00", 5), 0, "font/ttf"},
     Signature{"ftyp", 4, "video/mp4"},
@@ -37,14 +40,14 @@ constexpr std::array kBinarySignatures = {
 
 // Markup openings that identify an HTML document when followed by a space or ">".
 constexpr std::array<std::string_view, 17> kHtmlOpenings = {
-    "<!DOCTYPE HTML", "<HTML", "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV", "<FONT", "<TABLE",
-    "<A",             "<STYLE", "<TITLE", "<B",     "<BODY",   "<BR", "<P", "<!--",
+    "<!DOCTYPE HTML", "<HTML",  "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV", "<FONT", "<TABLE", "<A",
+    "<STYLE",         "<TITLE", "<B",    "<BODY",   "<BR",     "<P",  "<!--",
 };
 
 bool looks_like_html(std::string_view bytes) {
   size_t i = 0;
-  while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\n' || bytes[i] == '\r' ||
-                              bytes[i] == '\f')) {
+  while (i < bytes.size() &&
+         (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\n' || bytes[i] == '\r' || bytes[i] == '\f')) {
     ++i;
   }
   auto rest = bytes.substr(i);

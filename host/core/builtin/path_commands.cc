@@ -40,12 +40,13 @@ Result<std::vector<std::string>> path_list(const CommandArgs& args, std::string_
 using PathAnswer = std::function<Result<std::string>(const CommandArgs&)>;  // JSON text
 
 void add(CommandRouter& router, const char* name, PathAnswer answer) {
-  router.add(std::string("plugin:path|") + name, [answer = std::move(answer)](const InvokeRequest& request, const Responder& respond) {
-    auto args = CommandArgs::parse(request);
-    if (!args) return respond(InvokeResponse::failure(args.error()));
-    auto json = answer(*args);
-    respond(json ? InvokeResponse::success(*json) : InvokeResponse::failure(json.error()));
-  });
+  router.add(std::string("plugin:path|") + name,
+             [answer = std::move(answer)](const InvokeRequest& request, const Responder& respond) {
+               auto args = CommandArgs::parse(request);
+               if (!args) return respond(InvokeResponse::failure(args.error()));
+               auto json = answer(*args);
+               respond(json ? InvokeResponse::success(*json) : InvokeResponse::failure(json.error()));
+             });
 }
 
 // The command's single `path` argument.

@@ -96,8 +96,10 @@ void add_window_commands(CommandRouter& router, const WindowDirectory& windows) 
   add("is_minimized", flag(&NativeWindow::is_minimized));
   add("is_resizable", flag(&NativeWindow::is_resizable));
   add("is_visible", flag(&NativeWindow::is_visible));
-  add("inner_position", [](Writer& w, NativeWindow& win, const CommandArgs&) { write_position(w, win.inner_position()); });
-  add("outer_position", [](Writer& w, NativeWindow& win, const CommandArgs&) { write_position(w, win.outer_position()); });
+  add("inner_position",
+      [](Writer& w, NativeWindow& win, const CommandArgs&) { write_position(w, win.inner_position()); });
+  add("outer_position",
+      [](Writer& w, NativeWindow& win, const CommandArgs&) { write_position(w, win.outer_position()); });
   add("inner_size", [](Writer& w, NativeWindow& win, const CommandArgs&) { write_size(w, win.inner_size()); });
   add("outer_size", [](Writer& w, NativeWindow& win, const CommandArgs&) { write_size(w, win.outer_size()); });
   add("scale_factor", [](Writer& w, NativeWindow& win, const CommandArgs&) { w.Double(win.scale_factor()); });
@@ -105,9 +107,12 @@ void add_window_commands(CommandRouter& router, const WindowDirectory& windows) 
     const std::string title = win.title();
     w.String(title.data(), static_cast<rapidjson::SizeType>(title.size()));
   });
-  add("theme", [](Writer& w, NativeWindow& win, const CommandArgs&) { w.String(win.prefers_dark() ? "dark" : "light"); });
-  add("current_monitor", [](Writer& w, NativeWindow& win, const CommandArgs&) { write_monitor(w, win.current_monitor()); });
-  add("primary_monitor", [](Writer& w, NativeWindow& win, const CommandArgs&) { write_monitor(w, win.primary_monitor()); });
+  add("theme",
+      [](Writer& w, NativeWindow& win, const CommandArgs&) { w.String(win.prefers_dark() ? "dark" : "light"); });
+  add("current_monitor",
+      [](Writer& w, NativeWindow& win, const CommandArgs&) { write_monitor(w, win.current_monitor()); });
+  add("primary_monitor",
+      [](Writer& w, NativeWindow& win, const CommandArgs&) { write_monitor(w, win.primary_monitor()); });
   add("available_monitors", [](Writer& w, NativeWindow& win, const CommandArgs&) {
     w.StartArray();
     for (const auto& m : win.available_monitors()) write_monitor(w, m);
@@ -119,8 +124,10 @@ void add_window_commands(CommandRouter& router, const WindowDirectory& windows) 
   });
   add("cursor_position", [](Writer& w, NativeWindow& win, const CommandArgs&) {
     auto p = win.cursor_position();
-    if (p) write_position(w, *p);
-    else w.Null();
+    if (p)
+      write_position(w, *p);
+    else
+      w.Null();
   });
   add("internal_toggle_maximize", [](Writer& w, NativeWindow& win, const CommandArgs&) {
     if (win.is_maximizable()) win.toggle_maximize();
@@ -143,7 +150,8 @@ void add_window_commands(CommandRouter& router, const WindowDirectory& windows) 
     router.add(std::string("plugin:webview|") + name, window_command(windows, std::move(answer)));
   };
   add_webview("webview_position", [](Writer& w, NativeWindow&, const CommandArgs&) { write_position(w, {0, 0}); });
-  add_webview("webview_size", [](Writer& w, NativeWindow& win, const CommandArgs&) { write_size(w, win.inner_size()); });
+  add_webview("webview_size",
+              [](Writer& w, NativeWindow& win, const CommandArgs&) { write_size(w, win.inner_size()); });
   router.add("plugin:webview|get_all_webviews", [&windows](const InvokeRequest&, const Responder& respond) {
     rapidjson::StringBuffer buffer;
     Writer w(buffer);

@@ -104,20 +104,20 @@ void HttpTransport::handle(const HttpRequest& request, std::function<void(HttpAn
   auto headers = cors_headers();
   const auto accepts = request.header(kAcceptEncodingHeader);
   const bool gzip_ok = accepts && accepts->find("gzip") != std::string::npos;
-  router_.dispatch(invoke, [done = std::move(done), headers = std::move(headers),
-                            gzip_ok](InvokeResponse response) mutable {
-    // Runs on the thread that answered, not the window's.
-    if (gzip_ok && !response.binary && response.body.size() > kCompressAbove) {
-      if (auto packed = gzip_compress(response.body)) {
-        response.body = std::move(*packed);
-        headers.emplace_back(std::string(kEncodingHeader), "gzip");
-      }
-    }
-    HttpAnswer answer{200, std::move(headers), std::move(response.body)};
-    answer.headers.emplace_back(std::string(kStatusHeader), response.ok ? "ok" : "error");
-    answer.headers.emplace_back("Content-Type", response.binary ? "application/octet-stream" : "application/json");
-    done(std::move(answer));
-  });
+  router_.dispatch(
+      invoke, [done = std::move(done), headers = std::move(headers), gzip_ok](InvokeResponse response) mutable {
+        // Runs on the thread that answered, not the window's.
+        if (gzip_ok && !response.binary && response.body.size() > kCompressAbove) {
+          if (auto packed = gzip_compress(response.body)) {
+            response.body = std::move(*packed);
+            headers.emplace_back(std::string(kEncodingHeader), "gzip");
+          }
+        }
+        HttpAnswer answer{200, std::move(headers), std::move(response.body)};
+        answer.headers.emplace_back(std::string(kStatusHeader), response.ok ? "ok" : "error");
+        answer.headers.emplace_back("Content-Type", response.binary ? "application/octet-stream" : "application/json");
+        done(std::move(answer));
+      });
 }
 
 }  // namespace kithra

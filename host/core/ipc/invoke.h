@@ -8,11 +8,11 @@
 namespace kithra {
 
 struct InvokeRequest {
-  std::string command;             // "plugin:sql|load"
-  std::string window_label;        // "main"
-  std::string webview_label;       // "main"
-  std::string origin;              // where the calling page really came from
-  std::string payload;             // JSON text, or raw bytes when `binary`
+  std::string command;        // "plugin:sql|load"
+  std::string window_label;   // "main"
+  std::string webview_label;  // "main"
+  std::string origin;         // where the calling page really came from
+  std::string payload;        // JSON text, or raw bytes when `binary`
   bool binary = false;
 };
 

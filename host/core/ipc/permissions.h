@@ -10,7 +10,7 @@
 namespace kithra {
 
 struct CommandGrant {
-  bool local = true;  // only pages served from the host's own origin
+  bool local = true;                           // only pages served from the host's own origin
   std::span<const std::string_view> windows;   // glob patterns for the sending window's label
   std::span<const std::string_view> webviews;  // glob patterns for the sending web view's label
 };

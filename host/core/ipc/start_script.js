@@ -40,7 +40,8 @@
   }
   function encode(args) {
     if (args instanceof ArrayBuffer) return { type: OCTETS, body: args };
-    if (ArrayBuffer.isView(args)) return { type: OCTETS, body: new Uint8Array(args.buffer, args.byteOffset, args.byteLength) };
+    if (ArrayBuffer.isView(args))
+      return { type: OCTETS, body: new Uint8Array(args.buffer, args.byteOffset, args.byteLength) };
     if (Array.isArray(args)) return { type: OCTETS, body: new Uint8Array(args) };
     return { type: "application/json", body: JSON.stringify(args === undefined ? {} : args, replacer) };
   }

@@ -17,7 +17,8 @@ SessionSettings session_settings(const PoolSettings& s, bool create) {
 void Pool::Outbox::deliver(Pool& pool) {
   dropped.clear();  // closes them; none of them is in use
   for (auto& [done, error] : failures) done(std::move(error));
-  for (auto& [connection, waiter] : starts) pool.start(std::move(connection), std::move(waiter.work), std::move(waiter.done));
+  for (auto& [connection, waiter] : starts)
+    pool.start(std::move(connection), std::move(waiter.work), std::move(waiter.done));
 }
 
 Pool::Pool(std::string path, PoolSettings settings) : path_(std::move(path)), settings_(std::move(settings)) {}
@@ -32,7 +33,8 @@ Result<std::shared_ptr<Pool>> Pool::open(std::string path, PoolSettings settings
   (*connection)->post([&](Session& session) {
     auto healthy = session.check();
     answered.set_value(!healthy ? Result<std::string>(Error{healthy.error()})
-                                : first ? first(session) : Result<std::string>(std::string()));
+                       : first  ? first(session)
+                                : Result<std::string>(std::string()));
   });
   if (auto ready = answered.get_future().get(); !ready) return Error{ready.error()};
 
@@ -192,7 +194,8 @@ std::optional<Clock::time_point> Pool::next_due_locked() const {
   // One timeout for all, so the first waiter is always the first to run out of time.
   if (!waiters_.empty()) consider(waiters_.front().deadline);
   if (!closed_) {
-    for (const auto& c : idle_) consider(std::min(c->last_used + settings_.idle_timeout, c->created() + settings_.max_lifetime));
+    for (const auto& c : idle_)
+      consider(std::min(c->last_used + settings_.idle_timeout, c->created() + settings_.max_lifetime));
   }
   return due;
 }

@@ -55,7 +55,7 @@ class Pool : public std::enable_shared_from_this<Pool> {
   void maintain();
 
   struct Stats {
-    size_t open = 0;     // idle + in use
+    size_t open = 0;  // idle + in use
     size_t idle = 0;
     size_t waiting = 0;
     uint64_t opened = 0;  // connections made so far

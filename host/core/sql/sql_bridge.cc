@@ -44,7 +44,8 @@ Error invalid(Command command, std::string_view arg, std::string_view reason) {
 Result<std::string_view> string_arg(Command command, const rapidjson::Value& args, const char* name) {
   auto it = args.FindMember(name);
   if (it == args.MemberEnd()) return invalid(command, name, std::string("missing required key ") + name);
-  if (!it->value.IsString()) return invalid(command, name, std::string("expected a string, found ") + type_name(it->value));
+  if (!it->value.IsString())
+    return invalid(command, name, std::string("expected a string, found ") + type_name(it->value));
   return std::string_view(it->value.GetString(), it->value.GetStringLength());
 }
 
@@ -78,7 +79,8 @@ Result<std::shared_ptr<SqlBridge::Call>> parse_call(Command command, std::string
   auto query = string_arg(command, args, "query");
   if (!query) return Error{query.error()};
   // SQLite stops reading at a NUL: the rest of the text would be dropped without a word.
-  if (query->find('\0') != std::string_view::npos) return invalid(command, "query", "the SQL text holds a NUL character");
+  if (query->find('\0') != std::string_view::npos)
+    return invalid(command, "query", "the SQL text holds a NUL character");
   call->query = *query;
   auto values = args.FindMember("values");
   if (values == args.MemberEnd()) return invalid(command, "values", "missing required key values");
@@ -131,12 +133,12 @@ Result<void> SqlBridge::start(size_t workers) {
 
 void SqlBridge::add_commands(CommandRouter& router) {
   for (Command c : {Command::Load, Command::Execute, Command::Select, Command::Close}) {
-    router.add(std::string("plugin:sql|") + command_name(c),
-               [self = shared_from_this(), c](const InvokeRequest& request, Responder respond) {
-                 self->invoke(c, request.payload, request.binary, [respond = std::move(respond)](Result<std::string> a) {
-                   respond(a ? InvokeResponse::success(std::move(a).value()) : InvokeResponse::failure(a.error()));
-                 });
-               });
+    router.add(std::string("plugin:sql|") + command_name(c), [self = shared_from_this(), c](
+                                                                 const InvokeRequest& request, Responder respond) {
+      self->invoke(c, request.payload, request.binary, [respond = std::move(respond)](Result<std::string> a) {
+        respond(a ? InvokeResponse::success(std::move(a).value()) : InvokeResponse::failure(a.error()));
+      });
+    });
   }
 }
 

@@ -56,12 +56,9 @@ Result<size_t> argument_for(sqlite3_stmt* statement, int index) {
 
 int bind_value(sqlite3_stmt* statement, int index, const rapidjson::Value& value) {
   switch (value.GetType()) {
-    case rapidjson::kNullType:
-      return sqlite3_bind_null(statement, index);
-    case rapidjson::kFalseType:
-      return sqlite3_bind_text(statement, index, "false", 5, SQLITE_STATIC);
-    case rapidjson::kTrueType:
-      return sqlite3_bind_text(statement, index, "true", 4, SQLITE_STATIC);
+    case rapidjson::kNullType: return sqlite3_bind_null(statement, index);
+    case rapidjson::kFalseType: return sqlite3_bind_text(statement, index, "false", 5, SQLITE_STATIC);
+    case rapidjson::kTrueType: return sqlite3_bind_text(statement, index, "true", 4, SQLITE_STATIC);
     case rapidjson::kNumberType:
       // Every number is bound as a REAL, integers included; column affinity decides the rest.
       return sqlite3_bind_double(statement, index, value.GetDouble());
@@ -152,8 +149,10 @@ Result<RowShape> row_shape(sqlite3* db, sqlite3_stmt* statement) {
   unique.reserve(shape.keys.size());
   for (auto& key : shape.keys) {
     auto [at, inserted] = seen.try_emplace(key.name, unique.size());
-    if (inserted) unique.push_back({key.name, key.column});
-    else unique[at->second].column = key.column;
+    if (inserted)
+      unique.push_back({key.name, key.column});
+    else
+      unique[at->second].column = key.column;
   }
   shape.keys = std::move(unique);
   return shape;
@@ -165,16 +164,14 @@ Result<void> write_value(RowWriter& writer, sqlite3_stmt* statement, const RowSh
   const int c = key.column;
   // The stored value's class decides, never the declared type: NULL is recognised first.
   switch (sqlite3_column_type(statement, c)) {
-    case SQLITE_NULL:
-      writer.Null();
-      return {};
-    case SQLITE_INTEGER:
-      writer.Int64(sqlite3_column_int64(statement, c));
-      return {};
+    case SQLITE_NULL: writer.Null(); return {};
+    case SQLITE_INTEGER: writer.Int64(sqlite3_column_int64(statement, c)); return {};
     case SQLITE_FLOAT: {
       double d = sqlite3_column_double(statement, c);
-      if (std::isfinite(d)) writer.Double(d);
-      else writer.Null();
+      if (std::isfinite(d))
+        writer.Double(d);
+      else
+        writer.Null();
       return {};
     }
     case SQLITE_TEXT: {

@@ -41,8 +41,8 @@ bool read_bool(const Value& object, const char* name, bool& out) {
 Result<WindowState> read_state(const Value& object) {
   if (!object.IsObject()) return Error{"a window entry is not an object"};
   WindowState s;
-  bool ok = read_u32(object, "width", s.width) && read_u32(object, "height", s.height) &&
-            read_i32(object, "x", s.x) && read_i32(object, "y", s.y) && read_i32(object, "prev_x", s.prev_x) &&
+  bool ok = read_u32(object, "width", s.width) && read_u32(object, "height", s.height) && read_i32(object, "x", s.x) &&
+            read_i32(object, "y", s.y) && read_i32(object, "prev_x", s.prev_x) &&
             read_i32(object, "prev_y", s.prev_y) && read_bool(object, "maximized", s.maximized) &&
             read_bool(object, "visible", s.visible) && read_bool(object, "decorated", s.decorated) &&
             read_bool(object, "fullscreen", s.fullscreen);

@@ -29,11 +29,17 @@ constexpr int kProbeTimeoutMs = 1000;
 constexpr auto kOperationTimeout = 30s;
 
 const SecretSchema* schema() {
-  static const SecretSchema s = {
-      "com.brenmoor.kithra.Credential",
-      SECRET_SCHEMA_NONE,
-      {{"key", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const SecretSchema s = {"com.brenmoor.kithra.Credential",
+                                 SECRET_SCHEMA_NONE,
+                                 {{"key", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                 0,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr};
   return &s;
 }
 
@@ -162,8 +168,8 @@ class SecretServiceStore final : public CredentialStore {
     Deadline deadline(kOperationTimeout);
     const std::string label = "Kithra: " + key;
     GError* raw = nullptr;
-    secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(), deadline.get(),
-                               &raw, "key", key.c_str(), nullptr);
+    secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(), deadline.get(), &raw,
+                               "key", key.c_str(), nullptr);
     ErrorPtr error(raw);
     if (error) return failed("could not write to the system keyring", deadline, error.get());
     return {};

@@ -36,7 +36,7 @@ void set_preferred_languages(WebKitWebContext* context) {
   if (tags.empty()) tags.emplace_back("en-US");  // an unset locale would otherwise read as "C"
   std::vector<const gchar*> list;
   list.reserve(tags.size());
-for (const auto& t : tags) list.push_back(t.c_str());
+  for (const auto& t : tags) list.push_back(t.c_str());
   list.push_back(nullptr);
   webkit_web_context_set_preferred_languages(context, list.data());
 }
@@ -116,11 +116,9 @@ GtkWidget* GtkShell::create_window(const WindowConfig& config, WebKitWebContext*
   webkit_user_script_unref(user_script);
   gtk::connect_message_channel(content, &channel_);
 
-  WebKitSettings* settings =
-      webkit_settings_new_with_settings("enable-developer-extras", KITHRA_DEVTOOLS ? TRUE : FALSE,
-                                        "enable-javascript", TRUE,
-                                        "enable-write-console-messages-to-stdout", debug_logging() ? TRUE : FALSE,
-                                        nullptr);
+  WebKitSettings* settings = webkit_settings_new_with_settings(
+      "enable-developer-extras", KITHRA_DEVTOOLS ? TRUE : FALSE, "enable-javascript", TRUE,
+      "enable-write-console-messages-to-stdout", debug_logging() ? TRUE : FALSE, nullptr);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
                                        "settings", settings, "is-controlled-by-automation", automation, nullptr));
   g_object_unref(settings);
@@ -170,7 +168,8 @@ Result<int> GtkShell::run(App& app) {
 
   GtkWidget* window = create_window(main, context.get(), automation);
   main_window_ = std::make_unique<gtk::GtkNativeWindow>(
-      GTK_WINDOW(window), main, [this, &app](const WindowEvent& event) { app.services().window_event(*main_window_, event); });
+      GTK_WINDOW(window), main,
+      [this, &app](const WindowEvent& event) { app.services().window_event(*main_window_, event); });
   app.windows().add(*main_window_);
   // The only window: once it is gone, the application exits.
   g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {

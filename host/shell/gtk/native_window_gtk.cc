@@ -47,7 +47,9 @@ GtkNativeWindow::~GtkNativeWindow() {
   if (window_) g_signal_handlers_disconnect_by_data(window_, this);
 }
 
-int GtkNativeWindow::scale() const { return window_ ? std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window_))) : 1; }
+int GtkNativeWindow::scale() const {
+  return window_ ? std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window_))) : 1;
+}
 
 GdkWindowState GtkNativeWindow::state() const {
   GdkWindow* gdk = window_ ? gtk_widget_get_window(GTK_WIDGET(window_)) : nullptr;
@@ -171,16 +173,20 @@ void GtkNativeWindow::set_inner_size(PhysicalSize size) {
 void GtkNativeWindow::maximize() { gtk_window_maximize(window_); }
 
 void GtkNativeWindow::set_fullscreen(bool on) {
-  if (on) gtk_window_fullscreen(window_);
-  else gtk_window_unfullscreen(window_);
+  if (on)
+    gtk_window_fullscreen(window_);
+  else
+    gtk_window_unfullscreen(window_);
 }
 
 void GtkNativeWindow::show() { gtk_widget_show_all(GTK_WIDGET(window_)); }
 void GtkNativeWindow::focus() { gtk_window_present(window_); }
 
 void GtkNativeWindow::toggle_maximize() {
-  if (is_maximized()) gtk_window_unmaximize(window_);
-  else gtk_window_maximize(window_);
+  if (is_maximized())
+    gtk_window_unmaximize(window_);
+  else
+    gtk_window_maximize(window_);
 }
 
 // The window system places a newly shown window in a burst of events; it is in place once the

@@ -114,17 +114,37 @@ describe("with a Secret Service", { skip: !process.env.DBUS_SESSION_BUS_ADDRESS 
     await app.invoke("plugin:credentials|set", { key: "kithra_e2ee_pass_u1", value: secret });
     const found = execFileSync(
       "gdbus",
-      ["call", "--session", "--dest", "org.freedesktop.secrets", "--object-path", "/org/freedesktop/secrets",
-        "--method", "org.freedesktop.Secret.Service.SearchItems",
-        "{'key': <'kithra_e2ee_pass_u1'>, 'xdg:schema': <'com.brenmoor.kithra.Credential'>}".replace(/<|>/g, "")],
+      [
+        "call",
+        "--session",
+        "--dest",
+        "org.freedesktop.secrets",
+        "--object-path",
+        "/org/freedesktop/secrets",
+        "--method",
+        "org.freedesktop.Secret.Service.SearchItems",
+        "{'key': <'kithra_e2ee_pass_u1'>, 'xdg:schema': <'com.brenmoor.kithra.Credential'>}".replace(/<|>/g, ""),
+      ],
       { env, encoding: "utf8" },
     );
-    const items = [...found.matchAll(/objectpath '([^']+)'|'(\/org\/freedesktop\/secrets\/collection\/[^']+)'/g)].map((m) => m[1] ?? m[2]);
+    const items = [...found.matchAll(/objectpath '([^']+)'|'(\/org\/freedesktop\/secrets\/collection\/[^']+)'/g)].map(
+      (m) => m[1] ?? m[2],
+    );
     assert.equal(items.length, 1, found);
     const label = execFileSync(
       "gdbus",
-      ["call", "--session", "--dest", "org.freedesktop.secrets", "--object-path", items[0],
-        "--method", "org.freedesktop.DBus.Properties.Get", "org.freedesktop.Secret.Item", "Label"],
+      [
+        "call",
+        "--session",
+        "--dest",
+        "org.freedesktop.secrets",
+        "--object-path",
+        items[0],
+        "--method",
+        "org.freedesktop.DBus.Properties.Get",
+        "org.freedesktop.Secret.Item",
+        "Label",
+      ],
       { env, encoding: "utf8" },
     );
     assert.match(label, /'Kithra: kithra_e2ee_pass_u1'/);
@@ -157,7 +177,10 @@ describe("without a Secret Service", () => {
         ["plugin:credentials|set", { key: "k", value: "v" }],
         ["plugin:credentials|remove", { key: "k" }],
       ]) {
-        assert.deepEqual(await app.invoke(cmd, args), { ok: false, value: `the system keyring is not available: ${reason}` });
+        assert.deepEqual(await app.invoke(cmd, args), {
+          ok: false,
+          value: `the system keyring is not available: ${reason}`,
+        });
       }
     } finally {
       app.stop();

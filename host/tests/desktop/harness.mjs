@@ -55,7 +55,11 @@ export function startKithra(env) {
     stream.setEncoding("utf8");
     stream.on("data", (chunk) => {
       log += chunk;
-      for (const w of [...waiters]) if (log.includes(w.text)) { waiters.splice(waiters.indexOf(w), 1); w.resolve(); }
+      for (const w of [...waiters])
+        if (log.includes(w.text)) {
+          waiters.splice(waiters.indexOf(w), 1);
+          w.resolve();
+        }
     });
   }
   const exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
@@ -72,7 +76,9 @@ export function startKithra(env) {
     },
     // The X window of this process.
     window() {
-      return xdotool("search", "--sync", "--onlyvisible", "--pid", String(child.pid), "--name", "^Kithra$").split("\n")[0];
+      return xdotool("search", "--sync", "--onlyvisible", "--pid", String(child.pid), "--name", "^Kithra$").split(
+        "\n",
+      )[0];
     },
     kill() {
       if (child.exitCode === null) child.kill("SIGKILL");

@@ -33,7 +33,14 @@ test("the interface comes from the app scheme with the host globals in place", a
       spinner: !!document.querySelector(".spinner"),
       secure: window.isSecureContext,
     };`);
-  assert.deepEqual(globals, { before: true, after: true, invoke: "function", labels: "main/main", spinner: true, secure: true });
+  assert.deepEqual(globals, {
+    before: true,
+    after: true,
+    invoke: "function",
+    labels: "main/main",
+    spinner: true,
+    secure: true,
+  });
 });
 
 test("the page reports the system's languages", async () => {

@@ -79,15 +79,21 @@ test("a double click on a drag region maximizes the window, another restores it"
       window.__KITHRA_IPC__.invoke("plugin:window|is_maximized").then(done, (e) => done({ e }));`);
   const doubleClick = () =>
     session.post("/actions", {
-      actions: [{
-        type: "pointer", id: "mouse", parameters: { pointerType: "mouse" },
-        actions: [
-          { type: "pause", duration: 700 },  // longer than a double click, so this one counts anew
-          { type: "pointerMove", x: 150, y: 20, origin: "viewport" },
-          { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 },
-          { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 },
-        ],
-      }],
+      actions: [
+        {
+          type: "pointer",
+          id: "mouse",
+          parameters: { pointerType: "mouse" },
+          actions: [
+            { type: "pause", duration: 700 }, // longer than a double click, so this one counts anew
+            { type: "pointerMove", x: 150, y: 20, origin: "viewport" },
+            { type: "pointerDown", button: 0 },
+            { type: "pointerUp", button: 0 },
+            { type: "pointerDown", button: 0 },
+            { type: "pointerUp", button: 0 },
+          ],
+        },
+      ],
     });
   const waitFor = async (want) => {
     let now = await isMaximized();
@@ -105,24 +111,30 @@ test("a double click on a drag region maximizes the window, another restores it"
 });
 
 test("a frame from another origin holding the invoke key runs nothing", async () => {
-  await session.executeAsync(`
+  await session.executeAsync(
+    `
     const done = arguments[arguments.length - 1];
     const frame = document.createElement("iframe");
     frame.src = arguments[0] + "/frame";
     frame.onload = () => done();
-    document.body.appendChild(frame);`, remote);
+    document.body.appendChild(frame);`,
+    remote,
+  );
   const key = await session.executeAsync(`
     const done = arguments[arguments.length - 1];
     (async () => { ${LEAK_KEY} return key; })().then(done);`);
   assert.match(key, /^[0-9a-f]{32}$/);
 
   await session.post("/frame", { id: 0 });
-  const inFrame = await session.executeAsync(`
+  const inFrame = await session.executeAsync(
+    `
     const done = arguments[arguments.length - 1];
     fetch("kithra-ipc://localhost/" + encodeURIComponent("plugin:window-state|save_window_state"), {
       method: "POST", body: JSON.stringify({ flags: 63 }),
       headers: { "Content-Type": "application/json", "Kithra-Callback": "1", "Kithra-Error": "2", "Kithra-Invoke-Key": arguments[0] },
-    }).then(async (r) => done({ status: r.status, body: await r.text() }), (e) => done({ failed: e.name }));`, key);
+    }).then(async (r) => done({ status: r.status, body: await r.text() }), (e) => done({ failed: e.name }));`,
+    key,
+  );
   await session.post("/frame/parent", {});
   assert.equal(inFrame.body, undefined, `the frame read an answer: ${JSON.stringify(inFrame)}`);
   assert.equal(existsSync(stateFile()), false, "the frame's command ran");

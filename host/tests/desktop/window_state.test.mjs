@@ -54,7 +54,10 @@ test("moved and resized, closed, started again: the same place and size", async 
   try {
     run = await start(home);
     execFileSync("wmctrl", ["-i", "-r", run.id, "-e", "0,150,120,1000,700"]);
-    const left = await settle(() => geometry(run.id), (g) => g.width === 1000 && g.height === 700 && g.x < 300);
+    const left = await settle(
+      () => geometry(run.id),
+      (g) => g.width === 1000 && g.height === 700 && g.x < 300,
+    );
     assert.equal(left.width, 1000);
     assert.equal(left.height, 700);
     await closeWithAltF4(run);
@@ -70,7 +73,7 @@ test("moved and resized, closed, started again: the same place and size", async 
     );
 
     run = await start(home);
-    await pause(300);  // give the window manager time to move it, if it were to
+    await pause(300); // give the window manager time to move it, if it were to
     assert.deepEqual(geometry(run.id), left);
     await closeWithAltF4(run);
     assert.equal(readFileSync(stateFile(home), "utf8"), text, "nothing moved, nothing changed");
@@ -86,9 +89,15 @@ test("closed while maximized: comes back maximized, and un-maximizes to its last
   try {
     run = await start(home);
     execFileSync("wmctrl", ["-i", "-r", run.id, "-e", "0,200,160,1100,720"]);
-    const normal = await settle(() => geometry(run.id), (g) => g.width === 1100 && g.height === 720);
+    const normal = await settle(
+      () => geometry(run.id),
+      (g) => g.width === 1100 && g.height === 720,
+    );
     execFileSync("wmctrl", ["-i", "-r", run.id, "-b", "add,maximized_vert,maximized_horz"]);
-    await settle(() => geometry(run.id), (g) => g.width > 1100);
+    await settle(
+      () => geometry(run.id),
+      (g) => g.width > 1100,
+    );
     await closeWithAltF4(run);
     const saved = JSON.parse(readFileSync(stateFile(home), "utf8")).main;
     assert.equal(saved.maximized, true);
@@ -98,7 +107,14 @@ test("closed while maximized: comes back maximized, and un-maximizes to its last
     const props = execFileSync("xprop", ["-id", run.id, "_NET_WM_STATE"], { encoding: "utf8" });
     assert.match(props, /_NET_WM_STATE_MAXIMIZED_HORZ/);
     execFileSync("wmctrl", ["-i", "-r", run.id, "-b", "remove,maximized_vert,maximized_horz"]);
-    assert.deepEqual(await settle(() => geometry(run.id), (g) => g.width === normal.width), normal, JSON.stringify(saved));
+    assert.deepEqual(
+      await settle(
+        () => geometry(run.id),
+        (g) => g.width === normal.width,
+      ),
+      normal,
+      JSON.stringify(saved),
+    );
   } finally {
     run?.app.kill();
     home.remove();
@@ -110,7 +126,17 @@ test("a file whose entry lacks a field is ignored, then rewritten whole at exit"
   let run;
   try {
     mkdirSync(home.dataFolder, { recursive: true });
-    const entry = { width: 1000, height: 700, x: 150, y: 120, prev_x: 150, prev_y: 120, maximized: false, visible: true, decorated: true };
+    const entry = {
+      width: 1000,
+      height: 700,
+      x: 150,
+      y: 120,
+      prev_x: 150,
+      prev_y: 120,
+      maximized: false,
+      visible: true,
+      decorated: true,
+    };
     writeFileSync(stateFile(home), JSON.stringify({ main: entry }, null, 2));
     run = await start(home);
     const g = geometry(run.id);
@@ -134,7 +160,10 @@ test("a killed process leaves the file of the last clean exit", async () => {
     const before = readFileSync(stateFile(home), "utf8");
     run = await start(home);
     execFileSync("wmctrl", ["-i", "-r", run.id, "-e", "0,300,200,990,650"]);
-    await settle(() => geometry(run.id), (g) => g.width === 990);
+    await settle(
+      () => geometry(run.id),
+      (g) => g.width === 990,
+    );
     run.app.kill();
     await run.app.exited;
     assert.equal(readFileSync(stateFile(home), "utf8"), before);

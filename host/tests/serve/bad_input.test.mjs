@@ -86,7 +86,11 @@ function raw(bytes, waitMs = 3000) {
 test("deeply nested JSON gets a clear error from every parser, and the host lives on", async () => {
   const deep = "[".repeat(150000) + "]".repeat(150000);
   const cases = [
-    ["plugin:sql|execute", `{"db":"sqlite:kithra.db","query":"SELECT ?","values":${deep}}`, /nest deeper than 128 levels/],
+    [
+      "plugin:sql|execute",
+      `{"db":"sqlite:kithra.db","query":"SELECT ?","values":${deep}}`,
+      /nest deeper than 128 levels/,
+    ],
     ["plugin:path|basename", `{"path":${deep}}`, /nest deeper than 128 levels/],
     ["plugin:path|basename", '{"path":"/a/\\udc00"}', /takes an object of arguments: a string holds a lone surrogate/],
   ];
@@ -96,7 +100,10 @@ test("deeply nested JSON gets a clear error from every parser, and the host live
     assert.match(await res.text(), error);
   }
   // Raw invalid UTF-8 bytes in a string.
-  const res = await invoke("plugin:path|basename", Buffer.from([...Buffer.from('{"path":"/a/'), 0xc3, 0x28, ...Buffer.from('"}')]));
+  const res = await invoke(
+    "plugin:path|basename",
+    Buffer.from([...Buffer.from('{"path":"/a/'), 0xc3, 0x28, ...Buffer.from('"}')]),
+  );
   assert.match(await res.text(), /Invalid encoding in string/);
   await stillAnswers();
 });

@@ -64,7 +64,7 @@ export class CloudDataSource implements DataSource {
       console.warn("fetchReminders", error.message);
       return {};
     }
-    return remindersMap((data ?? []));
+    return remindersMap(data ?? []);
   }
 
   async load(userId: string): Promise<Dataset> {

@@ -187,6 +187,6 @@ export class E2EEState {
       .maybeSingle()
       .retry(false);
     if (error) throw new Error(error.message);
-    return (data) ?? null;
+    return data ?? null;
   }
 }

@@ -119,11 +119,7 @@ export class LocalDataSource implements DataSource, SyncContext {
     const [contacts, categories, reminders] = await Promise.all([
       this.bridge.select<Contact>(this.db, SELECT_CONTACTS, [userId]),
       this.bridge.select<Category>(this.db, SELECT_CATEGORIES, [userId]),
-      this.bridge.select<ReminderRow>(
-        this.db,
-        SELECT_REMINDERS,
-        [userId],
-      ),
+      this.bridge.select<ReminderRow>(this.db, SELECT_REMINDERS, [userId]),
     ]);
     return { contacts, categories, reminders: remindersMap(reminders) };
   }

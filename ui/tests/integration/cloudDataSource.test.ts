@@ -75,5 +75,7 @@ test("writes raise the cloud's message", async () => {
   const other = await signUp(cloud);
   const stranger = new CloudDataSource(other.client);
   // Writing rows under someone else's id is refused by row security.
-  await expect(stranger.createContact(userId, { id: newId(), name: "x" })).rejects.toThrow(/row-level security|permission|policy/i);
+  await expect(stranger.createContact(userId, { id: newId(), name: "x" })).rejects.toThrow(
+    /row-level security|permission|policy/i,
+  );
 });

@@ -109,7 +109,9 @@ test(`${OPERATIONS} random operations on three devices converge (seed ${SEED})`,
       async (p) => {
         const id = newId();
         tags.push(id);
-        await at(p, () => p.d.ds.createCategory(p.owner, { id, name: `分类${tags.length}`, color: "#4aa3df", sort: tags.length }));
+        await at(p, () =>
+          p.d.ds.createCategory(p.owner, { id, name: `分类${tags.length}`, color: "#4aa3df", sort: tags.length }),
+        );
         return `tag ${id.slice(0, 4)}`;
       },
     ],

@@ -77,7 +77,11 @@ describe("contacts", () => {
     expect(r.synced).toBe(0);
     expect(r.updated_at > "2000").toBe(true);
 
-    await store.updateContact(USER, id, { last_contact_at: "2026-01-01T00:00:00.000Z", interaction_count: 3, notes: null });
+    await store.updateContact(USER, id, {
+      last_contact_at: "2026-01-01T00:00:00.000Z",
+      interaction_count: 3,
+      notes: null,
+    });
     const c = (await store.readLocal(USER)).contacts[0]!;
     expect([c.last_contact_at, c.interaction_count, c.notes]).toEqual(["2026-01-01T00:00:00.000Z", 3, null]);
   });
@@ -98,11 +102,13 @@ describe("contacts", () => {
       ["gone", 99, "2026-01-01T00:00:00.000Z", USER],
       ["other", 80, null, "someone-else"],
     ] as const) {
-      await bridge.execute(
-        store.db,
-        "INSERT INTO contacts (id,user_id,name,strength,deleted_at) VALUES (?,?,?,?,?)",
-        [newId(), owner, name, strength, deleted],
-      );
+      await bridge.execute(store.db, "INSERT INTO contacts (id,user_id,name,strength,deleted_at) VALUES (?,?,?,?,?)", [
+        newId(),
+        owner,
+        name,
+        strength,
+        deleted,
+      ]);
     }
     expect((await store.readLocal(USER)).contacts.map((c) => c.name)).toEqual(["strong", "weak"]);
   });
@@ -132,7 +138,9 @@ describe("tags", () => {
     const data = await store.readLocal(USER);
     expect(data.categories).toEqual([]);
     expect(data.contacts.map((c) => c.category_id)).toEqual([null, null]);
-    expect((await row<{ deleted_at: string | null }>("SELECT deleted_at FROM rel_categories")).deleted_at).not.toBeNull();
+    expect(
+      (await row<{ deleted_at: string | null }>("SELECT deleted_at FROM rel_categories")).deleted_at,
+    ).not.toBeNull();
   });
 });
 

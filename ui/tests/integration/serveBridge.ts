@@ -47,7 +47,9 @@ export async function startServeBridge(): Promise<ServeBridge> {
         Origin: origin,
       },
     });
-    const body = res.headers.get("Content-Type")?.startsWith("application/json") ? ((await res.json()) as unknown) : await res.text();
+    const body = res.headers.get("Content-Type")?.startsWith("application/json")
+      ? ((await res.json()) as unknown)
+      : await res.text();
     if (res.headers.get("Kithra-Invoke-Status") !== "ok") throw body;
     return body;
   };

@@ -166,14 +166,14 @@ describe("failures", () => {
       cloud.anonKey,
       clientOptions({
         global: {
-        fetch: async (input, init) => {
-          if (slow && init?.method === "POST" && urlOf(input).includes("/rest/v1/contacts")) {
-            slow = false;
-            await gate();
-          }
-          return fetch(input, init);
+          fetch: async (input, init) => {
+            if (slow && init?.method === "POST" && urlOf(input).includes("/rest/v1/contacts")) {
+              slow = false;
+              await gate();
+            }
+            return fetch(input, init);
+          },
         },
-      },
       }),
     );
     await slowClient.auth.signInWithPassword({ email, password: PASSWORD });
@@ -297,9 +297,9 @@ describe("end-to-end encryption", () => {
     for (const f of ["name", "role", "company", "phone", "notes", "email", "city"]) expect(row?.[f]).toBeNull();
     expect(row).toMatchObject({ strength: 50, category_id: tag });
     expect(String(row?.enc)).toMatch(/^[A-Za-z0-9+/]+=*$/);
-    expect(JSON.stringify(await cloudSql(cloud, "SELECT * FROM public.contacts WHERE user_id=$1", [userId]))).not.toMatch(
-      /孙丽|青松|合伙人|136/,
-    );
+    expect(
+      JSON.stringify(await cloudSql(cloud, "SELECT * FROM public.contacts WHERE user_id=$1", [userId])),
+    ).not.toMatch(/孙丽|青松|合伙人|136/);
     const [tagRow] = await cloudSql(cloud, "SELECT name, enc, color FROM public.rel_categories WHERE id=$1", [tag]);
     expect(tagRow).toMatchObject({ name: null, color: "#c9953a" });
 
@@ -313,9 +313,9 @@ describe("end-to-end encryption", () => {
     expect((await B.ds.readLocal(userId)).categories.map((c) => c.name)).toEqual(["投资人"]);
 
     await A.ds.disableE2EE(userId);
-    expect(await cloudSql(cloud, "SELECT count(*)::int AS n FROM public.e2ee_config WHERE user_id=$1", [userId])).toEqual([
-      { n: 0 },
-    ]);
+    expect(
+      await cloudSql(cloud, "SELECT count(*)::int AS n FROM public.e2ee_config WHERE user_id=$1", [userId]),
+    ).toEqual([{ n: 0 }]);
     expect(await cloudSql(cloud, "SELECT name, enc FROM public.contacts WHERE id=$1", [id])).toEqual([
       { name: "孙丽", enc: null },
     ]);
@@ -363,7 +363,9 @@ describe("end-to-end encryption", () => {
     const browser = await signIn(cloud, email);
     const plain = newId();
     const t = new Date().toISOString();
-    const { error } = await browser.from("contacts").insert({ id: plain, user_id: userId, name: "网页新建", created_at: t, updated_at: t });
+    const { error } = await browser
+      .from("contacts")
+      .insert({ id: plain, user_id: userId, name: "网页新建", created_at: t, updated_at: t });
     expect(error).toBeNull();
 
     const local = "dev-" + newId();
@@ -389,9 +391,9 @@ describe("end-to-end encryption", () => {
     expect(sent?.enc).toBeTruthy();
     // The row that reached the account in the clear went out again, sealed.
     await C.ds.sync(userId);
-    expect(await cloudSql(cloud, "SELECT name, enc IS NOT NULL AS sealed FROM public.contacts WHERE id=$1", [plain])).toEqual([
-      { name: null, sealed: true },
-    ]);
+    expect(
+      await cloudSql(cloud, "SELECT name, enc IS NOT NULL AS sealed FROM public.contacts WHERE id=$1", [plain]),
+    ).toEqual([{ name: null, sealed: true }]);
     const all = JSON.stringify(await cloudSql(cloud, "SELECT * FROM public.contacts WHERE user_id=$1", [userId]));
     expect(all).not.toMatch(/新设备私人|13900000000|早先|网页新建/);
     await A.ds.sync(userId);
