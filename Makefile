@@ -2,7 +2,7 @@
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup ui build run test soak bench cloud clean
+.PHONY: all setup ui build run lint format test soak bench cloud clean
 
 all: build
 
@@ -19,7 +19,14 @@ build: ui
 run: build
 	scripts/run.sh
 
-test: build
+# Formatters and linters over the whole tree (clang-tidy reads the build's compile commands).
+lint: build
+	scripts/lint.sh
+
+format: setup
+	scripts/lint.sh --fix
+
+test: lint
 	scripts/test.sh
 
 # A long randomized run of devices syncing through the local cloud; SOAK_OPS operations, KITHRA_SEED to replay.

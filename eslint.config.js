@@ -41,6 +41,9 @@ export default tseslint.config(
       // Off: an async function that does not await keeps the promise shape of the interface it
       // implements (data sources, stores, test doubles); nothing goes wrong for the lack of one.
       "@typescript-eslint/require-await": "off",
+      // Off: the official cloud client's status values are enums of documented strings, and
+      // comparing them with those strings is how the client is meant to be used.
+      "@typescript-eslint/no-unsafe-enum-comparison": "off",
     },
   },
   {

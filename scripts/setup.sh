@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 DEB_PACKAGES=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config clang-format clang-tidy
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   libsqlite3-dev libbrotli-dev zlib1g-dev rapidjson-dev libsecret-1-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -38,8 +38,9 @@ if ((${#missing[@]})); then
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# Interface and cloud packages, each only when its lock file changed since the last install.
-for dir in ui cloud; do
+# The tree's own tools (formatter, linter), the interface's and the cloud's packages, each only
+# when its lock file changed since the last install.
+for dir in . ui cloud; do
   if [[ -f $dir/package-lock.json ]]; then
     stamp=$dir/node_modules/.kithra-lock
     if [[ ! -f $stamp ]] || ! cmp -s $dir/package-lock.json "$stamp"; then

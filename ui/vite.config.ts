@@ -24,7 +24,7 @@ export default defineConfig({
   },
   test: {
     environment: "happy-dom",
-    include: ["tests/**/*.test.{ts,tsx}", "src/**/*.test.{ts,tsx}"],
-    exclude: ["tests/integration/**", "node_modules/**"],
+    // Unit tests live beside what they test; tests/integration has a config of its own.
+    include: ["src/**/*.test.{ts,tsx}"],
   },
 });

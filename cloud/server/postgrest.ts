@@ -167,7 +167,7 @@ function insertColumns(def: TableDef, table: string, query: URLSearchParams, bod
   let names: string[];
   if (listed !== null) names = splitList(listed);
   else {
-    const rows = Array.isArray(body) ? body : [body];
+    const rows: unknown[] = Array.isArray(body) ? body : [body];
     names = [...new Set(rows.flatMap((r) => (r && typeof r === "object" && !Array.isArray(r) ? Object.keys(r) : [])))];
   }
   for (const n of names) {

@@ -54,6 +54,18 @@ function refuse(socket: Duplex, status: string) {
 
 type Frame = [string | null, string | null, string, string, unknown];
 
+/** A frame's text, however the socket library hands it over. */
+function rawText(data: WebSocket.RawData): string {
+  if (Array.isArray(data)) return Buffer.concat(data).toString("utf8");
+  return Buffer.from(data as ArrayBuffer).toString("utf8");
+}
+
+/** A client's field as text, or the fallback when it is absent or not text. */
+const textOr = (v: unknown, fallback: string): string => (typeof v === "string" ? v : fallback);
+
+/** A row's column as the text a filter compares against. */
+const scalarText = (v: unknown): string => (typeof v === "string" ? v : typeof v === "number" ? String(v) : "");
+
 export class Realtime {
   private wss = new WebSocketServer({ noServer: true, maxPayload: 1024 * 1024 });
   private conns = new Set<Conn>();
@@ -108,7 +120,7 @@ export class Realtime {
     client.on("error", (e) => {
       this.ctx.log(`realtime: change feed connection lost (${e.message}); reconnecting`);
       this.listener = null;
-      if (!this.closed) setTimeout(() => this.listen().catch(() => {}), 1000).unref();
+      if (!this.closed) setTimeout(() => void this.listen().catch(() => {}), 1000).unref();
     });
     await client.connect();
     await client.query("listen kithra_changes");
@@ -146,7 +158,7 @@ export class Realtime {
       ws.on("message", (data, isBinary) => {
         conn.lastSeen = Date.now();
         if (isBinary) return;
-        this.onMessage(conn, data.toString()).catch((e) => this.ctx.log(`realtime: ${(e as Error).message}`));
+        this.onMessage(conn, rawText(data)).catch((e) => this.ctx.log(`realtime: ${(e as Error).message}`));
       });
       ws.on("close", () => {
         for (const ch of conn.channels.values()) this.forget(ch);
@@ -285,16 +297,16 @@ export class Realtime {
     for (const w of wanted) {
       if (!w || typeof w !== "object")
         return this.reply(conn, joinRef, ref, topic, "error", { reason: "unsupported postgres_changes subscription" });
-      const event = String(w.event ?? "*").toUpperCase();
-      const schema = String(w.schema ?? "public");
-      const table = String(w.table ?? "");
+      const event = textOr(w.event, "*").toUpperCase();
+      const schema = textOr(w.schema, "public");
+      const table = textOr(w.table, "");
       const def = tableDef(table);
       if (schema !== "public" || !def?.realtime || !["*", "INSERT", "UPDATE", "DELETE"].includes(event)) {
         return this.reply(conn, joinRef, ref, topic, "error", {
           reason: `unsupported postgres_changes subscription on ${schema}.${table}`,
         });
       }
-      const sub: Subscription = { id: this.nextSubId++, event: String(w.event ?? "*"), schema, table };
+      const sub: Subscription = { id: this.nextSubId++, event: textOr(w.event, "*"), schema, table };
       if (typeof w.filter === "string" && w.filter !== "") {
         const f = /^([a-z_][a-z0-9_]*)=eq\.(.*)$/.exec(w.filter);
         if (!f || !Object.hasOwn(def.columns, f[1])) {
@@ -402,7 +414,7 @@ export class Realtime {
       const probe = change.type === "DELETE" ? { ...record, user_id: change.user_id } : record;
       for (const { ch, subs } of targets) {
         const ids = subs
-          .filter((s) => !s.match || String(probe[s.match.column] ?? "") === s.match.value)
+          .filter((s) => !s.match || scalarText(probe[s.match.column]) === s.match.value)
           .map((s) => s.id);
         if (ids.length) this.send(ch.conn, [ch.joinRef, null, ch.topic, "postgres_changes", { ids, data }]);
       }

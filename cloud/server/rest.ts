@@ -60,7 +60,7 @@ export async function runAs<T>(
       caller.role,
       JSON.stringify(claims),
     ]);
-    const rows = await work((sql, params) => client.query(sql, params) as unknown as Promise<{ rows: T[] }>);
+    const rows = await work(async (sql, params) => ({ rows: (await client.query(sql, params)).rows as T[] }));
     await client.query("commit");
     return rows;
   } catch (e) {

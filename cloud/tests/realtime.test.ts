@@ -29,12 +29,12 @@ function subscribe(c: SupabaseClient, uid: string, sink: Change[]) {
   const ch = c
     .channel(`rt-${uid}`)
     .on("postgres_changes", { event: "*", schema: "public", table: "contacts", filter: `user_id=eq.${uid}` }, (p) =>
-      sink.push(p as unknown as Change),
+      sink.push(p),
     )
     .on(
       "postgres_changes",
       { event: "*", schema: "public", table: "rel_categories", filter: `user_id=eq.${uid}` },
-      (p) => sink.push(p as unknown as Change),
+      (p) => sink.push(p),
     );
   return new Promise<void>((resolve, reject) =>
     ch.subscribe((s, e) =>
@@ -98,7 +98,7 @@ describe("realtime channel rt-<user id>", () => {
       `${cloud.url.replace("http", "ws")}/realtime/v1/websocket?apikey=${cloud.anonKey}&vsn=2.0.0`,
     );
     const frames: unknown[][] = [];
-    ws.on("message", (d) => frames.push(JSON.parse(d.toString())));
+    ws.on("message", (d) => frames.push(JSON.parse((d as Buffer).toString())));
     await new Promise((r) => ws.once("open", r));
     const topic = `realtime:rt-${a.id}`;
     ws.send(
@@ -144,7 +144,7 @@ describe("realtime channel rt-<user id>", () => {
       `${cloud.url.replace("http", "ws")}/realtime/v1/websocket?apikey=${cloud.anonKey}&vsn=2.0.0`,
     );
     const frames: unknown[][] = [];
-    ws.on("message", (d) => frames.push(JSON.parse(d.toString())));
+    ws.on("message", (d) => frames.push(JSON.parse((d as Buffer).toString())));
     await new Promise((r) => ws.once("open", r));
     ws.send(
       JSON.stringify([

@@ -61,18 +61,16 @@ describe("cloud data source", () => {
     const tag = randomUUID();
     expect(
       (
-        await c
-          .from("rel_categories")
-          .insert({
-            id: tag,
-            user_id: uid,
-            name: "同事",
-            color: "#e0504f",
-            sort: 1,
-            preset_key: "",
-            created_at: t,
-            updated_at: t,
-          })
+        await c.from("rel_categories").insert({
+          id: tag,
+          user_id: uid,
+          name: "同事",
+          color: "#e0504f",
+          sort: 1,
+          preset_key: "",
+          created_at: t,
+          updated_at: t,
+        })
       ).error,
     ).toBeNull();
     const bulk = await c

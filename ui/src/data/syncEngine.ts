@@ -9,12 +9,13 @@ import type { SupabaseClient } from "@supabase/supabase-js";
 
 import type { SqlBridge } from "./bridge";
 import { ENCRYPTED_FIELDS, open, seal } from "./envelope";
-import { CATEGORY_COLUMNS, CONTACT_COLUMNS } from "./records";
+import { CATEGORY_COLUMNS, CONTACT_COLUMNS, REMINDER_COLUMNS } from "./records";
 import type { WriteLog } from "./writeLog";
 
 /** SQLite's limit on parameters in one statement. */
 const MAX_PARAMS = 32766;
-const REMINDER_COLUMNS = ["contact_id", "frequency_days", "enabled", "updated_at", "deleted_at"] as const;
+/** What a reminder pass sends and asks for: its columns but the owner, which is always the local user. */
+const REMINDER_FIELDS = REMINDER_COLUMNS.filter((c) => c !== "user_id");
 const SEQ = "sync_seq";
 
 /** Where a table's pull cursor is kept in `sync_meta`. */
@@ -122,8 +123,6 @@ async function sendTable(
   echo.set(table, new Map(settled.map((id) => [id, sent.get(id)!])));
 }
 
-const LOCAL_REMINDER_COLUMNS = ["contact_id", "user_id", "frequency_days", "enabled", "updated_at", "deleted_at"];
-
 async function sendReminders(ctx: SyncContext, userId: string, { since, rows }: Outbox, echo: Echo) {
   if (rows.length === 0) return;
   const outgoing = rows.map((r) => ({
@@ -139,7 +138,7 @@ async function sendReminders(ctx: SyncContext, userId: string, { since, rows }: 
     .from("reminders")
     .upsert(arrayBody(outgoing), { onConflict: "user_id,contact_id" });
   if (error) throw new Error(`push reminders: ${error.message}`);
-  const sent = new Map(outgoing.map((r) => [r.contact_id as string, fingerprint(r, LOCAL_REMINDER_COLUMNS)]));
+  const sent = new Map(outgoing.map((r) => [r.contact_id as string, fingerprint(r, REMINDER_COLUMNS)]));
   const settled = await markSent(
     ctx,
     "reminders",
@@ -295,7 +294,7 @@ async function storeReminders(ctx: SyncContext, userId: string, { cursor, rows }
   await storeRows(
     ctx,
     "reminders",
-    LOCAL_REMINDER_COLUMNS,
+    REMINDER_COLUMNS,
     "contact_id",
     ["frequency_days", "enabled", "updated_at", "deleted_at"],
     withoutEcho(values, "reminders", echo, () => false),
@@ -325,7 +324,7 @@ export async function runPass(ctx: SyncContext, userId: string): Promise<boolean
     ctx.ensureSealing(userId),
     selectOutbox(ctx, userId, "contacts", CONTACT_COLUMNS),
     selectOutbox(ctx, userId, "rel_categories", CATEGORY_COLUMNS),
-    selectOutbox(ctx, userId, "reminders", REMINDER_COLUMNS),
+    selectOutbox(ctx, userId, "reminders", REMINDER_FIELDS),
   ]);
   await sendTable(ctx, "contacts", CONTACT_COLUMNS, contactsOut, echo);
   await sendTable(ctx, "rel_categories", CATEGORY_COLUMNS, tagsOut, echo);
@@ -334,7 +333,7 @@ export async function runPass(ctx: SyncContext, userId: string): Promise<boolean
   // order, so that the first failure ends the pass as if they had run one after another.
   const contacts = settle(fetchPull(ctx, userId, "contacts", `${CONTACT_COLUMNS.join(",")},enc`));
   const tags = settle(fetchPull(ctx, userId, "rel_categories", `${CATEGORY_COLUMNS.join(",")},enc`));
-  const reminders = settle(fetchPull(ctx, userId, "reminders", REMINDER_COLUMNS.join(",")));
+  const reminders = settle(fetchPull(ctx, userId, "reminders", REMINDER_FIELDS.join(",")));
   const pulledContacts = await storeTable(ctx, "contacts", CONTACT_COLUMNS, await take(contacts), echo);
   const pulledTags = await storeTable(ctx, "rel_categories", CATEGORY_COLUMNS, await take(tags), echo);
   const pulledReminders = await storeReminders(ctx, userId, await take(reminders), echo);

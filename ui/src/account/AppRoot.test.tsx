@@ -3,7 +3,7 @@ import { resolve } from "node:path";
 import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, expect, test } from "vitest";
-import { AppRoot } from "../src/account/AppRoot";
+import { AppRoot } from "./AppRoot";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -21,9 +21,10 @@ async function renderAppRoot(): Promise<HTMLElement> {
 
 /** The #root content that index.html shows before any script runs. */
 function staticWaitingMarkup(): HTMLElement {
-  const html = readFileSync(resolve(import.meta.dirname, "../index.html"), "utf8");
+  const html = readFileSync(resolve(import.meta.dirname, "../../index.html"), "utf8");
   // Only the body: parsing the head would make happy-dom try to fetch the style sheets.
-  const body = html.slice(html.indexOf("<body"));
+  // Whitespace between tags is layout of the file, not of the page.
+  const body = html.slice(html.indexOf("<body")).replace(/>\s+</g, "><");
   const doc = new DOMParser().parseFromString(`<!doctype html><html>${body}`, "text/html");
   const root = doc.getElementById("root");
   if (!root) throw new Error("index.html has no #root");

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# make lint: every formatter check and linter over the whole tree; fails on any finding.
+# make format (scripts/lint.sh --fix): rewrites the tree instead, where the tools can.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+fix=false
+[[ ${1:-} == --fix ]] && fix=true
+failed=()
+step() {
+  local name=$1; shift
+  echo "--- $name"
+  "$@" || failed+=("$name")
+}
+
+mapfile -t cpp < <(git ls-files 'host/*.cc' 'host/*.h' 'bench/*.cc' 'bench/*.c' 'bench/*.h')
+mapfile -t units < <(git ls-files 'host/*.cc' 'bench/*.cc')
+
+if $fix; then
+  step prettier npx --no-install prettier --write --log-level warn .
+  step eslint npx --no-install eslint --fix .
+  step clang-format clang-format -i "${cpp[@]}"
+else
+  step prettier npx --no-install prettier --check --log-level warn .
+  step eslint npx --no-install eslint --max-warnings 0 .
+  step clang-format clang-format --dry-run --Werror "${cpp[@]}"
+  # clang-tidy reads the compile commands of the build (make lint builds first).
+  step clang-tidy bash -c 'printf "%s\n" "$@" | xargs -P "$(nproc)" -n 4 clang-tidy -p build --quiet 2>&1 |
+    grep -v "warnings generated\|Suppressed\|Use -header-filter\|^$"; exit "${PIPESTATUS[1]}"' _ "${units[@]}"
+fi
+
+if ((${#failed[@]})); then
+  printf 'lint: %s failed\n' "${failed[@]}"
+  exit 1
+fi
+echo "lint: clean"
