@@ -1,0 +1,340 @@
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+
+import type { DataSource } from "../data/dataSource";
+import type { Category, Contact, Dataset } from "../data/records";
+import { NOTIFY_DELAY_MS, TOAST_MS, WorkspaceStore, type Session } from "./store";
+
+const contact = (id: string, over: Partial<Contact> = {}): Contact => ({
+  id,
+  user_id: "u",
+  name: id,
+  role: null,
+  company: null,
+  industry: null,
+  city: null,
+  phone: null,
+  email: null,
+  notes: null,
+  resource_tags: null,
+  met_at: null,
+  birthday: null,
+  preferences: null,
+  strength: 50,
+  last_contact_at: null,
+  interaction_count: 4,
+  category_id: null,
+  is_demo: 0,
+  created_at: "2026-01-01T00:00:00.000Z",
+  updated_at: "2026-01-01T00:00:00.000Z",
+  deleted_at: null,
+  ...over,
+});
+const tag = (id: string, sort: number): Category => ({
+  id,
+  user_id: "u",
+  name: id,
+  color: "#4aa3df",
+  sort,
+  preset_key: "",
+  created_at: "",
+  updated_at: "",
+  deleted_at: null,
+});
+
+/** An in-memory data source whose writes fail while `failing` is set. */
+function memorySource(data: Dataset) {
+  const calls: string[] = [];
+  let onChange: () => void = () => {};
+  const state = { failing: false, calls, notify: () => onChange(), lastSyncError: null as string | null };
+  const write =
+    (name: string) =>
+    async (...args: unknown[]) => {
+      calls.push(`${name} ${JSON.stringify(args.slice(1))}`);
+      if (state.failing) throw new Error("offline");
+    };
+  const ds: DataSource = {
+    load: async () => {
+      calls.push("load");
+      return structuredClone(data);
+    },
+    createContact: write("createContact"),
+    updateContact: write("updateContact"),
+    bulkAssignCategory: write("bulkAssignCategory"),
+    createCategory: write("createCategory"),
+    updateCategory: write("updateCategory"),
+    deleteCategory: write("deleteCategory"),
+    setReminder: write("setReminder"),
+    subscribe: (_uid, cb) => {
+      onChange = cb;
+      return () => (onChange = () => {});
+    },
+    supportsLocalSync: true,
+    getSyncMode: () => "cloud",
+    setSyncMode: async (uid, mode) => void calls.push(`setSyncMode ${uid} ${mode}`),
+    claimAccount: async (from, to) => void calls.push(`claim ${from} ${to}`),
+    lastSyncError: () => state.lastSyncError,
+    pendingCount: async () => 0,
+  };
+  return { ds, state };
+}
+
+const seed = (): Dataset => ({
+  contacts: [contact("a", { category_id: "t1" }), contact("b"), contact("c")],
+  categories: [tag("t1", 1), tag("t2", 5), tag("t3", 3)],
+  reminders: { a: { frequency_days: 30, enabled: 1 } },
+});
+
+async function started(session: Session | null = null, data = seed(), desktop = true) {
+  const { ds, state } = memorySource(data);
+  const warn = vi.fn();
+  const store = new WorkspaceStore(
+    {
+      createDataSource: async () => ds,
+      isDesktopHost: () => desktop,
+      fallbackReason: () => null,
+      deviceId: "dev-1",
+      signOut: () => {},
+      warn,
+    },
+    session,
+  );
+  await store.start();
+  return { store, ds, state, warn };
+}
+
+beforeEach(() => vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] }));
+afterEach(() => vi.useRealTimers());
+
+describe("start-up", () => {
+  test("without a session: local mode forced, the device's data loaded; with one on the desktop: the device's rows claimed", async () => {
+    const local = await started();
+    expect(local.state.calls.slice(0, 2)).toEqual(["setSyncMode dev-1 local", "load"]);
+    expect(local.store.getState().loading).toBe(false);
+    const signedIn = await started({ id: "acc", email: "li@example.com" });
+    expect(signedIn.state.calls.slice(0, 2)).toEqual(["claim dev-1 acc", "load"]);
+  });
+
+  test("a failed initial load shows its message and can be tried again", async () => {
+    const { ds } = memorySource(seed());
+    let fail = true;
+    const load = ds.load.bind(ds);
+    ds.load = async (uid) => {
+      if (fail) throw new Error("database is locked");
+      return load(uid);
+    };
+    const store = new WorkspaceStore(
+      {
+        createDataSource: async () => ds,
+        isDesktopHost: () => true,
+        fallbackReason: () => null,
+        deviceId: "d",
+        signOut: () => {},
+      },
+      null,
+    );
+    await store.start();
+    expect(store.getState()).toMatchObject({ loading: true, loadError: "database is locked" });
+    fail = false;
+    await store.initialLoad();
+    expect(store.getState()).toMatchObject({ loading: false, loadError: null });
+    expect(store.getState().contacts).toHaveLength(3);
+  });
+});
+
+describe("edits", () => {
+  // Each edit: what it does, the toast on success, and what a failure leaves.
+  const cases: {
+    name: string;
+    run: (s: WorkspaceStore) => Promise<unknown>;
+    ok: string;
+    err: string;
+    tag: string;
+    check: (s: WorkspaceStore) => void;
+  }[] = [
+    {
+      name: "assign",
+      run: (s) => s.assignCategory("b", "t2"),
+      ok: "已归类",
+      err: "归类失败，已撤销",
+      tag: "[assignCategory]",
+      check: (s) => expect(s.getState().contacts[1]!.category_id).toBe("t2"),
+    },
+    {
+      name: "bulk assign",
+      run: (s) => s.assignCategoryBulk(["b", "c", "a"], "t3"),
+      ok: "已归类 3 人",
+      err: "批量归类失败，已撤销",
+      tag: "[assignCategoryBulk]",
+      check: (s) => expect(s.getState().contacts.map((c) => c.category_id)).toEqual(["t3", "t3", "t3"]),
+    },
+    {
+      name: "log",
+      run: (s) => s.logContact("b"),
+      ok: "已记录一次联系",
+      err: "记录失败，已撤销",
+      tag: "[logContact]",
+      check: (s) => expect(s.getState().contacts[1]!.interaction_count).toBe(5),
+    },
+    {
+      name: "update",
+      run: (s) => s.updateContact("b", { notes: "新" }),
+      ok: "已保存",
+      err: "保存失败，已撤销",
+      tag: "[updateContact]",
+      check: (s) => expect(s.getState().contacts[1]!.notes).toBe("新"),
+    },
+    {
+      name: "reminder",
+      run: (s) => s.setReminder("b", { frequency_days: 7, enabled: 1 }),
+      ok: "已设为每 7 天提醒",
+      err: "提醒保存失败",
+      tag: "[setReminder]",
+      check: (s) => expect(s.getState().reminders.b).toEqual({ frequency_days: 7, enabled: 1 }),
+    },
+    {
+      name: "delete tag",
+      run: (s) => s.deleteCategory("t1"),
+      ok: "已删除分类",
+      err: "删除失败，已撤销",
+      tag: "[deleteCategory]",
+      check: (s) => {
+        expect(s.getState().categories.map((c) => c.id)).toEqual(["t2", "t3"]);
+        expect(s.getState().contacts[0]!.category_id).toBeNull();
+      },
+    },
+  ];
+
+  test.each(cases)("$name: optimistic, then kept with its toast", async ({ run, ok, check }) => {
+    const { store } = await started();
+    await run(store);
+    check(store);
+    expect(store.getState().toast).toEqual({ msg: ok, type: "ok" });
+  });
+
+  test.each(cases)("$name: a failure restores the lists and the panel's copy", async ({ run, err, tag }) => {
+    const { store, state, warn } = await started();
+    store.select(store.getState().contacts[1]!);
+    const before = store.getState();
+    state.failing = true;
+    await run(store);
+    const after = store.getState();
+    expect([after.contacts, after.categories, after.reminders, after.selected]).toEqual([
+      before.contacts,
+      before.categories,
+      before.reminders,
+      before.selected,
+    ]);
+    expect(after.toast).toEqual({ msg: err, type: "err" });
+    expect(warn).toHaveBeenCalledWith(tag, expect.any(Error));
+  });
+
+  test("logging sets the same instant and count in the list, the panel and the data source", async () => {
+    const { store, state } = await started();
+    store.select(store.getState().contacts[1]!);
+    await store.logContact("b");
+    const { contacts, selected } = store.getState();
+    expect(selected).toEqual(contacts[1]);
+    expect(state.calls.at(-1)).toBe(
+      `updateContact ${JSON.stringify(["b", { last_contact_at: selected!.last_contact_at, interaction_count: 5 }])}`,
+    );
+  });
+
+  test("an empty bulk assignment calls nothing and shows nothing", async () => {
+    const { store, state } = await started();
+    const calls = state.calls.length;
+    await store.assignCategoryBulk([], "t1");
+    expect(state.calls.length).toBe(calls);
+    expect(store.getState().toast).toBeNull();
+  });
+
+  test("a new tag takes the next sort; a failed one removes only itself", async () => {
+    const { store, state } = await started();
+    expect((await store.createCategory("新", "#e0504f"))?.sort).toBe(6);
+    const empty = await started(null, { contacts: [], categories: [], reminders: {} });
+    expect((await empty.store.createCategory("first", "#e0504f"))?.sort).toBe(1);
+    state.failing = true;
+    const pending = store.createCategory("失败", "#e0504f");
+    store.getState().categories.push(tag("meanwhile", 9));
+    expect(await pending).toBeNull();
+    expect(store.getState().categories.map((c) => c.name)).toEqual(["t1", "t2", "t3", "新", "meanwhile"]);
+    expect(store.getState().toast).toEqual({ msg: "新建分类失败", type: "err" });
+  });
+
+  test("a new contact goes first, then is selected", async () => {
+    const { store } = await started();
+    await store.createContact({ name: "王芳", company: "", phone: "138" });
+    const [first] = store.getState().contacts;
+    expect(first).toMatchObject({ name: "王芳", company: null, phone: "138", strength: 50, user_id: "dev-1" });
+    expect(store.getState().selected).toEqual(first);
+    expect(store.getState().toast?.msg).toBe("已创建「王芳」");
+  });
+});
+
+describe("timing", () => {
+  test("a new toast replaces the old one and is shown for its own full time", async () => {
+    const { store } = await started();
+    store.showToast("一");
+    vi.advanceTimersByTime(2000);
+    store.showToast("二", "err");
+    vi.advanceTimersByTime(TOAST_MS - 1);
+    expect(store.getState().toast).toEqual({ msg: "二", type: "err" });
+    vi.advanceTimersByTime(1);
+    expect(store.getState().toast).toBeNull();
+  });
+
+  test("focus reloads only after more than 15 s since the last refresh, counted from creation", async () => {
+    const { store, state } = await started();
+    const loads = () => state.calls.filter((c) => c === "load").length;
+    vi.advanceTimersByTime(15000);
+    store.focused();
+    expect(loads()).toBe(1);
+    vi.advanceTimersByTime(1);
+    store.focused();
+    await vi.runAllTimersAsync();
+    expect(loads()).toBe(2);
+    expect(store.getState().toast).toBeNull();
+  });
+
+  test("five notifications 100 ms apart give one silent refresh, 800 ms after the last", async () => {
+    const { store, state } = await started();
+    const loads = () => state.calls.filter((c) => c === "load").length;
+    for (let i = 0; i < 5; i++) {
+      state.notify();
+      vi.advanceTimersByTime(100);
+    }
+    vi.advanceTimersByTime(NOTIFY_DELAY_MS - 101);
+    expect(loads()).toBe(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(loads()).toBe(2);
+    expect(store.getState().toast).toBeNull();
+  });
+});
+
+describe("sync settings and session", () => {
+  test("choosing the cloud while signed out opens the sign-in overlay and keeps the mode; a session closes it", async () => {
+    const { store, state } = await started();
+    await store.setSyncMode("cloud");
+    expect(store.getState().signInOpen).toBe(true);
+    expect(state.calls.filter((c) => c.includes("cloud"))).toEqual([]);
+    await store.setSession({ id: "acc", email: "a@b.c" });
+    expect(store.getState().signInOpen).toBe(false);
+    expect(state.calls).toContain("claim dev-1 acc");
+  });
+
+  test("the first load's sync failure is shown once", async () => {
+    const { ds, state } = memorySource(seed());
+    state.lastSyncError = "push contacts: offline";
+    const store = new WorkspaceStore(
+      {
+        createDataSource: async () => ds,
+        isDesktopHost: () => true,
+        fallbackReason: () => null,
+        deviceId: "d",
+        signOut: () => {},
+      },
+      null,
+    );
+    await store.start();
+    expect(store.getState().toast).toEqual({ msg: "同步失败：push contacts: offline", type: "err" });
+  });
+});

@@ -1,0 +1,602 @@
+// The workspace's state and every rule that changes it, outside React: the Dataset in memory,
+// loading and refreshing, optimistic edits with their rollback, toasts, the open dialogs, and the
+// sync and encryption actions. Components read it with useSyncExternalStore and call its methods;
+// none of them touches a data source.
+import type { DataSource, SyncMode } from "../data/dataSource";
+import {
+  errorMessage,
+  newId,
+  nowIso,
+  type Category,
+  type CategoryPatch,
+  type Contact,
+  type ContactPatch,
+  type Dataset,
+  type ReminderSetting,
+} from "../data/records";
+
+export type View = "graph" | "contacts" | "insights";
+export const VIEWS: readonly View[] = ["graph", "contacts", "insights"];
+
+export interface Toast {
+  msg: string;
+  type: "ok" | "err";
+}
+
+export interface Session {
+  id: string;
+  email?: string | null;
+}
+
+export interface WorkspaceState {
+  view: View;
+  contacts: Contact[];
+  categories: Category[];
+  reminders: Dataset["reminders"];
+  loading: boolean;
+  /** The initial load failed: its message, with a way to try again. */
+  loadError: string | null;
+  selected: Contact | null;
+  toast: Toast | null;
+  tagManagerOpen: boolean;
+  quickSearchOpen: boolean;
+  refreshing: boolean;
+  accountMenuOpen: boolean;
+  signInOpen: boolean;
+  syncSettingsOpen: boolean;
+  newContactOpen: boolean;
+  dataSource: DataSource | null;
+  syncMode: SyncMode;
+  pending: number;
+  e2ee: { enabled: boolean; unlocked: boolean };
+  e2eeBusy: boolean;
+  lastRefresh: number;
+  session: Session | null;
+}
+
+export interface WorkspaceDeps {
+  createDataSource: () => Promise<DataSource>;
+  isDesktopHost: () => boolean;
+  fallbackReason: () => string | null;
+  /** The device's own user id, for use without an account. */
+  deviceId: string;
+  signOut: () => void;
+  now?: () => number;
+  warn?: (...args: unknown[]) => void;
+}
+
+export const TOAST_MS = 2600;
+export const NOTIFY_DELAY_MS = 800;
+export const FOCUS_REFRESH_AFTER_MS = 15000;
+
+export interface NewContactForm {
+  name: string;
+  company?: string;
+  role?: string;
+  phone?: string;
+}
+
+const emptyToNull = (v: string | undefined) => (v ? v : null);
+
+export class WorkspaceStore {
+  private state: WorkspaceState;
+  private readonly listeners = new Set<() => void>();
+  private toastTimer: ReturnType<typeof setTimeout> | null = null;
+  private notifyTimer: ReturnType<typeof setTimeout> | null = null;
+  private unsubscribe: (() => void) | null = null;
+  /** Bumped whenever the user or data source changes: answers for an older one are dropped. */
+  private generation = 0;
+  private readonly now: () => number;
+  private readonly warn: (...args: unknown[]) => void;
+
+  constructor(
+    private readonly deps: WorkspaceDeps,
+    session: Session | null,
+  ) {
+    this.now = deps.now ?? (() => Date.now());
+    this.warn = deps.warn ?? ((...args) => console.warn(...args));
+    this.state = {
+      view: "graph",
+      contacts: [],
+      categories: [],
+      reminders: {},
+      loading: true,
+      loadError: null,
+      selected: null,
+      toast: null,
+      tagManagerOpen: false,
+      quickSearchOpen: false,
+      refreshing: false,
+      accountMenuOpen: false,
+      signInOpen: false,
+      syncSettingsOpen: false,
+      newContactOpen: false,
+      dataSource: null,
+      syncMode: "cloud",
+      pending: 0,
+      e2ee: { enabled: false, unlocked: false },
+      e2eeBusy: false,
+      lastRefresh: this.now(),
+      session,
+    };
+  }
+
+  // ---- reading ----
+
+  getState = (): WorkspaceState => this.state;
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  private set(patch: Partial<WorkspaceState>): void {
+    this.state = { ...this.state, ...patch };
+    for (const l of this.listeners) l();
+  }
+
+  /** The user id: the account's when signed in, else the device's. */
+  get uid(): string {
+    return this.state.session?.id ?? this.deps.deviceId;
+  }
+
+  // ---- life ----
+
+  /** Asks for the data source once, then loads. */
+  async start(): Promise<void> {
+    const ds = await this.deps.createDataSource();
+    this.set({ dataSource: ds });
+    if (this.deps.isDesktopHost() && !ds.supportsLocalSync) {
+      this.showToast(`⚠️ 本地模式未启用，已回退云端。原因：${this.deps.fallbackReason() || "未知"}`, "err");
+    }
+    await this.userChanged();
+  }
+
+  /** The session changed while the workspace is shown: same workspace, new user id. */
+  async setSession(session: Session | null): Promise<void> {
+    const sameUser = (session?.id ?? null) === (this.state.session?.id ?? null);
+    this.set({ session, ...(session ? { signInOpen: false } : {}) });
+    if (!sameUser && this.state.dataSource) await this.userChanged();
+  }
+
+  /** The workspace goes away. */
+  dispose(): void {
+    this.leaveUser();
+    if (this.toastTimer) clearTimeout(this.toastTimer);
+    this.toastTimer = null;
+  }
+
+  /** Ends what belongs to the current user: its change subscription, a pending refresh, answers in flight. */
+  private leaveUser(): void {
+    this.generation++;
+    this.unsubscribe?.();
+    this.unsubscribe = null;
+    if (this.notifyTimer) clearTimeout(this.notifyTimer);
+    this.notifyTimer = null;
+  }
+
+  private async userChanged(): Promise<void> {
+    this.leaveUser();
+    const ds = this.state.dataSource;
+    if (!ds) return;
+    const uid = this.uid;
+    this.unsubscribe = ds.subscribe(uid, () => this.notified());
+    await this.initialLoad();
+  }
+
+  /** The first load for a user; also what "try again" runs after it failed. */
+  async initialLoad(): Promise<void> {
+    const ds = this.state.dataSource;
+    if (!ds) return;
+    const gen = this.generation;
+    const uid = this.uid;
+    this.set({ loading: true, loadError: null });
+    this.mirror();
+    if (this.state.session && this.deps.isDesktopHost() && ds.claimAccount) {
+      await ds.claimAccount(this.deps.deviceId, uid).catch(() => {});
+    }
+    if (!this.state.session && ds.setSyncMode) await ds.setSyncMode(uid, "local").catch(() => {});
+    let data: Dataset;
+    try {
+      data = await ds.load(uid);
+    } catch (e) {
+      if (gen === this.generation) this.set({ loadError: errorMessage(e) });
+      return;
+    }
+    if (gen !== this.generation) return;
+    this.set({ ...pick(data), loading: false });
+    const failed = ds.lastSyncError?.();
+    if (failed) this.showToast(`同步失败：${failed}`, "err");
+    this.mirror();
+  }
+
+  /** Mirrors the data source's sync mode, pending count and encryption state. */
+  private mirror(): void {
+    const ds = this.state.dataSource;
+    if (!ds) return;
+    this.set({
+      ...(ds.getSyncMode ? { syncMode: ds.getSyncMode() } : {}),
+      ...(ds.getE2EE ? { e2ee: ds.getE2EE() } : {}),
+    });
+    void this.refreshPending();
+  }
+
+  async refreshPending(): Promise<void> {
+    const ds = this.state.dataSource;
+    if (!ds?.pendingCount) return;
+    try {
+      const pending = await ds.pendingCount(this.uid);
+      this.set({ pending });
+    } catch {
+      // the count stays as it was
+    }
+  }
+
+  // ---- refreshing ----
+
+  async refresh(silent = false): Promise<void> {
+    const ds = this.state.dataSource;
+    if (!ds) return;
+    const gen = this.generation;
+    this.set({ refreshing: true });
+    try {
+      const data = await ds.load(this.uid);
+      if (gen !== this.generation) return;
+      this.set({ ...pick(data), lastRefresh: this.now() });
+      if (!silent) this.showToast("已刷新");
+    } catch (e) {
+      if (gen === this.generation) this.showToast(`刷新失败：${errorMessage(e)}`, "err");
+    } finally {
+      this.set({ refreshing: false });
+    }
+  }
+
+  /** The window came back to the front. */
+  focused(): void {
+    if (this.now() - this.state.lastRefresh > FOCUS_REFRESH_AFTER_MS) void this.refresh(true);
+  }
+
+  private notified(): void {
+    if (this.notifyTimer) clearTimeout(this.notifyTimer);
+    this.notifyTimer = setTimeout(() => {
+      this.notifyTimer = null;
+      void this.refresh(true);
+    }, NOTIFY_DELAY_MS);
+  }
+
+  // ---- toasts, views and dialogs ----
+
+  showToast(msg: string, type: Toast["type"] = "ok"): void {
+    if (this.toastTimer) clearTimeout(this.toastTimer);
+    this.set({ toast: { msg, type } });
+    this.toastTimer = setTimeout(() => {
+      this.toastTimer = null;
+      this.set({ toast: null });
+    }, TOAST_MS);
+  }
+
+  setView(view: View): void {
+    this.set({ view });
+  }
+
+  select(contact: Contact | null): void {
+    this.set({ selected: contact });
+  }
+
+  open(
+    dialog: "tagManagerOpen" | "quickSearchOpen" | "newContactOpen" | "signInOpen" | "accountMenuOpen",
+    open = true,
+  ): void {
+    this.set({ [dialog]: open });
+  }
+
+  toggleQuickSearch(): void {
+    this.set({ quickSearchOpen: !this.state.quickSearchOpen });
+  }
+
+  openSyncSettings(): void {
+    void this.refreshPending();
+    this.set({ syncSettingsOpen: true });
+  }
+
+  closeSyncSettings(): void {
+    this.set({ syncSettingsOpen: false });
+  }
+
+  /** Escape with the palette closed: the tag manager first, then the selection. */
+  escape(): void {
+    if (this.state.tagManagerOpen) this.set({ tagManagerOpen: false });
+    else if (this.state.selected) this.set({ selected: null });
+  }
+
+  signOut(): void {
+    this.set({ accountMenuOpen: false });
+    this.deps.signOut();
+  }
+
+  // ---- edits: optimistic, rolled back on failure ----
+
+  /** Runs an edit: `change` first, then the call; on failure the named lists go back. */
+  private async edit(
+    tag: string,
+    restore: (keyof Pick<WorkspaceState, "contacts" | "categories" | "reminders">)[],
+    change: () => void,
+    call: (ds: DataSource, uid: string) => Promise<void>,
+    ok: string | null,
+    failure: (e: unknown) => string,
+  ): Promise<boolean> {
+    const ds = this.state.dataSource;
+    if (!ds) return false;
+    const lists: Partial<WorkspaceState> = {};
+    for (const key of restore) Object.assign(lists, { [key]: this.state[key] });
+    const selectedBefore = this.state.selected;
+    change();
+    try {
+      await call(ds, this.uid);
+    } catch (e) {
+      this.warn(tag, e);
+      // The panel's copy goes back too, so it never shows a value that was not saved.
+      const sameSelected = selectedBefore !== null && this.state.selected?.id === selectedBefore.id;
+      this.set({ ...lists, ...(sameSelected ? { selected: selectedBefore } : {}) });
+      this.showToast(failure(e), "err");
+      return false;
+    }
+    if (ok) this.showToast(ok);
+    return true;
+  }
+
+  /** Applies a change to a contact in the list and, when it is the selected one, to that copy. */
+  private patchBoth(id: string, fn: (c: Contact) => Contact): void {
+    const selected = this.state.selected;
+    this.set({
+      contacts: this.state.contacts.map((c) => (c.id === id ? fn(c) : c)),
+      ...(selected?.id === id ? { selected: fn(selected) } : {}),
+    });
+  }
+
+  assignCategory = (id: string, categoryId: string | null) =>
+    this.edit(
+      "[assignCategory]",
+      ["contacts"],
+      () => this.patchBoth(id, (c) => ({ ...c, category_id: categoryId })),
+      (ds, uid) => ds.updateContact(uid, id, { category_id: categoryId }),
+      categoryId ? "已归类" : "已取消分类",
+      () => "归类失败，已撤销",
+    );
+
+  assignCategoryBulk = async (ids: string[], categoryId: string | null) => {
+    if (ids.length === 0) return false;
+    const listed = new Set(ids);
+    return this.edit(
+      "[assignCategoryBulk]",
+      ["contacts"],
+      () =>
+        this.set({
+          contacts: this.state.contacts.map((c) => (listed.has(c.id) ? { ...c, category_id: categoryId } : c)),
+        }),
+      (ds, uid) => ds.bulkAssignCategory(uid, ids, categoryId),
+      `已归类 ${ids.length} 人`,
+      () => "批量归类失败，已撤销",
+    );
+  };
+
+  logContact = async (id: string) => {
+    const listed = this.state.contacts.find((c) => c.id === id);
+    if (!listed) return false;
+    const patch = { last_contact_at: nowIso(), interaction_count: listed.interaction_count + 1 };
+    return this.edit(
+      "[logContact]",
+      ["contacts"],
+      () => this.patchBoth(id, (c) => ({ ...c, ...patch })),
+      (ds, uid) => ds.updateContact(uid, id, patch),
+      "已记录一次联系",
+      () => "记录失败，已撤销",
+    );
+  };
+
+  createContact = async (form: NewContactForm) => {
+    const now = nowIso();
+    const contact: Contact = {
+      id: newId(),
+      user_id: this.uid,
+      name: form.name,
+      role: emptyToNull(form.role),
+      company: emptyToNull(form.company),
+      industry: null,
+      city: null,
+      phone: emptyToNull(form.phone),
+      email: null,
+      notes: null,
+      resource_tags: null,
+      met_at: null,
+      birthday: null,
+      preferences: null,
+      strength: 50,
+      last_contact_at: null,
+      interaction_count: 0,
+      category_id: null,
+      is_demo: 0,
+      created_at: now,
+      updated_at: now,
+      deleted_at: null,
+    };
+    const done = await this.edit(
+      "[createContact]",
+      ["contacts"],
+      () => this.set({ contacts: [contact, ...this.state.contacts] }),
+      (ds, uid) =>
+        ds.createContact(uid, {
+          id: contact.id,
+          name: form.name,
+          company: form.company,
+          role: form.role,
+          phone: form.phone,
+        }),
+      `已创建「${form.name}」`,
+      (e) => `创建失败：${errorMessage(e)}`,
+    );
+    if (done) this.set({ selected: contact });
+    return done;
+  };
+
+  updateContact = (id: string, patch: ContactPatch) =>
+    this.edit(
+      "[updateContact]",
+      ["contacts"],
+      () => this.patchBoth(id, (c) => ({ ...c, ...patch })),
+      (ds, uid) => ds.updateContact(uid, id, patch),
+      "已保存",
+      () => "保存失败，已撤销",
+    );
+
+  setReminder = (contactId: string, reminder: ReminderSetting) =>
+    this.edit(
+      "[setReminder]",
+      ["reminders"],
+      () => this.set({ reminders: { ...this.state.reminders, [contactId]: reminder } }),
+      (ds, uid) => ds.setReminder(uid, contactId, reminder),
+      reminder.enabled ? `已设为每 ${reminder.frequency_days} 天提醒` : "已关闭提醒",
+      () => "提醒保存失败",
+    );
+
+  /** Returns the new tag, or null when it could not be made. */
+  createCategory = async (name: string, color: string): Promise<Category | null> => {
+    const ds = this.state.dataSource;
+    if (!ds) return null;
+    const now = nowIso();
+    const sort = this.state.categories.reduce((top, c) => Math.max(top, c.sort), 0) + 1;
+    const tag: Category = {
+      id: newId(),
+      user_id: this.uid,
+      name,
+      color,
+      sort,
+      preset_key: "",
+      created_at: now,
+      updated_at: now,
+      deleted_at: null,
+    };
+    this.set({ categories: [...this.state.categories, tag] });
+    try {
+      await ds.createCategory(this.uid, { id: tag.id, name, color, sort });
+    } catch (e) {
+      this.warn("[createCategory]", e);
+      // Only the new tag goes: others added meanwhile stay.
+      this.set({ categories: this.state.categories.filter((c) => c.id !== tag.id) });
+      this.showToast("新建分类失败", "err");
+      return null;
+    }
+    this.showToast(`已新建分类「${name}」`);
+    return tag;
+  };
+
+  updateCategory = (id: string, patch: CategoryPatch) =>
+    this.edit(
+      "[updateCategory]",
+      ["categories"],
+      () => this.set({ categories: this.state.categories.map((c) => (c.id === id ? { ...c, ...patch } : c)) }),
+      (ds, uid) => ds.updateCategory(uid, id, patch),
+      null,
+      () => "修改失败，已撤销",
+    );
+
+  deleteCategory = (id: string) =>
+    this.edit(
+      "[deleteCategory]",
+      ["categories", "contacts"],
+      () => {
+        const selected = this.state.selected;
+        this.set({
+          categories: this.state.categories.filter((c) => c.id !== id),
+          contacts: this.state.contacts.map((c) => (c.category_id === id ? { ...c, category_id: null } : c)),
+          ...(selected?.category_id === id ? { selected: { ...selected, category_id: null } } : {}),
+        });
+      },
+      (ds, uid) => ds.deleteCategory(uid, id),
+      "已删除分类",
+      () => "删除失败，已撤销",
+    );
+
+  // ---- sync and encryption ----
+
+  setSyncMode = async (mode: SyncMode): Promise<void> => {
+    const ds = this.state.dataSource;
+    if (!ds?.setSyncMode) return;
+    if (mode === "cloud" && !this.state.session) {
+      this.set({ signInOpen: true });
+      return;
+    }
+    this.set({ syncMode: mode });
+    try {
+      await ds.setSyncMode(this.uid, mode);
+    } catch (e) {
+      this.set({ syncMode: ds.getSyncMode?.() ?? this.state.syncMode });
+      this.showToast(errorMessage(e), "err");
+      return;
+    }
+    await this.refresh(true);
+    await this.refreshPending();
+    this.showToast(mode === "local" ? "已切换：仅本地（数据不上传）" : "已切换：云同步");
+  };
+
+  syncNow = async (): Promise<void> => {
+    const ds = this.state.dataSource;
+    if (!ds?.syncNow) return;
+    this.set({ refreshing: true });
+    await ds.syncNow(this.uid).catch(() => {});
+    await this.refresh(true);
+    await this.refreshPending();
+    this.showToast("已同步");
+  };
+
+  private async encryption(run: ((ds: DataSource, uid: string) => Promise<void>) | null, ok: string): Promise<void> {
+    const ds = this.state.dataSource;
+    if (!ds) return;
+    this.set({ e2eeBusy: true });
+    try {
+      if (run) await run(ds, this.uid);
+      if (ds.getE2EE) this.set({ e2ee: ds.getE2EE() });
+      await this.refreshPending();
+      await this.refresh(true);
+      if (run) this.showToast(ok);
+    } catch (e) {
+      this.showToast(errorMessage(e), "err");
+    } finally {
+      // A failed flow may still have changed the state (a passphrase taken, then a failed pass).
+      this.set({ e2eeBusy: false, ...(ds.getE2EE ? { e2ee: ds.getE2EE() } : {}) });
+    }
+  }
+
+  enableE2EE = (passphrase: string) =>
+    this.encryption(
+      this.state.dataSource?.enableE2EE ? (ds, uid) => ds.enableE2EE!(uid, passphrase) : null,
+      "已启用端到端加密，数据已加密上云",
+    );
+
+  unlockE2EE = (passphrase: string) =>
+    this.encryption(this.state.dataSource?.unlockE2EE ? (ds, uid) => ds.unlockE2EE!(uid, passphrase) : null, "已解锁");
+
+  disableE2EE = () =>
+    this.encryption(this.state.dataSource?.disableE2EE ? (ds, uid) => ds.disableE2EE!(uid) : null, "已关闭加密");
+}
+
+function pick(data: Dataset): Pick<WorkspaceState, "contacts" | "categories" | "reminders"> {
+  return { contacts: data.contacts, categories: data.categories, reminders: data.reminders };
+}
+
+/** Tag id → colour. */
+export function catColorMap(categories: Category[]): Record<string, string> {
+  return Object.fromEntries(categories.map((c) => [c.id, c.color]));
+}
+
+/** Tag id → how many contacts carry it; tags without contacts have no entry. */
+export function countsPerTag(contacts: Contact[]): Record<string, number> {
+  const out: Record<string, number> = {};
+  for (const c of contacts) if (c.category_id) out[c.category_id] = (out[c.category_id] ?? 0) + 1;
+  return out;
+}
+
+/** The account badge's initial: the e-mail's first character upper-cased, or "U". */
+export function initialOf(email: string | null | undefined): string {
+  return email ? email.charAt(0).toUpperCase() : "U";
+}
