@@ -15,6 +15,9 @@ export default defineConfig({
   define: {
     "import.meta.env.KITHRA_SUPABASE_URL": buildSetting("KITHRA_SUPABASE_URL"),
     "import.meta.env.KITHRA_SUPABASE_ANON_KEY": buildSetting("KITHRA_SUPABASE_ANON_KEY"),
+    // Unset, the terms and privacy links open the pages shipped with the interface.
+    "import.meta.env.KITHRA_TERMS_URL": JSON.stringify(process.env.KITHRA_TERMS_URL ?? ""),
+    "import.meta.env.KITHRA_PRIVACY_URL": JSON.stringify(process.env.KITHRA_PRIVACY_URL ?? ""),
   },
   build: {
     outDir: "dist",

@@ -1,9 +1,10 @@
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
-import { act } from "react";
+import { act, type ReactElement } from "react";
 import { createRoot } from "react-dom/client";
-import { afterEach, expect, test } from "vitest";
+import { afterEach, expect, test, vi } from "vitest";
 import { AppRoot } from "./AppRoot";
+import { WaitingScreen } from "./WaitingScreen";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -11,11 +12,11 @@ afterEach(() => {
   document.body.innerHTML = "";
 });
 
-async function renderAppRoot(): Promise<HTMLElement> {
+async function render(element: ReactElement): Promise<HTMLElement> {
   const container = document.createElement("div");
   document.body.append(container);
   const root = createRoot(container);
-  await act(async () => root.render(<AppRoot />));
+  await act(async () => root.render(element));
   return container;
 }
 
@@ -31,17 +32,17 @@ function staticWaitingMarkup(): HTMLElement {
   return root;
 }
 
-test("AppRoot shows the waiting screen: a spinner centred on the app background", async () => {
-  const container = await renderAppRoot();
+test("the waiting screen is a spinner centred on the app background, as index.html paints it before any code", async () => {
+  const container = await render(<WaitingScreen />);
   const screen = container.firstElementChild;
   expect(screen?.classList.contains("waiting")).toBe(true);
   expect(screen?.classList.contains("app-bg")).toBe(true);
-  const spinner = screen?.querySelector(".spinner");
-  expect(spinner).not.toBeNull();
-  expect(spinner?.getAttribute("role")).toBe("status");
+  expect(screen?.querySelector(".spinner")?.getAttribute("role")).toBe("status");
+  expect(staticWaitingMarkup().innerHTML).toBe(container.innerHTML);
 });
 
-test("index.html paints the same waiting screen before the code starts", async () => {
-  const container = await renderAppRoot();
-  expect(staticWaitingMarkup().innerHTML).toBe(container.innerHTML);
+test("outside the desktop host without a session, the sign-in screen appears with no way back to local use", async () => {
+  const container = await render(<AppRoot />);
+  await vi.waitFor(() => expect(container.querySelector(".login-title")?.textContent).toBe("登录"));
+  expect(container.textContent).not.toContain("先本地使用");
 });

@@ -1,5 +1,45 @@
+// The first thing shown: waits for the cloud client's first word on the session, then opens the
+// workspace (signed in, or on the desktop in local use) or the sign-in screen.
+import type { AuthChangeEvent, Session as AuthSession } from "@supabase/supabase-js";
+import { useEffect, useRef, useState } from "react";
+
+import { cloudClient } from "../data/cloudClient";
+import { isDesktopHost } from "../data/host";
+import type { Session } from "../workspace/store";
+import { Workspace } from "../workspace/Workspace";
+import { deviceId } from "./deviceId";
+import { LoginScreen } from "./LoginScreen";
 import { WaitingScreen } from "./WaitingScreen";
 
+const toSession = (s: AuthSession | null): Session | null => (s ? { id: s.user.id, email: s.user.email } : null);
+
 export function AppRoot() {
-  return <WaitingScreen />;
+  const [ready, setReady] = useState(false);
+  const [session, setSession] = useState<Session | null>(null);
+  const [device] = useState(deviceId);
+  // A password reset holds a session of its own from its code until its sign-out: not ours.
+  const recovering = useRef(false);
+
+  useEffect(() => {
+    const { data } = cloudClient().auth.onAuthStateChange((event: AuthChangeEvent, s) => {
+      if (event === "PASSWORD_RECOVERY") {
+        recovering.current = true;
+        return;
+      }
+      if (recovering.current) {
+        if (event !== "SIGNED_OUT") return;
+        recovering.current = false;
+      }
+      setSession((old) => {
+        const next = toSession(s);
+        return old?.id === next?.id && old?.email === next?.email ? old : next;
+      });
+      setReady(true);
+    });
+    return () => data.subscription.unsubscribe();
+  }, []);
+
+  if (!ready) return <WaitingScreen />;
+  if (session || isDesktopHost()) return <Workspace session={session} deviceId={device} />;
+  return <LoginScreen />;
 }

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 
 import type { DataSource } from "../data/dataSource";
 import type { Category, Contact, Dataset } from "../data/records";
+import { handleShortcut } from "./commands";
 import { NOTIFY_DELAY_MS, TOAST_MS, WorkspaceStore, type Session } from "./store";
 
 const contact = (id: string, over: Partial<Contact> = {}): Contact => ({
@@ -336,5 +337,42 @@ describe("sync settings and session", () => {
     );
     await store.start();
     expect(store.getState().toast).toEqual({ msg: "同步失败：push contacts: offline", type: "err" });
+  });
+});
+
+describe("shortcuts", () => {
+  const press = (key: string, mod = true) => ({ key, ctrlKey: mod, metaKey: false });
+
+  test("Mod keys switch views, open and toggle the palette, and say they were handled", async () => {
+    const { store } = await started();
+    const cases: [string, boolean, Partial<ReturnType<typeof store.getState>>][] = [
+      ["2", true, { view: "contacts" }],
+      ["3", true, { view: "insights" }],
+      ["1", true, { view: "graph" }],
+      ["K", true, { quickSearchOpen: true }],
+      ["f", true, { quickSearchOpen: true }],
+      ["k", true, { quickSearchOpen: false }],
+      ["n", true, { newContactOpen: true }],
+      ["x", false, {}],
+    ];
+    for (const [key, handled, expected] of cases) {
+      expect(handleShortcut(store, press(key))).toBe(handled);
+      expect(store.getState()).toMatchObject(expected);
+    }
+  });
+
+  test("Escape closes the tag manager first, then deselects; with the palette open it is left alone", async () => {
+    const { store } = await started();
+    store.select(store.getState().contacts[0]!);
+    store.open("tagManagerOpen");
+    handleShortcut(store, press("Escape", false));
+    expect(store.getState()).toMatchObject({ tagManagerOpen: false });
+    expect(store.getState().selected).not.toBeNull();
+    store.open("quickSearchOpen");
+    handleShortcut(store, press("Escape", false));
+    expect(store.getState().selected).not.toBeNull();
+    store.open("quickSearchOpen", false);
+    handleShortcut(store, press("Escape", false));
+    expect(store.getState().selected).toBeNull();
   });
 });

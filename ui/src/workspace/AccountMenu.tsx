@@ -1,0 +1,99 @@
+import { useEffect, useRef } from "react";
+
+import { LANGS, setLang, useT, type Lang } from "../i18n";
+import { Icon } from "../ui/Icon";
+import type { WorkspaceStore } from "./store";
+import { useWorkspace } from "./useWorkspace";
+
+/** The account badge and, while open, its menu: who is signed in, the language, sign in or out. */
+export function AccountMenu({ store }: { store: WorkspaceStore }) {
+  const { t, lang } = useT();
+  const s = useWorkspace(store);
+  const box = useRef<HTMLDivElement>(null);
+  const local = !s.session;
+  const email = s.session?.email ?? "";
+  const first = local ? t("shell.localmode") : email;
+  const second = local ? t("sync.mode.local") : t("shell.signedin");
+
+  useEffect(() => {
+    if (!s.accountMenuOpen) return;
+    const close = (e: MouseEvent) => {
+      if (!box.current?.contains(e.target as Node)) store.open("accountMenuOpen", false);
+    };
+    const escape = (e: KeyboardEvent) => {
+      if (e.key === "Escape") store.open("accountMenuOpen", false);
+    };
+    window.addEventListener("mousedown", close);
+    window.addEventListener("keydown", escape);
+    return () => {
+      window.removeEventListener("mousedown", close);
+      window.removeEventListener("keydown", escape);
+    };
+  }, [s.accountMenuOpen, store]);
+
+  return (
+    <div className="account" ref={box}>
+      {s.accountMenuOpen && (
+        <div className="account-menu fade-up" role="menu">
+          <div className="account-lines">
+            <div className="account-first">{first}</div>
+            <div className="account-second">{second}</div>
+          </div>
+          <div className="account-divider" />
+          <div className="account-lang">
+            <label className="account-lang-label" htmlFor="account-lang">
+              {t("lang.label")}
+            </label>
+            <select id="account-lang" value={lang} onChange={(e) => setLang(e.target.value as Lang)}>
+              {LANGS.map((l) => (
+                <option key={l.code} value={l.code}>
+                  {l.name}
+                </option>
+              ))}
+            </select>
+          </div>
+          <div className="account-divider" />
+          <div className="account-action">
+            {local ? (
+              <button
+                type="button"
+                role="menuitem"
+                className="account-signin transition"
+                onClick={() => {
+                  store.open("accountMenuOpen", false);
+                  store.open("signInOpen");
+                }}
+              >
+                <Icon name="login" size={15} stroke={1.8} />
+                {t("shell.signin")}
+              </button>
+            ) : (
+              <button
+                type="button"
+                role="menuitem"
+                className="account-signout transition"
+                onClick={() => store.signOut()}
+              >
+                <Icon name="logout" size={15} stroke={1.8} />
+                {t("shell.signout")}
+              </button>
+            )}
+          </div>
+        </div>
+      )}
+      <button
+        type="button"
+        className="account-badge transition"
+        aria-expanded={s.accountMenuOpen}
+        onClick={() => store.open("accountMenuOpen", !s.accountMenuOpen)}
+      >
+        <span className="account-avatar">{email ? email.charAt(0).toUpperCase() : "U"}</span>
+        <span className="account-text">
+          <span className="account-first">{first}</span>
+          <span className="account-second">{second}</span>
+        </span>
+        <Icon name="chevron" size={14} stroke={2} className={`account-chevron${s.accountMenuOpen ? " open" : ""}`} />
+      </button>
+    </div>
+  );
+}

@@ -1,0 +1,66 @@
+import { useT } from "../i18n";
+import type { WorkspaceStore } from "./store";
+import { useWorkspace } from "./useWorkspace";
+
+const CAPTIONS = { contacts: "人脉", insights: "数据洞察" } as const;
+const VIEW_NAMES = { graph: "关系图谱", contacts: "人脉列表", insights: "数据洞察" } as const;
+
+/** The right side: loading, a failed first load, the empty state, or the current view. */
+export function MainArea({ store }: { store: WorkspaceStore }) {
+  const { t } = useT();
+  const s = useWorkspace(store);
+  let body;
+  if (s.loading && s.loadError) {
+    body = (
+      <div className="main-center fade-up" role="alert">
+        <div className="load-error">{s.loadError}</div>
+        <button type="button" className="empty-secondary" onClick={() => void store.initialLoad()}>
+          重试
+        </button>
+      </div>
+    );
+  } else if (s.loading) {
+    body = (
+      <div className="main-center">
+        <div className="spinner" role="status" aria-label={t("shell.loading")} />
+        <div className="main-loading">{t("shell.loading")}</div>
+      </div>
+    );
+  } else if (s.contacts.length === 0) {
+    body = (
+      <div className="main-center empty app-bg fade-up">
+        <div className="empty-tile gold-glow">✦</div>
+        <h2 className="empty-title">{t("empty.title")}</h2>
+        <p className="empty-desc">{t("empty.desc")}</p>
+        <div className="empty-buttons">
+          <button type="button" className="empty-primary" onClick={() => store.open("newContactOpen")}>
+            {t("empty.new")}
+          </button>
+          <button
+            type="button"
+            className="empty-secondary"
+            disabled={s.refreshing}
+            onClick={() => void store.refresh()}
+          >
+            {t(s.refreshing ? "shell.refreshing" : "empty.refresh")}
+          </button>
+        </div>
+      </div>
+    );
+  } else {
+    // The views arrive with their own work; until then each slot says what it will hold.
+    body = (
+      <div key={s.view === "graph" ? "graph" : "list"} className={s.view === "graph" ? "view" : "view fade-up"}>
+        <div className="main-center view-note">
+          {VIEW_NAMES[s.view]} · {s.contacts.length}
+        </div>
+      </div>
+    );
+  }
+  return (
+    <main className="main">
+      {body}
+      {!s.loading && s.view !== "graph" && <div className="caption">{CAPTIONS[s.view]}</div>}
+    </main>
+  );
+}

@@ -1,0 +1,66 @@
+// The main screen: the sidebar, the main area and the overlays, over one workspace store.
+import { useEffect, useState } from "react";
+
+import { LoginScreen } from "../account/LoginScreen";
+import { cloudClient } from "../data/cloudClient";
+import { createDataSource, dataSourceFallbackReason } from "../data/createDataSource";
+import { isDesktopHost } from "../data/host";
+import { handleShortcut } from "./commands";
+import { MainArea } from "./MainArea";
+import { Sidebar } from "./Sidebar";
+import { WorkspaceStore, type Session } from "./store";
+import { ToastView } from "./ToastView";
+import { useWorkspace } from "./useWorkspace";
+import "./workspace.css";
+
+export function Workspace({ session, deviceId }: { session: Session | null; deviceId: string }) {
+  const [store] = useState(
+    () =>
+      new WorkspaceStore(
+        {
+          createDataSource: () => createDataSource(cloudClient),
+          isDesktopHost,
+          fallbackReason: dataSourceFallbackReason,
+          deviceId,
+          signOut: () => void cloudClient().auth.signOut(),
+        },
+        session,
+      ),
+  );
+  const s = useWorkspace(store);
+
+  useEffect(() => {
+    void store.start();
+    return () => store.dispose();
+  }, [store]);
+
+  useEffect(() => {
+    void store.setSession(session);
+  }, [store, session]);
+
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (handleShortcut(store, e)) e.preventDefault();
+    };
+    const onFocus = () => store.focused();
+    window.addEventListener("keydown", onKey);
+    window.addEventListener("focus", onFocus);
+    return () => {
+      window.removeEventListener("keydown", onKey);
+      window.removeEventListener("focus", onFocus);
+    };
+  }, [store]);
+
+  return (
+    <div className="workspace app-bg">
+      <Sidebar store={store} />
+      <MainArea store={store} />
+      <ToastView toast={s.toast} />
+      {s.signInOpen && (
+        <div className="signin-overlay">
+          <LoginScreen onBack={() => store.open("signInOpen", false)} />
+        </div>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,59 @@
+// The workspace's commands as data: the quick search palette lists them, the keyboard shortcuts
+// run them, and the sidebar's buttons call the same store methods.
+import type { WorkspaceStore } from "./store";
+
+export interface PaletteCommand {
+  id: string;
+  label: string;
+  hint?: string;
+  run: () => void;
+}
+
+export function paletteCommands(store: WorkspaceStore): PaletteCommand[] {
+  return [
+    { id: "graph", label: "前往 图谱", hint: "视图", run: () => store.setView("graph") },
+    { id: "contacts", label: "前往 人脉", hint: "视图", run: () => store.setView("contacts") },
+    { id: "insights", label: "前往 洞察", hint: "视图", run: () => store.setView("insights") },
+    { id: "refresh", label: "刷新数据", run: () => void store.refresh() },
+    { id: "managecats", label: "管理分类", run: () => store.open("tagManagerOpen") },
+  ];
+}
+
+export interface KeyPress {
+  key: string;
+  ctrlKey: boolean;
+  metaKey: boolean;
+}
+
+interface Shortcut {
+  /** The key with Mod (Ctrl or ⌘), compared without case; null for a key on its own. */
+  mod: string | null;
+  key?: string;
+  run: (store: WorkspaceStore) => void;
+}
+
+const SHORTCUTS: Shortcut[] = [
+  { mod: "k", run: (s) => s.toggleQuickSearch() },
+  { mod: "f", run: (s) => s.open("quickSearchOpen") },
+  { mod: "n", run: (s) => s.open("newContactOpen") },
+  { mod: "r", run: (s) => void s.refresh() },
+  { mod: "1", run: (s) => s.setView("graph") },
+  { mod: "2", run: (s) => s.setView("contacts") },
+  { mod: "3", run: (s) => s.setView("insights") },
+];
+
+/**
+ * Runs the first shortcut that matches; true when one did, so the caller suppresses the platform's
+ * default for that key. Escape with the palette open is the palette's own.
+ */
+export function handleShortcut(store: WorkspaceStore, e: KeyPress): boolean {
+  if (e.ctrlKey || e.metaKey) {
+    const key = e.key.toLowerCase();
+    const hit = SHORTCUTS.find((s) => s.mod === key);
+    if (!hit) return false;
+    hit.run(store);
+    return true;
+  }
+  if (e.key === "Escape" && !store.getState().quickSearchOpen) store.escape();
+  return false;
+}
