@@ -1,5 +1,5 @@
 import { spawn, type ChildProcess } from "node:child_process";
-import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { chmodSync, existsSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { createInterface } from "node:readline";
@@ -17,6 +17,8 @@ export default async function globalSetup(): Promise<() => Promise<void>> {
   }
 
   const home = mkdtempSync(join(tmpdir(), "kithra-e2e-"));
+  // A throwaway cloud below runs its cluster as the postgres user, who must pass through.
+  chmodSync(home, 0o711);
   const removeHome = () => rmSync(home, { recursive: true, force: true });
   const dataHome = join(home, "data");
   const server = spawn(binary, ["--port", "0"], {
@@ -38,10 +40,42 @@ export default async function globalSetup(): Promise<() => Promise<void>> {
   process.env.KITHRA_URL = url;
   process.env.KITHRA_DATA_HOME = dataHome;
 
+  // The interface is built to talk to the local cloud's address; start a throwaway one there
+  // unless a developer's `make cloud` already answers.
+  let cloud: ChildProcess | null = null;
+  if (!(await answers(CLOUD_URL))) {
+    cloud = spawn("node", [resolve(import.meta.dirname, "../../cloud/dist/server/main.js")], {
+      stdio: ["ignore", "pipe", "inherit"],
+      env: {
+        ...process.env,
+        KITHRA_CLOUD_DIR: join(home, "cloud"),
+        KITHRA_CLOUD_PORT: new URL(CLOUD_URL).port,
+        KITHRA_CLOUD_AUTH_RATE: "100000",
+        KITHRA_CLOUD_ATTEMPTS_PER_EMAIL: "100000",
+        KITHRA_CLOUD_EMAIL_INTERVAL: "0",
+      },
+    });
+    cloud.stdout!.resume();
+    for (let i = 0; i < 600 && !(await answers(CLOUD_URL)); i++) await new Promise((r) => setTimeout(r, 100));
+  }
+  process.env.KITHRA_CLOUD_URL = CLOUD_URL;
+
   return async () => {
     await stop(server);
+    if (cloud) await stop(cloud);
     removeHome();
   };
+}
+
+const CLOUD_URL = "http://127.0.0.1:54321";
+
+async function answers(url: string): Promise<boolean> {
+  try {
+    await fetch(`${url}/dev/mailbox`, { signal: AbortSignal.timeout(1000) });
+    return true;
+  } catch {
+    return false;
+  }
 }
 
 function firstLine(server: ChildProcess): Promise<string> {

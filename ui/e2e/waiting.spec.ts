@@ -1,16 +1,11 @@
 import { expect, test } from "@playwright/test";
 
-test("the page opens on the waiting screen, inside the host", async ({ page }) => {
+test("the page declares itself and carries the host's bridge", async ({ page }) => {
   await page.goto("/");
 
   await expect(page).toHaveTitle("Kithra — Relationship OS");
   await expect(page.locator("html")).toHaveAttribute("lang", "zh-CN");
   await expect(page.locator('meta[name="description"]')).toHaveAttribute("content", "在电脑上看你的人脉关系图谱");
-
-  const spinner = page.locator(".waiting.app-bg > .spinner");
-  await expect(spinner).toBeVisible();
-  await expect(spinner).toHaveCSS("animation-name", "spin360");
-  await expect(spinner).toHaveCSS("border-top-color", "rgb(201, 149, 58)");
 
   expect(await page.evaluate(() => window.__KITHRA_HOST__)).toBe(true);
   expect(await page.evaluate(() => typeof window.__KITHRA_IPC__?.invoke)).toBe("function");

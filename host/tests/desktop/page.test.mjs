@@ -30,7 +30,7 @@ test("the interface comes from the app scheme with the host globals in place", a
       after: window.__KITHRA_HOST__,
       invoke: typeof window.__KITHRA_IPC__.invoke,
       labels: window.__KITHRA_IPC__.metadata.currentWindow.label + "/" + window.__KITHRA_IPC__.metadata.currentWebview.label,
-      spinner: !!document.querySelector(".spinner"),
+      root: !!document.getElementById("root"),
       secure: window.isSecureContext,
     };`);
   assert.deepEqual(globals, {
@@ -38,7 +38,7 @@ test("the interface comes from the app scheme with the host globals in place", a
     after: true,
     invoke: "function",
     labels: "main/main",
-    spinner: true,
+    root: true,
     secure: true,
   });
 });

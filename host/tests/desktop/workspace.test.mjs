@@ -1,0 +1,64 @@
+// The interface in the real window: a first start opens the workspace in local use, in the
+// language of the system, and the keyboard shortcuts work.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+
+import { startSession, tempHome } from "./harness.mjs";
+
+let home;
+let session;
+
+before(async () => {
+  home = tempHome();
+  session = await startSession({ ...home.env, LANGUAGE: "", LC_ALL: "", LC_MESSAGES: "", LANG: "en_US.UTF-8" });
+  await session.waitForLoad();
+});
+
+after(async () => {
+  await session?.close();
+  home?.remove();
+});
+
+async function until(script, what) {
+  for (let i = 0; i < 200; i++) {
+    const value = await session.execute(script);
+    if (value) return value;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+const current = () => session.execute(`return document.querySelector('nav [aria-current="page"]')?.textContent`);
+
+test("a first start shows the workspace in local use, in English, with the empty state", async () => {
+  const badge = await until(`return document.querySelector(".account-badge")?.textContent`, "the account badge");
+  assert.match(badge, /Local mode/);
+  assert.equal(await current(), "Graph");
+  const title = await until(`return document.querySelector(".empty-title")?.textContent`, "the empty state");
+  assert.equal(title, "No contacts yet");
+});
+
+test("Ctrl+2 shows the people view and Ctrl+1 the graph again", async () => {
+  const press = async (key) =>
+    session.post("/actions", {
+      actions: [
+        {
+          type: "key",
+          id: "keyboard",
+          actions: [
+            { type: "keyDown", value: "\uE009" },
+            { type: "keyDown", value: key },
+            { type: "keyUp", value: key },
+            { type: "keyUp", value: "\uE009" },
+          ],
+        },
+      ],
+    });
+  await press("2");
+  await until(
+    `return document.querySelector('nav [aria-current="page"]')?.textContent === "People"`,
+    "the people view",
+  );
+  await press("1");
+  assert.equal(await current(), "Graph");
+});

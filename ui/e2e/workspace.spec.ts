@@ -1,0 +1,105 @@
+// Journeys a new user makes in the first minutes: local use at once, the language, the views by
+// keyboard, and an account made, left, and its password reset, against the local cloud.
+import { expect, test, type Page } from "@playwright/test";
+
+test.use({ locale: "zh-CN" });
+
+const CLOUD = process.env.KITHRA_CLOUD_URL ?? "http://127.0.0.1:54321";
+const PASSWORD = "Kithra-e2e-1!";
+
+async function fresh(page: Page) {
+  await page.goto("/");
+  // Every test starts as a new user of this page: no stored language, no stored session.
+  await page.evaluate(() => localStorage.clear());
+  await page.reload();
+  await expect(page.getByRole("button", { name: /本地模式/ })).toBeVisible();
+}
+
+async function openSignIn(page: Page) {
+  await page.getByRole("button", { name: /本地模式/ }).click();
+  await page.getByRole("menuitem", { name: "登录 / 注册" }).click();
+  await expect(page.getByRole("heading", { name: "登录" })).toBeVisible();
+}
+
+async function signUp(page: Page, email: string) {
+  await openSignIn(page);
+  await page.getByRole("button", { name: "没有账号？注册" }).click();
+  await page.getByLabel("邮箱").fill(email);
+  await page.getByLabel("密码").fill(PASSWORD);
+  await page.getByRole("checkbox").check();
+  await page.getByRole("button", { name: "创建账号" }).click();
+  await expect(page.getByRole("button", { name: new RegExp(email) })).toBeVisible();
+}
+
+async function mailTo(address: string): Promise<string[]> {
+  const all = (await (await fetch(`${CLOUD}/dev/mailbox`)).json()) as { to: string; text: string }[];
+  return all.filter((m) => m.to === address).map((m) => m.text);
+}
+
+test("a first start opens the workspace in local use, with the empty state and no sign-in screen", async ({ page }) => {
+  await fresh(page);
+  await expect(page).toHaveTitle("Kithra — Relationship OS");
+  expect(await page.evaluate(() => window.__KITHRA_HOST__)).toBe(true);
+  await expect(page.getByRole("heading", { name: "还没有联系人" })).toBeVisible();
+  await expect(page.getByRole("heading", { name: "登录" })).toHaveCount(0);
+  const device = await page.evaluate(() => localStorage.getItem("kithra_device_id"));
+  expect(device).toMatch(/^dev-[0-9a-f-]{36}$/);
+});
+
+test("choosing English changes every frame text at once and survives a reload", async ({ page }) => {
+  await fresh(page);
+  await page.getByRole("button", { name: /本地模式/ }).click();
+  await page.getByLabel("语言").selectOption("en");
+  await expect(page.getByRole("button", { name: "People" })).toBeVisible();
+  await expect(page.getByRole("heading", { name: "No contacts yet" })).toBeVisible();
+  await page.reload();
+  await expect(page.getByRole("button", { name: "Insights" })).toBeVisible();
+  // The page's declared language stays as it is.
+  await expect(page.locator("html")).toHaveAttribute("lang", "zh-CN");
+});
+
+test("Ctrl+1, 2 and 3 switch the views; the caption names the view", async ({ page }) => {
+  await fresh(page);
+  const current = page.locator('nav [aria-current="page"]');
+  await page.keyboard.press("Control+2");
+  await expect(current).toHaveText("人脉");
+  await expect(page.locator(".caption")).toHaveText("人脉");
+  await page.keyboard.press("Control+3");
+  await expect(page.locator(".caption")).toHaveText("数据洞察");
+  await page.keyboard.press("Control+1");
+  await expect(current).toHaveText("图谱");
+  await expect(page.locator(".caption")).toHaveCount(0);
+});
+
+test("signing up through the overlay, signing out, and resetting the password", async ({ page }) => {
+  const email = `e2e-${crypto.randomUUID()}@example.test`;
+  await fresh(page);
+  await signUp(page, email);
+  await expect(page.getByRole("heading", { name: "登录" })).toHaveCount(0);
+
+  await page.getByRole("button", { name: new RegExp(email) }).click();
+  await page.getByRole("menuitem", { name: "退出登录" }).click();
+  await expect(page.getByRole("button", { name: /本地模式/ })).toBeVisible();
+
+  await openSignIn(page);
+  await page.getByRole("button", { name: "忘记密码？" }).click();
+  await page.getByLabel("邮箱").fill(email);
+  await page.getByRole("button", { name: "发送验证码" }).click();
+  await expect(page.getByText("验证码已发送到你的邮箱。")).toBeVisible();
+  const code = /\b(\d{6})\b/.exec((await mailTo(email)).at(-1) ?? "")?.[1];
+  expect(code).toMatch(/^\d{6}$/);
+  await page.getByLabel("验证码").fill(code!);
+  await page.getByLabel("新密码").fill("weak");
+  await page.getByRole("button", { name: "重置密码" }).click();
+  await expect(page.getByText("密码至少 8 位，需含大写、小写和特殊字符。")).toBeVisible();
+  await page.getByLabel("新密码").fill("Another-pass-2!");
+  await page.getByRole("button", { name: "重置密码" }).click();
+  // Ends on the sign-in screen, signed out, without the workspace opening in between.
+  await expect(page.getByText("密码已重置，请用新密码登录。")).toBeVisible();
+  await expect(page.getByRole("heading", { name: "登录" })).toBeVisible();
+  await expect(page.getByRole("button", { name: /本地模式/ })).toBeAttached();
+
+  await page.getByLabel("密码").fill("Another-pass-2!");
+  await page.getByRole("button", { name: "登录", exact: true }).click();
+  await expect(page.getByRole("button", { name: new RegExp(email) })).toBeVisible();
+});
