@@ -87,6 +87,20 @@ TEST(BuiltinCommands, WindowQueries) {
            });
 }
 
+TEST(BuiltinCommands, WindowDragFollowsAHeldButton) {
+  Builtins b;
+  check(b, {{"plugin:window|start_dragging", "{}", false, R"("window main not found")"}});
+  b.windows.add(b.window);
+  check(b, {{"plugin:window|start_dragging", "{}", false, R"("no mouse button is held down")"}});
+  EXPECT_TRUE(b.window.calls.empty());
+  b.window.button_held = true;
+  check(b, {
+               {"plugin:window|start_dragging", "{}", true, "null"},
+               {"plugin:window|start_dragging", R"({"label":"other"})", false, R"("window other not found")"},
+           });
+  EXPECT_EQ(b.window.calls, std::vector<std::string>{"drag"});
+}
+
 TEST(BuiltinCommands, PathArithmetic) {
   Builtins b;
   const std::string cwd = json_string(std::filesystem::current_path().string());

@@ -16,6 +16,7 @@ struct FakeWindow final : NativeWindow {
   PhysicalPosition position{100, 50};
   bool maximized = false, minimized = false, visible = false, decorated = true, fullscreen = false;
   bool focused = false;
+  bool button_held = false;                         // a mouse button is down on the page
   std::vector<std::string> calls;                   // what was asked of the window, in order
   std::function<void(const WindowEvent&)> reports;  // set: moves and resizes are reported at once
 
@@ -82,6 +83,10 @@ struct FakeWindow final : NativeWindow {
   void toggle_maximize() override {
     maximized = !maximized;
     calls.emplace_back("toggle maximize");
+  }
+  bool start_dragging() override {
+    if (button_held) calls.emplace_back("drag");
+    return button_held;
   }
 };
 

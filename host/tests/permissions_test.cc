@@ -27,7 +27,8 @@ InvokeRequest from_main(std::string command) {
 
 TEST(AllowedCommandTable, HoldsTheGrantedKeysInOrderEachWithOneGrantToMain) {
   const auto entries = allowed_commands().entries();
-  ASSERT_EQ(entries.size(), 102u);  // 99 of the shell and its two services, and the credential store's 3
+  // 99 of the shell and its two services, the credential store's 3, and the drag regions' move
+  ASSERT_EQ(entries.size(), 103u);
   std::map<std::string, int> per_group;
   for (size_t i = 0; i < entries.size(); ++i) {
     const auto& e = entries[i];
@@ -45,7 +46,7 @@ TEST(AllowedCommandTable, HoldsTheGrantedKeysInOrderEachWithOneGrantToMain) {
   }
   const std::map<std::string, int> expected{
       {"sql", 4},  {"window-state", 3}, {"app", 8},   {"event", 4},   {"image", 5},   {"menu", 22},
-      {"path", 8}, {"resources", 1},    {"tray", 12}, {"webview", 4}, {"window", 28}, {"credentials", 3},
+      {"path", 8}, {"resources", 1},    {"tray", 12}, {"webview", 4}, {"window", 29}, {"credentials", 3},
   };
   EXPECT_EQ(per_group, expected);
 }
@@ -112,6 +113,39 @@ TEST(Permissions, DecidesBeforeAnyHandlerRuns) {
     EXPECT_EQ(answer.ok, c.ok);
     EXPECT_EQ(answer.body, c.body);
     EXPECT_EQ(ran, c.runs);
+  }
+}
+
+// The page's drag regions move the main window; no other window and no other page may.
+TEST(Permissions, WindowDragIsGrantedToTheMainWindowOnly) {
+  CommandRouter router(kLocal);
+  int drags = 0;
+  router.add("plugin:window|start_dragging", [&](const InvokeRequest&, const Responder& respond) {
+    ++drags;
+    respond(InvokeResponse::success("null"));
+  });
+  auto from = [](std::string window, std::string origin) {
+    auto r = from_main("plugin:window|start_dragging");
+    r.window_label = r.webview_label = std::move(window);
+    r.origin = std::move(origin);
+    return r;
+  };
+  struct Case {
+    const char* what;
+    InvokeRequest request;
+    std::string body;
+    int drags;
+  } const cases[] = {
+      {"main", from("main", kLocal), "null", 1},
+      {"a page window", from("page-1", kLocal), R"("Command plugin:window|start_dragging not allowed by ACL")", 0},
+      {"another origin in main", from("main", "https://example.com"),
+       R"("Command plugin:window|start_dragging not allowed by ACL")", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    drags = 0;
+    EXPECT_EQ(send(router, c.request).body, c.body);
+    EXPECT_EQ(drags, c.drags);
   }
 }
 

@@ -49,17 +49,24 @@ void write_monitor(Writer& w, const std::optional<Monitor>& m) {
 
 using Answer = std::function<void(Writer&, NativeWindow&, const CommandArgs&)>;
 
-// A command about one window: the one named by `label`, else the caller's own.
+// The window a command is about: the one named by `label`, else the caller's own.
+Result<NativeWindow*> target_window(const WindowDirectory& windows, const InvokeRequest& request,
+                                    const CommandArgs& args) {
+  const std::string label = args.string("label").value_or(request.window_label);
+  NativeWindow* window = windows.find(label);
+  if (!window) return Error{format_text("window {} not found", {label})};
+  return window;
+}
+
 CommandHandler window_command(const WindowDirectory& windows, Answer answer) {
   return [&windows, answer = std::move(answer)](const InvokeRequest& request, const Responder& respond) {
     auto args = CommandArgs::parse(request);
     if (!args) return respond(InvokeResponse::failure(args.error()));
-    const std::string label = args->string("label").value_or(request.window_label);
-    NativeWindow* window = windows.find(label);
-    if (!window) return respond(InvokeResponse::failure(format_text("window {} not found", {label})));
+    auto window = target_window(windows, request, *args);
+    if (!window) return respond(InvokeResponse::failure(window.error()));
     rapidjson::StringBuffer buffer;
     Writer w(buffer);
-    answer(w, *window, *args);
+    answer(w, **window, *args);
     respond(InvokeResponse::success(std::string(buffer.GetString(), buffer.GetSize())));
   };
 }
@@ -132,6 +139,15 @@ void add_window_commands(CommandRouter& router, const WindowDirectory& windows) 
   add("internal_toggle_maximize", [](Writer& w, NativeWindow& win, const CommandArgs&) {
     if (win.is_maximizable()) win.toggle_maximize();
     w.Null();
+  });
+  // Sent by the page's drag regions while the mouse button that pressed one is still down.
+  router.add("plugin:window|start_dragging", [&windows](const InvokeRequest& request, const Responder& respond) {
+    auto args = CommandArgs::parse(request);
+    if (!args) return respond(InvokeResponse::failure(args.error()));
+    auto window = target_window(windows, request, *args);
+    if (!window) return respond(InvokeResponse::failure(window.error()));
+    if (!(*window)->start_dragging()) return respond(InvokeResponse::failure("no mouse button is held down"));
+    respond(InvokeResponse::success("null"));
   });
   router.add("plugin:window|get_all_windows", [&windows](const InvokeRequest&, const Responder& respond) {
     rapidjson::StringBuffer buffer;

@@ -114,6 +114,7 @@ constexpr std::array kEntries{
     grant("plugin:window|primary_monitor"),
     grant("plugin:window|scale_factor"),
     grant("plugin:window|scene_identifier"),
+    grant("plugin:window|start_dragging"),
     grant("plugin:window|theme"),
     grant("plugin:window|title"),
 };

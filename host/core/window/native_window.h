@@ -72,6 +72,9 @@ class NativeWindow : public StatefulWindow {
   virtual std::optional<Monitor> primary_monitor() const = 0;
   virtual std::optional<PhysicalPosition> cursor_position() const = 0;
   virtual void toggle_maximize() = 0;
+  // Hands the window to the window system's interactive move, which follows the pointer until
+  // the button that pressed the page is let go. False when no button is held down on the page.
+  virtual bool start_dragging() = 0;
 };
 
 // What a window reports to the services that watch it.

@@ -168,7 +168,7 @@ Result<int> GtkShell::run(App& app) {
 
   GtkWidget* window = create_window(main, context.get(), automation);
   main_window_ = std::make_unique<gtk::GtkNativeWindow>(
-      GTK_WINDOW(window), main,
+      GTK_WINDOW(window), GTK_WIDGET(view_), main,
       [this, &app](const WindowEvent& event) { app.services().window_event(*main_window_, event); });
   app.windows().add(*main_window_);
   // The only window: once it is gone, the application exits.

@@ -28,8 +28,9 @@ int monitor_index(GdkDisplay* display, GdkMonitor* monitor) {
 
 }  // namespace
 
-GtkNativeWindow::GtkNativeWindow(GtkWindow* window, const WindowConfig& config, EventSink sink)
+GtkNativeWindow::GtkNativeWindow(GtkWindow* window, GtkWidget* content, const WindowConfig& config, EventSink sink)
     : window_(window),
+      content_(content),
       label_(config.label),
       maximizable_(config.maximizable),
       minimizable_(config.minimizable),
@@ -39,12 +40,20 @@ GtkNativeWindow::GtkNativeWindow(GtkWindow* window, const WindowConfig& config, 
   g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  // Ahead of the web view's own handlers, which take the events for the page.
+  g_signal_connect(content_, "button-press-event", G_CALLBACK(on_button_press), this);
+  g_signal_connect(content_, "button-release-event", G_CALLBACK(on_button_release), this);
+  g_object_add_weak_pointer(G_OBJECT(content_), reinterpret_cast<gpointer*>(&content_));
 }
 
 GtkNativeWindow::~GtkNativeWindow() {
   if (pending_) g_source_remove(pending_);
   if (settling_) g_source_remove(settling_);
   if (window_) g_signal_handlers_disconnect_by_data(window_, this);
+  if (content_) {
+    g_signal_handlers_disconnect_by_data(content_, this);
+    g_object_remove_weak_pointer(G_OBJECT(content_), reinterpret_cast<gpointer*>(&content_));
+  }
 }
 
 int GtkNativeWindow::scale() const {
@@ -187,6 +196,36 @@ void GtkNativeWindow::toggle_maximize() {
     gtk_window_unmaximize(window_);
   else
     gtk_window_maximize(window_);
+}
+
+bool GtkNativeWindow::start_dragging() {
+  const std::optional<Press> press = press_;
+  // The window manager takes the pointer over: the release never reaches the page.
+  press_.reset();
+  GdkWindow* gdk = window_ ? gtk_widget_get_window(GTK_WIDGET(window_)) : nullptr;
+  GdkSeat* seat = gdk ? gdk_display_get_default_seat(gdk_window_get_display(gdk)) : nullptr;
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!press || !pointer || press->button < 1 || press->button > 5) return false;
+  // Only while the button is really down, as the display server sees it: a press whose release
+  // went elsewhere, or one made up inside the toolkit, would leave the window stuck to the pointer.
+  GdkModifierType buttons{};
+  gdk_window_get_device_position(gdk, pointer, nullptr, nullptr, &buttons);
+  if (!(buttons & (GDK_BUTTON1_MASK << (press->button - 1)))) return false;
+  int x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  gtk_window_begin_move_drag(window_, static_cast<gint>(press->button), x, y, press->time);
+  return true;
+}
+
+gboolean GtkNativeWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpointer self) {
+  static_cast<GtkNativeWindow*>(self)->press_ = Press{event->button, event->time};
+  return FALSE;
+}
+
+gboolean GtkNativeWindow::on_button_release(GtkWidget*, GdkEventButton* event, gpointer self) {
+  auto* w = static_cast<GtkNativeWindow*>(self);
+  if (w->press_ && w->press_->button == event->button) w->press_.reset();
+  return FALSE;
 }
 
 // The window system places a newly shown window in a burst of events; it is in place once the

@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "../../core/config.h"
@@ -14,7 +15,8 @@ namespace kithra::gtk {
 class GtkNativeWindow final : public NativeWindow {
  public:
   using EventSink = std::function<void(const WindowEvent&)>;
-  GtkNativeWindow(GtkWindow* window, const WindowConfig& config, EventSink sink);
+  // `content`: the widget that shows the page; its button presses are what a drag follows.
+  GtkNativeWindow(GtkWindow* window, GtkWidget* content, const WindowConfig& config, EventSink sink);
   ~GtkNativeWindow() override;
   GtkNativeWindow(const GtkNativeWindow&) = delete;
   GtkNativeWindow& operator=(const GtkNativeWindow&) = delete;
@@ -52,8 +54,17 @@ class GtkNativeWindow final : public NativeWindow {
   std::optional<Monitor> primary_monitor() const override;
   std::optional<PhysicalPosition> cursor_position() const override;
   void toggle_maximize() override;
+  bool start_dragging() override;
 
  private:
+  // The press the page last received while its button may still be down.
+  struct Press {
+    guint button;
+    guint32 time;
+  };
+  static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
+  static gboolean on_button_release(GtkWidget*, GdkEventButton*, gpointer self);
+
   static gboolean on_configure(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
   static gboolean on_map(GtkWidget*, GdkEvent*, gpointer self);
@@ -67,6 +78,8 @@ class GtkNativeWindow final : public NativeWindow {
   void report_move();
 
   GtkWindow* window_;
+  GtkWidget* content_;
+  std::optional<Press> press_;
   std::string label_;
   bool maximizable_, minimizable_;
   EventSink sink_;
