@@ -100,6 +100,24 @@ TEST(HttpTransport, OtherOriginsAreRefusedByThePermissionCheck) {
   }
 }
 
+// A page in another window of the host (a terms page, say) is answered for that window, not for
+// `main`, even with the main page's invoke key and the host's own origin.
+TEST(HttpTransport, RequestsFromAnotherWindowAreRefusedForThatWindow) {
+  Harness h;
+  HttpTransport transport(h.router, kKey, {.origin = kOrigin});
+  HttpAnswer answer{-1, {}, {}};
+  transport.handle(valid(), "page-1", [&](HttpAnswer a) { answer = std::move(a); });
+  EXPECT_EQ(header(answer, "Kithra-Invoke-Status"), "error");
+  EXPECT_EQ(answer.body, R"("Command plugin:test|echo not allowed by ACL")");
+  EXPECT_TRUE(h.ran.empty());
+
+  transport.handle(valid(), "main", [&](HttpAnswer a) { answer = std::move(a); });
+  EXPECT_EQ(header(answer, "Kithra-Invoke-Status"), "ok");
+  ASSERT_EQ(h.ran.size(), 1u);
+  EXPECT_EQ(h.ran[0].window_label, "main");
+  EXPECT_EQ(h.ran[0].webview_label, "main");
+}
+
 TEST(HttpTransport, BinaryBodiesPassThrough) {
   Harness h;
   auto r = with("Content-Type", "application/octet-stream");

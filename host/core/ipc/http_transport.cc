@@ -57,6 +57,11 @@ HttpAnswer HttpTransport::refusal(int status, std::string_view text) const {
 }
 
 void HttpTransport::handle(const HttpRequest& request, std::function<void(HttpAnswer)> done) const {
+  handle(request, page_.window_label, std::move(done));
+}
+
+void HttpTransport::handle(const HttpRequest& request, const std::string& window_label,
+                           std::function<void(HttpAnswer)> done) const {
   if (request.method == "OPTIONS") {
     HttpAnswer answer{204, cors_headers(), {}};
     answer.headers.emplace_back("Access-Control-Allow-Methods", "POST, OPTIONS");
@@ -93,8 +98,8 @@ void HttpTransport::handle(const HttpRequest& request, std::function<void(HttpAn
   if (!path.empty() && path.front() == '/') path.remove_prefix(1);
   InvokeRequest invoke{
       .command = percent_decode_utf8(path),
-      .window_label = page_.window_label,
-      .webview_label = page_.webview_label,
+      .window_label = window_label,
+      .webview_label = window_label,
       .origin = *origin,
       .payload = request.body,
       .binary = type == "application/octet-stream",

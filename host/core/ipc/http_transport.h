@@ -51,6 +51,10 @@ class HttpTransport {
 
   // Calls `done` once, possibly later and from another thread.
   void handle(const HttpRequest& request, std::function<void(HttpAnswer)> done) const;
+  // The same for a request from the window labelled `window_label` (and its one web view), as the
+  // shell knows it: where several windows share the scheme, only the shell can say which one
+  // sent it, and the permission table answers for that window.
+  void handle(const HttpRequest& request, const std::string& window_label, std::function<void(HttpAnswer)> done) const;
 
   const std::string& invoke_key() const { return invoke_key_; }
 

@@ -18,6 +18,7 @@
 #include "ipc_scheme.h"
 #include "message_channel.h"
 #include "native_window_gtk.h"
+#include "page_windows.h"
 
 #ifndef KITHRA_DEVTOOLS
 #define KITHRA_DEVTOOLS 0
@@ -69,6 +70,7 @@ class GtkShell final : public Shell {
 
   std::string invoke_key_ = new_invoke_key();
   std::unique_ptr<HttpTransport> transport_;
+  std::unique_ptr<gtk::PageWindows> pages_;
   gtk::MessageChannel channel_;
   WebKitWebView* view_ = nullptr;
   std::unique_ptr<gtk::GtkNativeWindow> main_window_;
@@ -85,7 +87,13 @@ WebKitWebContext* GtkShell::create_context(App& app) {
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager.get());
   set_preferred_languages(context);
   gtk::register_app_scheme(context, app.assets());
-  gtk::register_ipc_scheme(context, *transport_);
+  // Commands are answered for the window that sent them: the main window by its label, a page
+  // window by its own, which the permission table grants nothing.
+  gtk::register_ipc_scheme(context, *transport_,
+                           [this, main = std::string(app.config().main_window.label)](WebKitWebView* view) {
+                             if (view == view_) return main;
+                             return pages_ ? pages_->label_of(view) : std::string();
+                           });
   return context;
 }
 
@@ -153,6 +161,7 @@ Result<int> GtkShell::run(App& app) {
   const bool automation = opt_in && *opt_in == "1";
 
   gtk::GObjectPtr<WebKitWebContext> context(create_context(app));
+  pages_ = std::make_unique<gtk::PageWindows>(context.get(), automation);
   if (automation) {
     webkit_web_context_set_automation_allowed(context.get(), TRUE);
     g_signal_connect(context.get(), "automation-started",
@@ -167,6 +176,7 @@ Result<int> GtkShell::run(App& app) {
   }
 
   GtkWidget* window = create_window(main, context.get(), automation);
+  pages_->watch(view_);
   main_window_ = std::make_unique<gtk::GtkNativeWindow>(
       GTK_WINDOW(window), GTK_WIDGET(view_), main,
       [this, &app](const WindowEvent& event) { app.services().window_event(*main_window_, event); });

@@ -38,16 +38,23 @@ HttpRequest to_http_request(WebKitURISchemeRequest* request) {
   return http;
 }
 
+struct IpcScheme {
+  const HttpTransport& transport;
+  ViewLabel label_of;
+};
+
 }  // namespace
 
-void register_ipc_scheme(WebKitWebContext* context, const HttpTransport& transport) {
+void register_ipc_scheme(WebKitWebContext* context, const HttpTransport& transport, ViewLabel label_of) {
   const std::string scheme(kIpcScheme);
   webkit_web_context_register_uri_scheme(
       context, scheme.c_str(),
       [](WebKitURISchemeRequest* request, gpointer data) {
-        const auto& transport = *static_cast<const HttpTransport*>(data);
+        const auto& ipc = *static_cast<const IpcScheme*>(data);
+        WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+        const std::string label = view ? ipc.label_of(view) : std::string();
         g_object_ref(request);
-        transport.handle(to_http_request(request), [request](HttpAnswer answer) {
+        ipc.transport.handle(to_http_request(request), label, [request](HttpAnswer answer) {
           // Commands may answer from a worker thread; WebKit wants the main thread.
           run_on_main([request, answer = std::move(answer)]() mutable {
             finish_scheme_request(request, answer.status, answer.headers, std::move(answer.body));
@@ -55,7 +62,7 @@ void register_ipc_scheme(WebKitWebContext* context, const HttpTransport& transpo
           });
         });
       },
-      const_cast<HttpTransport*>(&transport), nullptr);
+      new IpcScheme{transport, std::move(label_of)}, [](gpointer data) { delete static_cast<IpcScheme*>(data); });
   mark_scheme_secure(context, scheme.c_str());
 }
 
