@@ -1,5 +1,10 @@
 // Journeys a new user makes in the first minutes: local use at once, the language, the views by
 // keyboard, and an account made, left, and its password reset, against the local cloud.
+import { existsSync, readFileSync } from "node:fs";
+import { createServer } from "node:http";
+import type { AddressInfo } from "node:net";
+import { extname, join, resolve } from "node:path";
+
 import { expect, test, type Page } from "@playwright/test";
 
 test.use({ locale: "zh-CN" });
@@ -58,7 +63,7 @@ test("choosing English changes every frame text at once and survives a reload", 
   await expect(page.locator("html")).toHaveAttribute("lang", "zh-CN");
 });
 
-test("Ctrl+1, 2 and 3 switch the views; the caption names the view", async ({ page }) => {
+test("Ctrl+1, 2 and 3 switch the views, Ctrl+K and Ctrl+F the palette, Ctrl+N a new contact", async ({ page }) => {
   await fresh(page);
   const current = page.locator('nav [aria-current="page"]');
   await page.keyboard.press("Control+2");
@@ -69,6 +74,20 @@ test("Ctrl+1, 2 and 3 switch the views; the caption names the view", async ({ pa
   await page.keyboard.press("Control+1");
   await expect(current).toHaveText("图谱");
   await expect(page.locator(".caption")).toHaveCount(0);
+
+  // Ctrl+K toggles the palette, Ctrl+F only opens it, Escape is the palette's own.
+  const palette = page.getByRole("dialog", { name: "快速搜索" });
+  await page.keyboard.press("Control+K");
+  await expect(palette).toBeVisible();
+  await page.keyboard.press("Control+F");
+  await expect(palette).toBeVisible();
+  await page.keyboard.press("Control+K");
+  await expect(palette).toHaveCount(0);
+  await page.keyboard.press("Control+F");
+  await page.keyboard.press("Escape");
+  await expect(palette).toHaveCount(0);
+  await page.keyboard.press("Control+N");
+  await expect(page.getByRole("dialog", { name: "新建联系人" })).toBeVisible();
 });
 
 test("signing up through the overlay, signing out, and resetting the password", async ({ page }) => {
@@ -102,4 +121,26 @@ test("signing up through the overlay, signing out, and resetting the password", 
   await page.getByLabel("密码").fill("Another-pass-2!");
   await page.getByRole("button", { name: "登录", exact: true }).click();
   await expect(page.getByRole("button", { name: new RegExp(email) })).toBeVisible();
+});
+
+test("served as plain static files, without the host, the interface opens on the sign-in screen with no way back", async ({
+  page,
+}) => {
+  const dist = resolve(import.meta.dirname, "../dist");
+  const server = createServer((req, res) => {
+    const path = new URL(req.url ?? "/", "http://x").pathname;
+    const file = join(dist, path === "/" ? "index.html" : path);
+    if (!file.startsWith(dist) || !existsSync(file)) return res.writeHead(404).end();
+    const type = extname(file) === ".js" ? "text/javascript" : extname(file) === ".css" ? "text/css" : undefined;
+    res.writeHead(200, type ? { "content-type": type } : {}).end(readFileSync(file));
+  });
+  await new Promise<void>((r) => server.listen(0, "127.0.0.1", r));
+  try {
+    await page.goto(`http://127.0.0.1:${(server.address() as AddressInfo).port}/`);
+    await expect(page.getByRole("heading", { name: "登录" })).toBeVisible();
+    expect(await page.evaluate(() => window.__KITHRA_HOST__)).toBeUndefined();
+    await expect(page.getByText("← 先本地使用（不登录）")).toHaveCount(0);
+  } finally {
+    server.close();
+  }
 });

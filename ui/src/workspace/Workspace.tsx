@@ -7,6 +7,7 @@ import { createDataSource, dataSourceFallbackReason } from "../data/createDataSo
 import { isDesktopHost } from "../data/host";
 import { handleShortcut } from "./commands";
 import { MainArea } from "./MainArea";
+import { PendingDialog } from "./PendingDialog";
 import { Sidebar } from "./Sidebar";
 import { WorkspaceStore, type Session } from "./store";
 import { ToastView } from "./ToastView";
@@ -55,7 +56,17 @@ export function Workspace({ session, deviceId }: { session: Session | null; devi
     <div className="workspace app-bg">
       <Sidebar store={store} />
       <MainArea store={store} />
+      {s.tagManagerOpen && <PendingDialog title="管理分类" onClose={() => store.open("tagManagerOpen", false)} />}
+      {s.syncSettingsOpen && s.dataSource?.supportsLocalSync && (
+        <PendingDialog title="同步设置" onClose={() => store.closeSyncSettings()} />
+      )}
+      {s.newContactOpen && <PendingDialog title="新建联系人" onClose={() => store.open("newContactOpen", false)} />}
       <ToastView toast={s.toast} />
+      {s.quickSearchOpen && (
+        <div className="palette-layer">
+          <PendingDialog title="快速搜索" closeOnEscape onClose={() => store.open("quickSearchOpen", false)} />
+        </div>
+      )}
       {s.signInOpen && (
         <div className="signin-overlay">
           <LoginScreen onBack={() => store.open("signInOpen", false)} />
