@@ -36,6 +36,31 @@ async function signUp(page: Page, email: string) {
   await expect(page.getByRole("button", { name: new RegExp(email) })).toBeVisible();
 }
 
+const ANON_KEY = (
+  JSON.parse(readFileSync(resolve(import.meta.dirname, "../../cloud/local-defaults.json"), "utf8")) as Record<
+    string,
+    string
+  >
+).KITHRA_SUPABASE_ANON_KEY!;
+
+/** The account's contacts as the cloud holds them, read with the account's own sign-in. */
+async function cloudContacts(email: string, password: string) {
+  const headers = { apikey: ANON_KEY, "content-type": "application/json" };
+  const token = (await (
+    await fetch(`${CLOUD}/auth/v1/token?grant_type=password`, {
+      method: "POST",
+      headers,
+      body: JSON.stringify({ email, password }),
+    })
+  ).json()) as { access_token: string; user: { id: string } };
+  const rows = (await (
+    await fetch(`${CLOUD}/rest/v1/contacts?select=name,user_id`, {
+      headers: { ...headers, authorization: `Bearer ${token.access_token}` },
+    })
+  ).json()) as { name: string; user_id: string }[];
+  return { userId: token.user.id, rows };
+}
+
 async function mailTo(address: string): Promise<string[]> {
   const all = (await (await fetch(`${CLOUD}/dev/mailbox`)).json()) as { to: string; text: string }[];
   return all.filter((m) => m.to === address).map((m) => m.text);
@@ -93,8 +118,28 @@ test("Ctrl+1, 2 and 3 switch the views, Ctrl+K and Ctrl+F the palette, Ctrl+N a 
 test("signing up through the overlay, signing out, and resetting the password", async ({ page }) => {
   const email = `e2e-${crypto.randomUUID()}@example.test`;
   await fresh(page);
+  // A contact kept on this device before there was an account, written through the real bridge.
+  await page.evaluate(async () => {
+    const invoke = window.__KITHRA_IPC__!.invoke;
+    const device = localStorage.getItem("kithra_device_id");
+    const now = new Date().toISOString();
+    await invoke("plugin:sql|execute", {
+      db: "sqlite:kithra.db",
+      query: "INSERT INTO contacts (id,user_id,name,created_at,updated_at,synced) VALUES (?,?,?,?,?,0)",
+      values: [crypto.randomUUID(), device, "本机的人", now, now],
+    });
+  });
+  await page.keyboard.press("Control+R");
+  await expect(page.getByText("关系图谱 · 1")).toBeVisible();
   await signUp(page, email);
   await expect(page.getByRole("heading", { name: "登录" })).toHaveCount(0);
+  // Signing in claimed the device's rows for the account and sent them to the cloud.
+  await expect
+    .poll(async () => {
+      const { userId, rows } = await cloudContacts(email, PASSWORD);
+      return rows.map((r) => [r.name, r.user_id === userId]);
+    })
+    .toEqual([["本机的人", true]]);
 
   await page.getByRole("button", { name: new RegExp(email) }).click();
   await page.getByRole("menuitem", { name: "退出登录" }).click();

@@ -111,6 +111,7 @@ describe("start-up", () => {
     const local = await started();
     expect(local.state.calls.slice(0, 2)).toEqual(["setSyncMode dev-1 local", "load"]);
     expect(local.store.getState().loading).toBe(false);
+    // A stored session keeps the sync mode the device had.
     const signedIn = await started({ id: "acc", email: "li@example.com" });
     expect(signedIn.state.calls.slice(0, 2)).toEqual(["claim dev-1 acc", "load"]);
   });
@@ -319,7 +320,8 @@ describe("sync settings and session", () => {
     expect(state.calls.filter((c) => c.includes("cloud"))).toEqual([]);
     await store.setSession({ id: "acc", email: "a@b.c" });
     expect(store.getState().signInOpen).toBe(false);
-    expect(state.calls).toContain("claim dev-1 acc");
+    // Signing in here claims the device's rows, then turns sync on, then loads.
+    expect(state.calls.slice(-3)).toEqual(["claim dev-1 acc", "setSyncMode acc cloud", "load"]);
   });
 
   test("the first load's sync failure is shown once", async () => {

@@ -86,6 +86,8 @@ export class WorkspaceStore {
   private unsubscribe: (() => void) | null = null;
   /** Bumped whenever the user or data source changes: answers for an older one are dropped. */
   private generation = 0;
+  /** Set when someone signs in while the workspace is shown: their data should go to the cloud. */
+  private signedInHere = false;
   private readonly now: () => number;
   private readonly warn: (...args: unknown[]) => void;
 
@@ -155,6 +157,7 @@ export class WorkspaceStore {
   /** The session changed while the workspace is shown: same workspace, new user id. */
   async setSession(session: Session | null): Promise<void> {
     const sameUser = (session?.id ?? null) === (this.state.session?.id ?? null);
+    if (session && !this.state.session) this.signedInHere = true;
     this.set({ session, ...(session ? { signInOpen: false } : {}) });
     if (!sameUser && this.state.dataSource) await this.userChanged();
   }
@@ -196,6 +199,11 @@ export class WorkspaceStore {
       await ds.claimAccount(this.deps.deviceId, uid).catch(() => {});
     }
     if (!this.state.session && ds.setSyncMode) await ds.setSyncMode(uid, "local").catch(() => {});
+    // Local mode was forced only because there was no account; signing in is asking for sync.
+    if (this.state.session && this.signedInHere && ds.setSyncMode) {
+      this.signedInHere = false;
+      await ds.setSyncMode(uid, "cloud").catch(() => {});
+    }
     let data: Dataset;
     try {
       data = await ds.load(uid);
