@@ -16,3 +16,5 @@ scripts/with-xvfb.sh node bench/bridge_page.mjs --results "$results"
 # The interface's data layer as page script: local reads and writes in the real window and in
 # Chromium, then sync through a throwaway local cloud (needs cloud/dist, built above).
 scripts/with-xvfb.sh node bench/data_page.mjs --results "$results"
+# The workspace in the real window: ready with no contacts and with 10,000, its memory, its script.
+scripts/with-xvfb.sh node bench/workspace_page.mjs --results "$results"

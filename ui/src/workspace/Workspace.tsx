@@ -1,5 +1,5 @@
 // The main screen: the sidebar, the main area and the overlays, over one workspace store.
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 
 import { LoginScreen } from "../account/LoginScreen";
 import { cloudClient } from "../data/cloudClient";
@@ -29,6 +29,15 @@ export function Workspace({ session, deviceId }: { session: Session | null; devi
       ),
   );
   const s = useWorkspace(store);
+  const marked = useRef(false);
+
+  useEffect(() => {
+    // Benchmarks and the curious read when the first data was on screen.
+    if (!s.loading && !marked.current) {
+      marked.current = true;
+      performance.mark("kithra:workspace-ready");
+    }
+  }, [s.loading]);
 
   useEffect(() => {
     void store.start();
