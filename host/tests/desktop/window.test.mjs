@@ -1,7 +1,7 @@
 // The real window: size, limits, exit code, and what a plain start leaves on disk.
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
-import { existsSync } from "node:fs";
+import { existsSync, readdirSync } from "node:fs";
 import { test } from "node:test";
 
 import { KITHRA, startKithra, tempHome, windowSize, xdotool } from "./harness.mjs";
@@ -20,8 +20,13 @@ test("opens a Kithra window of 1280 × 820 that cannot be made smaller than 940 
     const shrunk = windowSize(id);
     assert.ok(shrunk.width >= 940 && shrunk.height >= 600, `shrunk to ${JSON.stringify(shrunk)}`);
 
-    // A plain start writes nothing into the data folder; the web view's profile lives elsewhere.
-    assert.equal(existsSync(home.dataFolder), false);
+    // A plain start writes only the interface's database into the data folder (local use needs
+    // it at once); the web view's profile lives elsewhere.
+    const written = existsSync(home.dataFolder) ? readdirSync(home.dataFolder) : [];
+    assert.deepEqual(
+      written.filter((f) => !/^kithra\.db(-wal|-shm)?$/.test(f)),
+      [],
+    );
 
     // Alt+F4 asks the window manager to close the window, as a user would.
     xdotool("windowactivate", "--sync", id);
