@@ -2,6 +2,15 @@ import { expect, test, type Page } from "@playwright/test";
 
 const MIXED = "Kithra 关系网络 2026";
 
+/**
+ * The page as it stands before the interface's code runs (the static waiting screen with the
+ * theme), so that only the text a test adds asks for fonts.
+ */
+async function openWithoutInterface(page: Page) {
+  await page.route(/\/assets\/index-[^/]*\.js$/, (route) => route.abort());
+  await page.goto("/");
+}
+
 /** Adds a line of mixed Latin and Chinese text and waits until its fonts have loaded. */
 async function showMixedLine(page: Page) {
   await page.evaluate(async (text) => {
@@ -60,7 +69,7 @@ function facesNeeded(page: Page, text: string): Promise<string[]> {
 }
 
 test("Latin and digits draw in Inter, Chinese in Noto Sans SC, and nothing else", async ({ page }) => {
-  await page.goto("/");
+  await openWithoutInterface(page);
   await showMixedLine(page);
 
   const cdp = await page.context().newCDPSession(page);
@@ -91,7 +100,7 @@ test("only the font subsets the text needs are fetched", async ({ page }) => {
     if (/\.woff2?$/.test(path)) fetched.push(path);
   });
 
-  await page.goto("/");
+  await openWithoutInterface(page);
   await page.evaluate(() => document.fonts.ready);
   expect(fetched, "the waiting screen has no text to draw").toEqual([]);
 
