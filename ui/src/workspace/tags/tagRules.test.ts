@@ -1,0 +1,42 @@
+import { describe, expect, test } from "vitest";
+
+import { contactColor, DEFAULT_TAG_COLOR, strengthColor, tagDisplayName, tint } from "./tagRules";
+
+describe("tag display name", () => {
+  test.each([
+    [{ name: "球友", preset_key: "core" }, "球友"],
+    [{ name: "", preset_key: "core" }, "核心"],
+    [{ name: null, preset_key: "strong" }, "强"],
+    [{ name: "", preset_key: "medium" }, "中"],
+    [{ name: "", preset_key: "weak" }, "弱"],
+    [{ name: "", preset_key: "normal" }, "普通"],
+    [{ name: "", preset_key: "" }, "未命名"],
+    [{ name: "", preset_key: "vip" }, "未命名"],
+    [{ name: "", preset_key: "constructor" }, "未命名"],
+  ])("%j → %s", (tag, shown) => expect(tagDisplayName(tag)).toBe(shown));
+});
+
+describe("colours", () => {
+  test.each([
+    [100, "#e0504f"],
+    [75, "#e0504f"],
+    [74, "#d48a20"],
+    [50, "#d48a20"],
+    [49, "#4aa3df"],
+    [0, "#4aa3df"],
+  ])("strength %i → %s", (s, colour) => expect(strengthColor(s)).toBe(colour));
+
+  test("a contact takes its known tag's colour, else its strength colour", () => {
+    const catColor = { t1: "#5856d6", t2: "rgb(1 2 3)" };
+    expect(contactColor({ category_id: "t1", strength: 90 }, catColor)).toBe("#5856d6");
+    expect(contactColor({ category_id: "t2", strength: 90 }, catColor)).toBe("rgb(1 2 3)");
+    expect(contactColor({ category_id: "gone", strength: 60 }, catColor)).toBe("#d48a20");
+    expect(contactColor({ category_id: null, strength: 10 }, catColor)).toBe("#4aa3df");
+    expect(DEFAULT_TAG_COLOR).toBe("#5856d6");
+  });
+
+  test("tints mix any colour a device stored instead of appending an alpha", () => {
+    expect(tint("#5856d6", 14)).toBe("color-mix(in srgb, #5856d6 14%, transparent)");
+    expect(tint("hsl(10 50% 50%)", 20)).toBe("color-mix(in srgb, hsl(10 50% 50%) 20%, transparent)");
+  });
+});

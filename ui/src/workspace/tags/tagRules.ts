@@ -1,0 +1,55 @@
+// What every view shares about tags and colours: a tag's display name, the palette, the strength
+// colour and the contact colour.
+import type { Category, Contact } from "../../data/records";
+
+export const PRESET_NAMES: Readonly<Record<string, string>> = {
+  core: "核心",
+  strong: "强",
+  medium: "中",
+  weak: "弱",
+  normal: "普通",
+};
+
+/** Its name, else its preset's name, else "未命名". */
+export function tagDisplayName(tag: Pick<Category, "name" | "preset_key">): string {
+  if (tag.name) return tag.name;
+  return (tag.preset_key && Object.hasOwn(PRESET_NAMES, tag.preset_key) && PRESET_NAMES[tag.preset_key]) || "未命名";
+}
+
+export const TAG_PALETTE = [
+  "#e0504f",
+  "#d48a20",
+  "#34c759",
+  "#4aa3df",
+  "#5856d6",
+  "#af52de",
+  "#ff2d55",
+  "#5ac8fa",
+  "#ff9500",
+  "#8a94a6",
+] as const;
+
+export const DEFAULT_TAG_COLOR = TAG_PALETTE[4];
+
+export function strengthColor(strength: number): string {
+  if (strength >= 75) return "#e0504f";
+  if (strength >= 50) return "#d48a20";
+  return "#4aa3df";
+}
+
+/** The contact's tag colour when its tag is known, else its strength colour. */
+export function contactColor(
+  contact: Pick<Contact, "category_id" | "strength">,
+  catColor: Readonly<Record<string, string>>,
+): string {
+  const id = contact.category_id;
+  return id && Object.hasOwn(catColor, id) ? catColor[id]! : strengthColor(contact.strength);
+}
+
+/**
+ * A translucent tint of a colour. Other devices may store colours that are not #rrggbb, so the
+ * browser mixes it rather than an alpha suffix being glued on; a colour it cannot read draws nothing.
+ */
+export function tint(color: string, percent: number): string {
+  return `color-mix(in srgb, ${color} ${percent}%, transparent)`;
+}
