@@ -1,0 +1,65 @@
+import { describe, expect, test } from "vitest";
+
+import type { Contact } from "../../data/records";
+import { clickHeader, clickRow, headerChecked, shownRows } from "./peopleRules";
+
+const person = (id: string, strength: number, over: Partial<Contact> = {}) =>
+  ({
+    id,
+    strength,
+    name: id,
+    role: null,
+    company: null,
+    industry: null,
+    city: null,
+    resource_tags: null,
+    ...over,
+  }) as Contact;
+
+const people = [
+  person("A", 40, { role: "Engineer", company: "acme ltd", phone: "13800000000", notes: "golf" }),
+  person("B", 80, { city: "上海", resource_tags: "投资 人脉" }),
+  person("C", 40, { industry: "Finance", email: "c@x.io" }),
+  person("D", 60),
+];
+
+describe("shown rows", () => {
+  test.each([
+    ["", ["B", "D", "A", "C"]],
+    ["   ", ["B", "D", "A", "C"]],
+    ["ACME", ["A"]],
+    ["engineer acme", ["A"]],
+    ["  finance ", ["C"]],
+    ["上海", ["B"]],
+    ["投资", ["B"]],
+    ["13800000000", []],
+    ["c@x.io", []],
+    ["golf", []],
+  ])("%j → %j", (search, ids) => expect(shownRows(people, search).map((c) => c.id)).toEqual(ids));
+
+  test("a contact replaced by an edit is searched by its new values", () => {
+    const edited = people.map((c) => (c.id === "D" ? { ...c, city: "Berlin" } : c));
+    expect(shownRows(people, "berlin")).toEqual([]);
+    expect(shownRows(edited, "berlin").map((c) => c.id)).toEqual(["D"]);
+  });
+});
+
+describe("selection", () => {
+  test("the header box: ticked only when every shown row is selected; clicking it replaces or empties", () => {
+    const selected = new Set(["A", "B", "C"]);
+    const shown = [people[0]!, people[3]!]; // A and an unselected D
+    expect(headerChecked(shown, selected)).toBe(false);
+    const next = clickHeader(shown, selected);
+    expect([...next]).toEqual(["A", "D"]);
+    expect(headerChecked(shown, next)).toBe(true);
+    expect([...clickHeader(shown, new Set(["A", "D", "B"]))]).toEqual([]);
+    expect(headerChecked([], new Set())).toBe(false);
+  });
+
+  test("a row's box toggles that contact and keeps the order of insertion", () => {
+    let s = clickRow(new Set(), "C");
+    s = clickRow(s, "A");
+    expect([...s]).toEqual(["C", "A"]);
+    expect([...clickRow(s, "C")]).toEqual(["A"]);
+  });
+});
