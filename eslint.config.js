@@ -25,7 +25,7 @@ export default tseslint.config(
   },
   {
     // Runs in the page before the interface, not in Node.
-    files: ["host/core/ipc/start_script.js"],
+    files: ["host/core/ipc/start_script.js", "ui/public/*.js"],
     languageOptions: { sourceType: "script", globals: { ...globals.browser, __KITHRA_CONFIG__: "readonly" } },
   },
   {
