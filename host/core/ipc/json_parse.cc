@@ -2,16 +2,11 @@
 
 #include <rapidjson/error/en.h>
 
+#include "../text.h"
+
 namespace kithra {
 
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The UTF-16 unit of the "\uXXXX" escape at `at` (just past the "u"), or -1.
 long escaped_unit(std::string_view text, size_t at) {
