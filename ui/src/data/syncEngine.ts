@@ -245,7 +245,8 @@ function withoutEcho(rows: unknown[][], table: string, echo: Echo, resend: (i: n
   const out: unknown[][] = [];
   rows.forEach((values, i) => {
     if (sent && sent.size > 0 && sent.get(values[0] as string) === JSON.stringify(values)) return;
-    out.push([...values, resend(i) ? 0 : 1]);
+    values.push(resend(i) ? 0 : 1);
+    out.push(values);
   });
   return out;
 }
@@ -260,10 +261,15 @@ async function storeTable(
   if (rows.length === 0) return false;
   const { on, key } = ctx.sealing();
   const opened = await Promise.all(rows.map((row) => openRow(key, table, row)));
-  const kept = rows.filter((_, i) => opened[i] === "clear" || opened[i] === "opened");
   // A row that reached an encrypted account in the clear (written by a device or client that did
   // not seal it) is stored and goes out again, sealed, with the next push.
-  const inClear = opened.filter((o) => o === "clear" || o === "opened").map((o) => o === "clear" && on && key !== null);
+  const kept: Row[] = [];
+  const inClear: boolean[] = [];
+  rows.forEach((row, i) => {
+    if (opened[i] !== "clear" && opened[i] !== "opened") return;
+    kept.push(row);
+    inClear.push(opened[i] === "clear" && on && key !== null);
+  });
   const values = kept.map((r) => columns.map((c) => r[c] ?? null));
   await storeRows(
     ctx,
