@@ -144,6 +144,33 @@ export function patchEntries(
   return entries;
 }
 
+/** A contact as a new one starts: the given fields, every other one empty, strength 50. */
+export function newContactRecord(fields: Pick<Contact, "id" | "user_id" | "name"> & Partial<Contact>): Contact {
+  const now = nowIso();
+  return {
+    role: null,
+    company: null,
+    industry: null,
+    city: null,
+    phone: null,
+    email: null,
+    notes: null,
+    resource_tags: null,
+    met_at: null,
+    birthday: null,
+    preferences: null,
+    strength: 50,
+    last_contact_at: null,
+    interaction_count: 0,
+    category_id: null,
+    is_demo: 0,
+    created_at: now,
+    updated_at: now,
+    deleted_at: null,
+    ...fields,
+  };
+}
+
 /** ISO 8601 in UTC with milliseconds, from the clock now. */
 export function nowIso(): string {
   return new Date().toISOString();

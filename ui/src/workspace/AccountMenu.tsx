@@ -2,7 +2,7 @@ import { useEffect, useRef } from "react";
 
 import { LANGS, setLang, useT, type Lang } from "../i18n";
 import { Icon } from "../ui/Icon";
-import type { WorkspaceStore } from "./store";
+import { initialOf, type WorkspaceStore } from "./store";
 import { useWorkspace } from "./useWorkspace";
 
 /** The account badge and, while open, its menu: who is signed in, the language, sign in or out. */
@@ -87,7 +87,7 @@ export function AccountMenu({ store }: { store: WorkspaceStore }) {
         aria-expanded={s.accountMenuOpen}
         onClick={() => store.open("accountMenuOpen", !s.accountMenuOpen)}
       >
-        <span className="account-avatar">{email ? email.charAt(0).toUpperCase() : "U"}</span>
+        <span className="account-avatar">{initialOf(email)}</span>
         <span className="account-text">
           <span className="account-first">{first}</span>
           <span className="account-second">{second}</span>

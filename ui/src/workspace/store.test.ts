@@ -1,35 +1,12 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 
 import type { DataSource } from "../data/dataSource";
-import type { Category, Contact, Dataset } from "../data/records";
+import { newContactRecord, type Category, type Contact, type Dataset } from "../data/records";
 import { handleShortcut } from "./commands";
 import { NOTIFY_DELAY_MS, TOAST_MS, WorkspaceStore, type Session } from "./store";
 
-const contact = (id: string, over: Partial<Contact> = {}): Contact => ({
-  id,
-  user_id: "u",
-  name: id,
-  role: null,
-  company: null,
-  industry: null,
-  city: null,
-  phone: null,
-  email: null,
-  notes: null,
-  resource_tags: null,
-  met_at: null,
-  birthday: null,
-  preferences: null,
-  strength: 50,
-  last_contact_at: null,
-  interaction_count: 4,
-  category_id: null,
-  is_demo: 0,
-  created_at: "2026-01-01T00:00:00.000Z",
-  updated_at: "2026-01-01T00:00:00.000Z",
-  deleted_at: null,
-  ...over,
-});
+const contact = (id: string, over: Partial<Contact> = {}): Contact =>
+  newContactRecord({ id, user_id: "u", name: id, interaction_count: 4, ...over });
 const tag = (id: string, sort: number): Category => ({
   id,
   user_id: "u",

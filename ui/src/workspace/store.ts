@@ -5,6 +5,7 @@
 import type { DataSource, SyncMode } from "../data/dataSource";
 import {
   errorMessage,
+  newContactRecord,
   newId,
   nowIso,
   type Category,
@@ -403,31 +404,14 @@ export class WorkspaceStore {
   };
 
   createContact = async (form: NewContactForm) => {
-    const now = nowIso();
-    const contact: Contact = {
+    const contact = newContactRecord({
       id: newId(),
       user_id: this.uid,
       name: form.name,
       role: emptyToNull(form.role),
       company: emptyToNull(form.company),
-      industry: null,
-      city: null,
       phone: emptyToNull(form.phone),
-      email: null,
-      notes: null,
-      resource_tags: null,
-      met_at: null,
-      birthday: null,
-      preferences: null,
-      strength: 50,
-      last_contact_at: null,
-      interaction_count: 0,
-      category_id: null,
-      is_demo: 0,
-      created_at: now,
-      updated_at: now,
-      deleted_at: null,
-    };
+    });
     const done = await this.edit(
       "[createContact]",
       ["contacts"],
@@ -590,18 +574,6 @@ export class WorkspaceStore {
 
 function pick(data: Dataset): Pick<WorkspaceState, "contacts" | "categories" | "reminders"> {
   return { contacts: data.contacts, categories: data.categories, reminders: data.reminders };
-}
-
-/** Tag id → colour. */
-export function catColorMap(categories: Category[]): Record<string, string> {
-  return Object.fromEntries(categories.map((c) => [c.id, c.color]));
-}
-
-/** Tag id → how many contacts carry it; tags without contacts have no entry. */
-export function countsPerTag(contacts: Contact[]): Record<string, number> {
-  const out: Record<string, number> = {};
-  for (const c of contacts) if (c.category_id) out[c.category_id] = (out[c.category_id] ?? 0) + 1;
-  return out;
 }
 
 /** The account badge's initial: the e-mail's first character upper-cased, or "U". */
