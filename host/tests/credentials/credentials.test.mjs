@@ -8,7 +8,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
-const SERVE = process.env.KITHRA_SERVE_BIN ?? new URL("../../../build/kithra-serve", import.meta.url).pathname;
+import { startServe } from "../serve_harness.mjs";
 
 function tempRoot() {
   const root = mkdtempSync(join(tmpdir(), "kithra-credentials-"));
@@ -20,34 +20,12 @@ function tempRoot() {
 
 // Starts kithra-serve with `env` and returns invoke(cmd, args) → {ok, value}.
 async function serve(env) {
-  const child = spawn(SERVE, ["--port", "0"], { env, stdio: ["ignore", "pipe", "inherit"] });
-  const url = await new Promise((resolve, reject) => {
-    let out = "";
-    child.stdout.setEncoding("utf8");
-    child.stdout.on("data", (chunk) => {
-      out += chunk;
-      if (out.includes("\n")) resolve(out.split("\n")[0]);
-    });
-    child.on("exit", (code) => reject(new Error(`kithra-serve exited with ${code}`)));
-  });
-  const origin = url.replace(/\/$/, "");
-  const html = await (await fetch(url)).text();
-  const key = /"invokeKey":"([0-9a-f]+)"/.exec(html)[1];
+  const app = await startServe(env);
   async function invoke(cmd, args) {
-    const res = await fetch(`${origin}/__kithra_ipc/${encodeURIComponent(cmd)}`, {
-      method: "POST",
-      headers: {
-        Origin: origin,
-        "Content-Type": "application/json",
-        "Kithra-Callback": "1",
-        "Kithra-Error": "2",
-        "Kithra-Invoke-Key": key,
-      },
-      body: JSON.stringify(args),
-    });
+    const res = await app.post(cmd, JSON.stringify(args));
     return { ok: res.headers.get("Kithra-Invoke-Status") === "ok", value: await res.json() };
   }
-  return { invoke, stop: () => child.kill() };
+  return { invoke, stop: app.stop };
 }
 
 // Every file under `dir`, as bytes.

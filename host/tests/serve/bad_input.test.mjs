@@ -1,59 +1,34 @@
 // kithra-serve under bad input from this machine, sent as raw bytes: every request gets a clear
 // refusal, nothing is held in memory, and ordinary requests are still answered afterwards.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { connect } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-const SERVE = process.env.KITHRA_SERVE_BIN ?? new URL("../../../build/kithra-serve", import.meta.url).pathname;
+import { startServe } from "../serve_harness.mjs";
 
+let app;
 let child;
 let root;
-let origin;
-let key;
 
 before(async () => {
   root = mkdtempSync(join(tmpdir(), "kithra-serve-input-"));
-  child = spawn(SERVE, ["--port", "0", "--max-body", String(8 << 20)], {
-    env: { ...process.env, XDG_DATA_HOME: join(root, "data"), XDG_STATE_HOME: join(root, "state") },
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  const url = await new Promise((resolve, reject) => {
-    let out = "";
-    child.stdout.setEncoding("utf8");
-    child.stdout.on("data", (chunk) => {
-      out += chunk;
-      if (out.includes("\n")) resolve(out.split("\n")[0]);
-    });
-    child.on("exit", (code) => reject(new Error(`kithra-serve exited with ${code}`)));
-  });
-  origin = url.replace(/\/$/, "");
-  key = /"invokeKey":"([0-9a-f]+)"/.exec(await (await fetch(url)).text())[1];
+  app = await startServe({ ...process.env, XDG_DATA_HOME: join(root, "data"), XDG_STATE_HOME: join(root, "state") }, [
+    "--max-body",
+    String(8 << 20),
+  ]);
+  child = app.child;
 });
 
 after(() => {
-  child?.kill();
+  app?.stop();
   rmSync(root, { recursive: true, force: true });
 });
 
-const port = () => Number(new URL(origin).port);
-
-function invoke(cmd, body) {
-  return fetch(`${origin}/__kithra_ipc/${encodeURIComponent(cmd)}`, {
-    method: "POST",
-    headers: {
-      Origin: origin,
-      "Content-Type": "application/json",
-      "Kithra-Callback": "1",
-      "Kithra-Error": "2",
-      "Kithra-Invoke-Key": key,
-    },
-    body,
-  });
-}
+const port = () => Number(new URL(app.origin).port);
+const invoke = (cmd, body) => app.post(cmd, body);
 
 async function stillAnswers() {
   const res = await invoke("plugin:app|name", "{}");
