@@ -1,4 +1,8 @@
+import { useMemo } from "react";
+
 import { useT } from "../i18n";
+import { ConstellationView } from "./graph/ConstellationView";
+import { catColorMap } from "./tags/tagRules";
 import type { WorkspaceStore } from "./store";
 import { useWorkspace } from "./useWorkspace";
 
@@ -9,6 +13,7 @@ const VIEW_NAMES = { graph: "关系图谱", contacts: "人脉列表", insights: 
 export function MainArea({ store }: { store: WorkspaceStore }) {
   const { t } = useT();
   const s = useWorkspace(store);
+  const catColor = useMemo(() => catColorMap(s.categories), [s.categories]);
   let body;
   if (s.loading && s.loadError) {
     body = (
@@ -47,10 +52,21 @@ export function MainArea({ store }: { store: WorkspaceStore }) {
         </div>
       </div>
     );
-  } else {
-    // The views arrive with their own work; until then each slot says what it will hold.
+  } else if (s.view === "graph") {
     body = (
-      <div key={s.view === "graph" ? "graph" : "list"} className={s.view === "graph" ? "view" : "view fade-up"}>
+      <div key="graph" className="view">
+        <ConstellationView
+          contacts={s.contacts}
+          categories={s.categories}
+          catColor={catColor}
+          onSelect={(c) => store.select(c)}
+        />
+      </div>
+    );
+  } else {
+    // The list views arrive with their own work; until then each slot says what it will hold.
+    body = (
+      <div key="list" className="view fade-up">
         <div className="main-center view-note">
           {VIEW_NAMES[s.view]} · {s.contacts.length}
         </div>

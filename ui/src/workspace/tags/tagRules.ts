@@ -53,3 +53,10 @@ export function contactColor(
 export function tint(color: string, percent: number): string {
   return `color-mix(in srgb, ${color} ${percent}%, transparent)`;
 }
+
+/** Tag id → colour, as the views colour contacts. */
+export function catColorMap(categories: readonly Pick<Category, "id" | "color">[]): Record<string, string> {
+  const map: Record<string, string> = {};
+  for (const c of categories) map[c.id] = c.color;
+  return map;
+}

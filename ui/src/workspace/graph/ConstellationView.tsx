@@ -1,0 +1,178 @@
+// The constellation: a canvas drawn every display refresh from the scene, with the search box, the
+// tag legend and the control bar over it. The scene and the painter hold all the rules.
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+
+import type { Category, Contact } from "../../data/records";
+import { canvasColourReader, rgbaOf } from "./colour";
+import { ControlBar, type GraphMenu } from "./ControlBar";
+import { byStrength, drawnContacts, nextPage, previousPage } from "./drawn";
+import { GraphSearch } from "./GraphSearch";
+import { loadCanvasFonts } from "./fonts";
+import { Painter } from "./painter";
+import { GraphScene, MODES, type Mode } from "./scene";
+import { TagLegend } from "./TagLegend";
+import "./graph.css";
+
+export function ConstellationView({
+  contacts,
+  categories,
+  catColor,
+  onSelect,
+}: {
+  contacts: readonly Contact[];
+  categories: readonly Category[];
+  catColor: Readonly<Record<string, string>>;
+  onSelect: (contact: Contact) => void;
+}) {
+  const [scene] = useState(() => new GraphScene());
+  const [mode, setMode] = useState<Mode>("rotate");
+  const [depth, setDepth] = useState(1);
+  const [batch, setBatch] = useState(100);
+  const [pageStart, setPageStart] = useState(0);
+  const [filter, setFilter] = useState<string | null>(null);
+  const [menu, setMenu] = useState<GraphMenu>(null);
+  const canvasRef = useRef<HTMLCanvasElement>(null);
+  const boxRef = useRef<HTMLDivElement>(null);
+  // What the frame loop reads without restarting on every change.
+  const frameInputs = useRef({ catColor, filter });
+  const select = useRef(onSelect);
+  useLayoutEffect(() => {
+    frameInputs.current = { catColor, filter };
+    select.current = onSelect;
+  });
+
+  const sorted = useMemo(() => byStrength(contacts), [contacts]);
+  const drawn = useMemo(() => drawnContacts(sorted, { batch, pageStart, filter }), [sorted, batch, pageStart, filter]);
+
+  useLayoutEffect(() => {
+    scene.rebuild(drawn.contacts, depth, Date.now());
+    loadCanvasFonts(scene.nodes);
+  }, [scene, drawn.contacts, depth]);
+
+  useEffect(() => {
+    scene.setMode(mode);
+  }, [scene, mode]);
+
+  // Size: the canvas buffer follows its box at the device's pixel ratio.
+  useEffect(() => {
+    const box = boxRef.current;
+    const canvas = canvasRef.current;
+    if (!box || !canvas) return;
+    const fit = () => {
+      const { width, height } = box.getBoundingClientRect();
+      const dpr = window.devicePixelRatio || 1;
+      canvas.width = Math.max(1, Math.round(width * dpr));
+      canvas.height = Math.max(1, Math.round(height * dpr));
+      canvas.style.width = `${width}px`;
+      canvas.style.height = `${height}px`;
+      scene.resize(width, height);
+    };
+    fit();
+    const observer = new ResizeObserver(fit);
+    observer.observe(box);
+    return () => observer.disconnect();
+  }, [scene]);
+
+  // The frame loop, paused while the page cannot be seen.
+  useEffect(() => {
+    const canvas = canvasRef.current;
+    const ctx = canvas?.getContext("2d") ?? null;
+    const painter = ctx ? new Painter(ctx, rgbaOf(canvasColourReader(ctx))) : null;
+    let frame = 0;
+    let pointer = false;
+    const draw = () => {
+      frame = requestAnimationFrame(draw);
+      scene.advance();
+      painter?.paint(scene, { ...frameInputs.current, dpr: window.devicePixelRatio || 1, now: performance.now() });
+      scene.endFrame();
+      const wantPointer = scene.pointerCursor();
+      if (canvas && wantPointer !== pointer) {
+        pointer = wantPointer;
+        canvas.style.cursor = pointer ? "pointer" : "";
+      }
+    };
+    const visibility = () => {
+      cancelAnimationFrame(frame);
+      if (document.visibilityState !== "hidden") frame = requestAnimationFrame(draw);
+    };
+    visibility();
+    document.addEventListener("visibilitychange", visibility);
+    return () => {
+      cancelAnimationFrame(frame);
+      document.removeEventListener("visibilitychange", visibility);
+    };
+  }, [scene]);
+
+  // The wheel zooms the picture instead of scrolling anything.
+  useEffect(() => {
+    const canvas = canvasRef.current;
+    if (!canvas) return;
+    const onWheel = (e: WheelEvent) => {
+      e.preventDefault();
+      scene.wheel(local(canvas, e), e.deltaY);
+    };
+    canvas.addEventListener("wheel", onWheel, { passive: false });
+    return () => canvas.removeEventListener("wheel", onWheel);
+  }, [scene]);
+
+  const toggleFilter = (id: string | null) => setFilter(id);
+
+  return (
+    <div className="graph" ref={boxRef}>
+      <canvas
+        ref={canvasRef}
+        className="graph-canvas"
+        data-testid="graph-canvas"
+        aria-label="关系图谱"
+        onPointerDown={(e) => {
+          e.currentTarget.setPointerCapture(e.pointerId);
+          scene.press(local(e.currentTarget, e));
+        }}
+        onPointerMove={(e) => scene.move(local(e.currentTarget, e))}
+        onPointerUp={(e) => {
+          const contact = scene.release(local(e.currentTarget, e));
+          if (e.currentTarget.hasPointerCapture(e.pointerId)) e.currentTarget.releasePointerCapture(e.pointerId);
+          if (contact) select.current(contact);
+        }}
+        onPointerCancel={() => scene.leave()}
+        onPointerLeave={() => scene.leave()}
+      />
+      <GraphSearch
+        contacts={contacts}
+        catColor={catColor}
+        onPick={(c) => {
+          select.current(c);
+          scene.locate(c.id, performance.now());
+        }}
+      />
+      {categories.length > 0 && <TagLegend categories={categories} filter={filter} onToggle={toggleFilter} />}
+      <ControlBar
+        drawn={drawn}
+        filter={filter}
+        mode={mode}
+        depth={depth}
+        batch={batch}
+        menu={menu}
+        onReset={() => scene.fit()}
+        onMode={() => setMode(MODES[(MODES.indexOf(mode) + 1) % MODES.length]!)}
+        onMenu={setMenu}
+        onDepth={(d) => {
+          setDepth(d);
+          setMenu(null);
+        }}
+        onBatch={(b) => {
+          setBatch(b);
+          setPageStart(0);
+          setMenu(null);
+        }}
+        onPrevious={() => setPageStart(previousPage(drawn.start, drawn.total, batch))}
+        onNext={() => setPageStart(nextPage(drawn.start, drawn.total, batch))}
+      />
+    </div>
+  );
+}
+
+function local(canvas: HTMLCanvasElement, e: { clientX: number; clientY: number }) {
+  const rect = canvas.getBoundingClientRect();
+  return { x: e.clientX - rect.left, y: e.clientY - rect.top };
+}

@@ -1,0 +1,69 @@
+import { useMemo, useState } from "react";
+
+import type { Contact } from "../../data/records";
+import { Icon } from "../../ui/Icon";
+import { contactColor, tint } from "../tags/tagRules";
+import { searchMatches } from "./drawn";
+
+/** The search box over the graph: up to six matches among all contacts, strongest first. */
+export function GraphSearch({
+  contacts,
+  catColor,
+  onPick,
+}: {
+  contacts: readonly Contact[];
+  catColor: Readonly<Record<string, string>>;
+  onPick: (contact: Contact) => void;
+}) {
+  const [text, setText] = useState("");
+  const matches = useMemo(() => searchMatches(contacts, text), [contacts, text]);
+  return (
+    <div className="graph-search">
+      <label className="graph-search-box glass">
+        <Icon name="search" size={15} stroke={2} />
+        <input
+          type="text"
+          value={text}
+          placeholder="搜索并定位到某人…"
+          aria-label="搜索并定位到某人…"
+          onChange={(e) => setText(e.target.value)}
+        />
+        {text !== "" && (
+          <button type="button" className="graph-search-clear" aria-label="清除搜索" onClick={() => setText("")}>
+            ✕
+          </button>
+        )}
+      </label>
+      {matches.length > 0 && (
+        <ul className="graph-results glass-strong fade-up" role="listbox" aria-label="搜索结果">
+          {matches.map((c) => {
+            const colour = contactColor(c, catColor);
+            return (
+              <li key={c.id} role="option" aria-selected={false}>
+                <button
+                  type="button"
+                  className="graph-result"
+                  onClick={() => {
+                    setText("");
+                    onPick(c);
+                  }}
+                >
+                  <span
+                    className="graph-result-avatar"
+                    style={{
+                      background: `radial-gradient(circle at 35% 30%, ${colour}, ${tint(colour, 60)})`,
+                    }}
+                  >
+                    {c.name ? Array.from(c.name)[0] : "·"}
+                  </span>
+                  <span className="graph-result-name">{c.name || "—"}</span>
+                  <span className="graph-result-strength">{c.strength}</span>
+                </button>
+              </li>
+            );
+          })}
+        </ul>
+      )}
+    </div>
+  );
+}

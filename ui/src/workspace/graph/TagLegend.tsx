@@ -1,0 +1,44 @@
+import type { Category } from "../../data/records";
+import { tagDisplayName, tint } from "../tags/tagRules";
+
+/** The tags and their colours; a tag pressed filters the graph to it, pressed again clears it. */
+export function TagLegend({
+  categories,
+  filter,
+  onToggle,
+}: {
+  categories: readonly Category[];
+  filter: string | null;
+  onToggle: (id: string | null) => void;
+}) {
+  return (
+    <div className="graph-legend glass fade-up">
+      <div className="graph-legend-head">
+        <span>关系分类</span>
+        {filter !== null && (
+          <button type="button" className="graph-legend-clear" onClick={() => onToggle(null)}>
+            清除
+          </button>
+        )}
+      </div>
+      {categories.map((cat) => {
+        const on = filter === cat.id;
+        return (
+          <button
+            key={cat.id}
+            type="button"
+            aria-pressed={on}
+            className={`graph-legend-row${on ? " on" : ""}${filter !== null && !on ? " faded" : ""}`}
+            onClick={() => onToggle(on ? null : cat.id)}
+          >
+            <span
+              className="graph-legend-dot"
+              style={{ background: cat.color, boxShadow: `0 0 8px ${tint(cat.color, 53)}` }}
+            />
+            <span className="graph-legend-name">{tagDisplayName(cat)}</span>
+          </button>
+        );
+      })}
+    </div>
+  );
+}
