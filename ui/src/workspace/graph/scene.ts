@@ -1,7 +1,7 @@
 // Everything the graph remembers while it is on screen, and what the pointer, the wheel and the
 // clock do to it. No drawing and no DOM here: the view feeds it events, the painter reads it.
 import type { Contact } from "../../data/records";
-import { layoutStep } from "./layoutStep";
+import { layoutStep, settle } from "./layoutStep";
 import { buildNodes, type GraphNode } from "./nodes";
 import {
   centreOn,
@@ -77,7 +77,7 @@ export class GraphScene {
   /** New nodes for the drawn contacts: settled, still, fitted, with fresh pulses. */
   rebuild(drawn: readonly Contact[], depth: number, now: number): void {
     const nodes = buildNodes(drawn, this.nodes, depth, now, this.random);
-    for (let i = 0; i < SETTLE_STEPS; i++) layoutStep(nodes);
+    settle(nodes, SETTLE_STEPS);
     for (const n of nodes) {
       n.vx = 0;
       n.vy = 0;
