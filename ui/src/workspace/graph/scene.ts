@@ -54,6 +54,8 @@ export function makeStars(random: () => number): Star[] {
 
 export class GraphScene {
   nodes: GraphNode[] = [];
+  /** How many of the nodes are contacts (the rest illustrate the outer degrees). */
+  contactCount = 0;
   view: ViewTransform = { x: 0, y: 0, s: 1 };
   angle = 0;
   inertia: Point = { x: 0, y: 0 };
@@ -83,6 +85,7 @@ export class GraphScene {
       n.vy = 0;
     }
     this.nodes = nodes;
+    this.contactCount = drawn.length;
     this.fit();
     this.pulses =
       nodes.length === 0
