@@ -8,6 +8,7 @@ import { isDesktopHost } from "../data/host";
 import { handleShortcut } from "./commands";
 import { MainArea } from "./MainArea";
 import { PendingDialog } from "./PendingDialog";
+import { PendingPanel } from "./PendingPanel";
 import { Sidebar } from "./Sidebar";
 import { WorkspaceStore, type Session } from "./store";
 import { ToastView } from "./ToastView";
@@ -65,6 +66,7 @@ export function Workspace({ session, deviceId }: { session: Session | null; devi
     <div className="workspace app-bg">
       <Sidebar store={store} />
       <MainArea store={store} />
+      {s.selected && <PendingPanel contact={s.selected} onClose={() => store.select(null)} />}
       {s.tagManagerOpen && <PendingDialog title="管理分类" onClose={() => store.open("tagManagerOpen", false)} />}
       {s.syncSettingsOpen && s.dataSource?.supportsLocalSync && (
         <PendingDialog title="同步设置" onClose={() => store.closeSyncSettings()} />
