@@ -2,6 +2,7 @@ import { useMemo } from "react";
 
 import { useT } from "../i18n";
 import { ConstellationView } from "./graph/ConstellationView";
+import { InsightsView } from "./insights/InsightsView";
 import { catColorMap } from "./tags/tagRules";
 import type { WorkspaceStore } from "./store";
 import { useWorkspace } from "./useWorkspace";
@@ -60,6 +61,17 @@ export function MainArea({ store }: { store: WorkspaceStore }) {
           categories={s.categories}
           catColor={catColor}
           onSelect={(c) => store.select(c)}
+        />
+      </div>
+    );
+  } else if (s.view === "insights") {
+    body = (
+      <div key="insights" className="view insights-view">
+        <InsightsView
+          contacts={s.contacts}
+          onSelect={(c) => store.select(c)}
+          onLog={(id) => void store.logContact(id)}
+          ask={store.ask}
         />
       </div>
     );

@@ -9,6 +9,7 @@ import { handleShortcut } from "./commands";
 import { MainArea } from "./MainArea";
 import { PendingDialog } from "./PendingDialog";
 import { PendingPanel } from "./PendingPanel";
+import { askAssistant } from "./assistant/askAssistant";
 import { Sidebar } from "./Sidebar";
 import { WorkspaceStore, type Session } from "./store";
 import { ToastView } from "./ToastView";
@@ -25,6 +26,7 @@ export function Workspace({ session, deviceId }: { session: Session | null; devi
           fallbackReason: dataSourceFallbackReason,
           deviceId,
           signOut: () => void cloudClient().auth.signOut(),
+          ask: (task, extra) => askAssistant(cloudClient(), task, extra),
         },
         session,
       ),

@@ -2,6 +2,7 @@
 // loading and refreshing, optimistic edits with their rollback, toasts, the open dialogs, and the
 // sync and encryption actions. Components read it with useSyncExternalStore and call its methods;
 // none of them touches a data source.
+import type { AssistantResult, AssistantTask } from "./assistant/askAssistant";
 import type { DataSource, SyncMode } from "../data/dataSource";
 import {
   errorMessage,
@@ -62,6 +63,8 @@ export interface WorkspaceDeps {
   /** The device's own user id, for use without an account. */
   deviceId: string;
   signOut: () => void;
+  /** The assistant; without it every request reads as signed out. */
+  ask?: (task: AssistantTask, extra: Record<string, unknown>) => Promise<AssistantResult>;
   now?: () => number;
   warn?: (...args: unknown[]) => void;
 }
@@ -388,6 +391,10 @@ export class WorkspaceStore {
       () => "批量归类失败，已撤销",
     );
   };
+
+  /** A request to the assistant; failures come back as reasons. */
+  ask = (task: AssistantTask, extra: Record<string, unknown>): Promise<AssistantResult> =>
+    this.deps.ask ? this.deps.ask(task, extra) : Promise.resolve({ ok: false, reason: "unauth" });
 
   logContact = async (id: string) => {
     const listed = this.state.contacts.find((c) => c.id === id);
