@@ -118,7 +118,9 @@ test("Ctrl+1, 2 and 3 switch the views, Ctrl+K and Ctrl+F the palette, Ctrl+N a 
 test("signing up through the overlay, signing out, and resetting the password", async ({ page }) => {
   const email = `e2e-${crypto.randomUUID()}@example.test`;
   await fresh(page);
-  // A contact kept on this device before there was an account, written through the real bridge.
+  // A contact kept on this device before there was an account, written through the real bridge
+  // once the workspace has opened its store.
+  await expect(page.getByText("还没有联系人")).toBeVisible();
   await page.evaluate(async () => {
     const invoke = window.__KITHRA_IPC__!.invoke;
     const device = localStorage.getItem("kithra_device_id");
@@ -130,7 +132,7 @@ test("signing up through the overlay, signing out, and resetting the password", 
     });
   });
   await page.keyboard.press("Control+R");
-  await expect(page.getByText("关系图谱 · 1")).toBeVisible();
+  await expect(page.getByRole("toolbar", { name: "图谱控制" })).toContainText("共 1 位");
   await signUp(page, email);
   await expect(page.getByRole("heading", { name: "登录" })).toHaveCount(0);
   // Signing in claimed the device's rows for the account and sent them to the cloud.
