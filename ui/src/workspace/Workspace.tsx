@@ -10,6 +10,7 @@ import { MainArea } from "./MainArea";
 import { PendingDialog } from "./PendingDialog";
 import { PendingPanel } from "./PendingPanel";
 import { askAssistant } from "./assistant/askAssistant";
+import { SyncSettingsPanel } from "./sync/SyncSettingsPanel";
 import { Sidebar } from "./Sidebar";
 import { WorkspaceStore, type Session } from "./store";
 import { ToastView } from "./ToastView";
@@ -71,7 +72,20 @@ export function Workspace({ session, deviceId }: { session: Session | null; devi
       {s.selected && <PendingPanel contact={s.selected} onClose={() => store.select(null)} />}
       {s.tagManagerOpen && <PendingDialog title="管理分类" onClose={() => store.open("tagManagerOpen", false)} />}
       {s.syncSettingsOpen && s.dataSource?.supportsLocalSync && (
-        <PendingDialog title="同步设置" onClose={() => store.closeSyncSettings()} />
+        <SyncSettingsPanel
+          mode={s.syncMode}
+          pending={s.pending}
+          syncing={s.refreshing}
+          progress={s.syncProgress}
+          e2ee={s.e2ee}
+          busy={s.e2eeBusy}
+          onSetMode={(mode) => void store.setSyncMode(mode)}
+          onSyncNow={() => void store.syncNow()}
+          onEnableE2EE={(passphrase) => void store.enableE2EE(passphrase)}
+          onUnlockE2EE={(passphrase) => void store.unlockE2EE(passphrase)}
+          onDisableE2EE={() => void store.disableE2EE()}
+          onClose={() => store.closeSyncSettings()}
+        />
       )}
       {s.newContactOpen && <PendingDialog title="新建联系人" onClose={() => store.open("newContactOpen", false)} />}
       <ToastView toast={s.toast} />

@@ -3,6 +3,7 @@
 // sync and encryption actions. Components read it with useSyncExternalStore and call its methods;
 // none of them touches a data source.
 import type { AssistantResult, AssistantTask } from "./assistant/askAssistant";
+import { pushProgress } from "./sync/syncRules";
 import type { DataSource, SyncMode } from "../data/dataSource";
 import {
   errorMessage,
@@ -52,6 +53,8 @@ export interface WorkspaceState {
   pending: number;
   e2ee: { enabled: boolean; unlocked: boolean };
   e2eeBusy: boolean;
+  /** While a sync now runs: how much of what was pending when it started has gone, 0 to 1. */
+  syncProgress: number | null;
   lastRefresh: number;
   session: Session | null;
 }
@@ -72,6 +75,7 @@ export interface WorkspaceDeps {
 export const TOAST_MS = 2600;
 export const NOTIFY_DELAY_MS = 800;
 export const FOCUS_REFRESH_AFTER_MS = 15000;
+export const PROGRESS_POLL_MS = 300;
 
 export interface NewContactForm {
   name: string;
@@ -122,6 +126,7 @@ export class WorkspaceStore {
       pending: 0,
       e2ee: { enabled: false, unlocked: false },
       e2eeBusy: false,
+      syncProgress: null,
       lastRefresh: this.now(),
       session,
     };
@@ -541,8 +546,24 @@ export class WorkspaceStore {
   syncNow = async (): Promise<void> => {
     const ds = this.state.dataSource;
     if (!ds?.syncNow) return;
-    this.set({ refreshing: true });
+    await this.refreshPending();
+    const atStart = this.state.pending;
+    this.set({ refreshing: true, syncProgress: 0 });
+    // The count falls as the rows go; follow it for the progress bar while the pass runs.
+    let running = true;
+    const follow = async () => {
+      while (running) {
+        await new Promise((r) => setTimeout(r, PROGRESS_POLL_MS));
+        if (!running) return;
+        await this.refreshPending();
+        if (running) this.set({ syncProgress: pushProgress(atStart, this.state.pending) });
+      }
+    };
+    const following = follow();
     await ds.syncNow(this.uid).catch(() => {});
+    running = false;
+    await following;
+    this.set({ syncProgress: null });
     await this.refresh(true);
     await this.refreshPending();
     this.showToast("已同步");
