@@ -1,7 +1,15 @@
 import { describe, expect, test } from "vitest";
 
 import type { Contact } from "../../data/records";
-import { clickHeader, clickRow, headerChecked, shownRows } from "./peopleRules";
+import {
+  clickHeader,
+  clickRow,
+  countLine,
+  headerChecked,
+  roleAndCompany,
+  shownRows,
+  strengthFill,
+} from "./peopleRules";
 
 const person = (id: string, strength: number, over: Partial<Contact> = {}) =>
   ({
@@ -21,12 +29,13 @@ const people = [
   person("B", 80, { city: "上海", resource_tags: "投资 人脉" }),
   person("C", 40, { industry: "Finance", email: "c@x.io" }),
   person("D", 60),
+  person("E", 40, { role: "", company: "" }),
 ];
 
 describe("shown rows", () => {
   test.each([
-    ["", ["B", "D", "A", "C"]],
-    ["   ", ["B", "D", "A", "C"]],
+    ["", ["B", "D", "A", "C", "E"]],
+    ["   ", ["B", "D", "A", "C", "E"]],
     ["ACME", ["A"]],
     ["engineer acme", ["A"]],
     ["  finance ", ["C"]],
@@ -35,6 +44,9 @@ describe("shown rows", () => {
     ["13800000000", []],
     ["c@x.io", []],
     ["golf", []],
+    // Joined values: an inner space can run from one field into the next.
+    ["ltd 40", []],
+    ["engineer  acme", []],
   ])("%j → %j", (search, ids) => expect(shownRows(people, search).map((c) => c.id)).toEqual(ids));
 
   test("a contact replaced by an edit is searched by its new values", () => {
@@ -42,6 +54,30 @@ describe("shown rows", () => {
     expect(shownRows(people, "berlin")).toEqual([]);
     expect(shownRows(edited, "berlin").map((c) => c.id)).toEqual(["D"]);
   });
+});
+
+describe("what a row and the header say", () => {
+  test.each([
+    [5, 5, "共 5 位联系人"],
+    [0, 5, "0 / 5 位"],
+    [2, 5, "2 / 5 位"],
+    [0, 0, "共 0 位联系人"],
+  ])("%i of %i shown → %s", (shown, all, line) => expect(countLine(shown, all)).toBe(line));
+
+  test.each([
+    [{ role: "Engineer", company: "Acme" }, "Engineer · Acme"],
+    [{ role: null, company: "Acme" }, "Acme"],
+    [{ role: "CTO", company: "" }, "CTO"],
+    [{ role: "", company: null }, "—"],
+  ])("%j → %s", (c, text) => expect(roleAndCompany(c)).toBe(text));
+
+  test.each([
+    [0, 4],
+    [3, 4],
+    [4, 4],
+    [5, 5],
+    [100, 100],
+  ])("strength %i fills %i%%", (s, fill) => expect(strengthFill(s)).toBe(fill));
 });
 
 describe("selection", () => {
@@ -54,6 +90,12 @@ describe("selection", () => {
     expect(headerChecked(shown, next)).toBe(true);
     expect([...clickHeader(shown, new Set(["A", "D", "B"]))]).toEqual([]);
     expect(headerChecked([], new Set())).toBe(false);
+  });
+
+  test("with no row shown the header box is unticked and clicking it empties the selection", () => {
+    const selected = new Set(["A", "B"]);
+    expect(headerChecked([], selected)).toBe(false);
+    expect([...clickHeader([], selected)]).toEqual([]);
   });
 
   test("a row's box toggles that contact and keeps the order of insertion", () => {
