@@ -1,24 +1,9 @@
 // Stands in the slot of a dialog that is still being built: says so, and closes like the real one.
-import { useEffect } from "react";
+import { Backdrop } from "../ui/Backdrop";
 
-export function PendingDialog({
-  title,
-  onClose,
-  closeOnEscape = false,
-}: {
-  title: string;
-  onClose: () => void;
-  /** For a layer that owns Escape itself (the palette). */
-  closeOnEscape?: boolean;
-}) {
-  useEffect(() => {
-    if (!closeOnEscape) return;
-    const onKey = (e: KeyboardEvent) => e.key === "Escape" && onClose();
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [closeOnEscape, onClose]);
+export function PendingDialog({ title, onClose }: { title: string; onClose: () => void }) {
   return (
-    <div className="dialog-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
+    <Backdrop onClose={onClose}>
       <div className="dialog-note glass-strong fade-up" role="dialog" aria-label={title}>
         <div className="dialog-note-title">{title}</div>
         <p className="dialog-note-text">即将推出</p>
@@ -26,6 +11,6 @@ export function PendingDialog({
           关闭
         </button>
       </div>
-    </div>
+    </Backdrop>
   );
 }

@@ -50,6 +50,7 @@ describe("highlight", () => {
     ["typing after three downs goes back to the first", [down(9), down(9), down(9), { type: "type", query: "a" }], 0],
     ["opening again starts at the first", [down(5), down(5), { type: "open" }], 0],
     ["no rows stays at the first", [down(0)], 0],
+    ["the pointer highlights its row, the arrows go on from there", [{ type: "hover", index: 3 }, down(5)], 4],
   ])("%s", (_, events, highlight) => expect(events.reduce(paletteStep, CLOSED).highlight).toBe(highlight));
 
   test("opening empties the query", () => {

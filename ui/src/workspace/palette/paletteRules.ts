@@ -31,11 +31,18 @@ export interface PaletteState {
   highlight: number;
 }
 
-export type PaletteEvent = { type: "open" } | { type: "type"; query: string } | { type: "down" | "up"; rows: number };
+export type PaletteEvent =
+  | { type: "open" }
+  | { type: "type"; query: string }
+  | { type: "down" | "up"; rows: number }
+  | { type: "hover"; index: number };
 
 export const CLOSED: PaletteState = { query: "", highlight: 0 };
 
-/** Opening and every change of the query highlight the first row; the arrows stop at the ends. */
+/**
+ * Opening and every change of the query highlight the first row; the arrows stop at the ends; the
+ * pointer highlights the row it moves onto.
+ */
 export function paletteStep(state: PaletteState, event: PaletteEvent): PaletteState {
   switch (event.type) {
     case "open":
@@ -46,5 +53,7 @@ export function paletteStep(state: PaletteState, event: PaletteEvent): PaletteSt
       return { ...state, highlight: Math.max(0, Math.min(state.highlight + 1, event.rows - 1)) };
     case "up":
       return { ...state, highlight: Math.max(0, state.highlight - 1) };
+    case "hover":
+      return { ...state, highlight: event.index };
   }
 }

@@ -81,9 +81,17 @@ export function tagCounts(contacts: readonly Pick<Contact, "category_id">[]): Re
   return counts;
 }
 
+// One map per tag list, so every view that colours contacts shares it and sees it change only
+// when the tags do.
+const colourMaps = new WeakMap<readonly Pick<Category, "id" | "color">[], Record<string, string>>();
+
 /** Tag id → colour, as the views colour contacts. */
 export function catColorMap(categories: readonly Pick<Category, "id" | "color">[]): Record<string, string> {
-  const map: Record<string, string> = {};
-  for (const c of categories) map[c.id] = c.color;
+  let map = colourMaps.get(categories);
+  if (!map) {
+    map = {};
+    for (const c of categories) map[c.id] = c.color;
+    colourMaps.set(categories, map);
+  }
   return map;
 }
