@@ -2,7 +2,7 @@ import type { Contact } from "../data/records";
 import { avatarFill, avatarInitial } from "./contactLook";
 import { contactColor } from "./tags/tagRules";
 
-/** A contact's round avatar in its contact colour; the size comes from the class. */
+/** A contact's round avatar in its contact colour; its size comes from the class given. */
 export function ContactAvatar({
   contact,
   catColor,
@@ -13,7 +13,11 @@ export function ContactAvatar({
   className: string;
 }) {
   return (
-    <span className={className} style={{ background: avatarFill(contactColor(contact, catColor)) }} aria-hidden="true">
+    <span
+      className={`contact-avatar ${className}`}
+      style={{ background: avatarFill(contactColor(contact, catColor)) }}
+      aria-hidden="true"
+    >
       {avatarInitial(contact.name)}
     </span>
   );
