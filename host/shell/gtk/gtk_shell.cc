@@ -11,6 +11,7 @@
 #include "../../core/ipc/invoke_key.h"
 #include "../../core/ipc/start_script.h"
 #include "../../core/languages.h"
+#include "../../core/window/rendering.h"
 #include "../shell.h"
 #include "app_scheme.h"
 #include "embedded_icon.h"
@@ -74,6 +75,7 @@ class GtkShell final : public Shell {
   gtk::MessageChannel channel_;
   WebKitWebView* view_ = nullptr;
   std::unique_ptr<gtk::GtkNativeWindow> main_window_;
+  Acceleration acceleration_ = Acceleration::Default;
 };
 
 WebKitWebContext* GtkShell::create_context(App& app) {
@@ -127,6 +129,11 @@ GtkWidget* GtkShell::create_window(const WindowConfig& config, WebKitWebContext*
   WebKitSettings* settings = webkit_settings_new_with_settings(
       "enable-developer-extras", KITHRA_DEVTOOLS ? TRUE : FALSE, "enable-javascript", TRUE,
       "enable-write-console-messages-to-stdout", debug_logging() ? TRUE : FALSE, nullptr);
+  if (acceleration_ == Acceleration::Off) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  } else if (acceleration_ == Acceleration::On) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+  }
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
                                        "settings", settings, "is-controlled-by-automation", automation, nullptr));
   g_object_unref(settings);
@@ -157,6 +164,7 @@ Result<int> GtkShell::run(App& app) {
   channel_ = {.router = &app.router(), .invoke_key = invoke_key_, .page = page, .view = nullptr, .page_origin = {}};
 
   // Automation (WebDriver) is opt-in and read once, at start.
+  acceleration_ = choose_acceleration(app.env()("KITHRA_HARDWARE_ACCELERATION"), has_render_node());
   const auto opt_in = app.env()("KITHRA_AUTOMATION");
   const bool automation = opt_in && *opt_in == "1";
 

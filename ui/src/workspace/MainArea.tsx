@@ -3,7 +3,6 @@ import { useCallback } from "react";
 import type { Contact } from "../data/records";
 import { useT } from "../i18n";
 import { ConstellationView } from "./graph/ConstellationView";
-import { PendingPanel } from "./PendingPanel";
 import { PeopleView } from "./people/PeopleView";
 import { catColorMap } from "./tags/tagRules";
 import type { WorkspaceStore } from "./store";
@@ -87,7 +86,6 @@ export function MainArea({ store }: { store: WorkspaceStore }) {
     <main className="main">
       {body}
       {!s.loading && s.view !== "graph" && <div className="caption">{CAPTIONS[s.view]}</div>}
-      {!s.loading && <PendingPanel contact={s.selected} onClose={() => select(null)} />}
     </main>
   );
 }

@@ -10,6 +10,7 @@ import { MainArea } from "./MainArea";
 import { NewContactDialog } from "./newcontact/NewContactDialog";
 import { QuickSearch } from "./palette/QuickSearch";
 import { PendingDialog } from "./PendingDialog";
+import { PendingPanel } from "./PendingPanel";
 import { Sidebar } from "./Sidebar";
 import { WorkspaceStore, type Session } from "./store";
 import { TagManager } from "./tags/TagManager";
@@ -72,6 +73,7 @@ export function Workspace({ session, deviceId }: { session: Session | null; devi
     <div className="workspace app-bg">
       <Sidebar store={store} />
       <MainArea store={store} />
+      {s.selected && <PendingPanel contact={s.selected} onClose={() => store.select(null)} />}
       {s.tagManagerOpen && (
         <TagManager
           categories={s.categories}

@@ -46,7 +46,7 @@ export function ConstellationView({
 
   useLayoutEffect(() => {
     scene.rebuild(drawn.contacts, depth, Date.now());
-    loadCanvasFonts(scene.nodes);
+    void loadCanvasFonts(scene.nodes);
   }, [scene, drawn.contacts, depth]);
 
   useEffect(() => {

@@ -1,7 +1,7 @@
 import { expect, test } from "vitest";
 
 import { newContactRecord } from "../../data/records";
-import { layoutStep, pairwiseLayoutStep } from "./layoutStep";
+import { layoutStep, pairwiseLayoutStep, settle } from "./layoutStep";
 import { buildNodes, type GraphNode } from "./nodes";
 
 /** A small deterministic random source, so a failing case can be replayed. */
@@ -54,6 +54,17 @@ test.each([
   }
   expect(positions(fast)).toEqual(positions(plain));
   if (pinned) expect(positions(fast)[7]).toEqual(positions(start)[7]);
+});
+
+test.each([
+  [300, 1, 6],
+  [400, 3, 7],
+])("%i contacts at depth %i (seed %i): a whole rebuild's settling equals the pairwise steps", (count, depth, seed) => {
+  const fast = network(count, depth, seed);
+  const plain = clone(fast);
+  settle(fast, 220);
+  for (let step = 0; step < 220; step++) pairwiseLayoutStep(plain);
+  expect(positions(fast)).toEqual(positions(plain));
 });
 
 test("a single contact settles on its ring above the core", () => {

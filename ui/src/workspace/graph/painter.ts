@@ -1,6 +1,7 @@
 // Draws one frame of the graph on a 2D canvas context from the scene as it stands. Nothing is kept
 // between frames except the colour cache.
 import { GRAPH, nodeColour, rgbaOf } from "./colour";
+import { visibleParts, worldViewBox } from "./cull";
 import { depthLabel, type GraphNode } from "./nodes";
 import type { GraphScene } from "./scene";
 
@@ -18,6 +19,14 @@ type Ctx = CanvasRenderingContext2D;
 type Rgba = ReturnType<typeof rgbaOf>;
 
 const TAU = 2 * Math.PI;
+/** Up to this many contacts, every node is drawn in full whatever its size on screen. */
+const MAX_EXACT = 300;
+/** On-screen radius (CSS pixels) under which a node's details cannot be seen. */
+const TINY_RADIUS = 2;
+// (Contacts are at least 12 units across, so a tiny node's labels would be under 2 pixels tall.)
+const DASH_MIDDLE = (u: number) => [5 * u, 6 * u];
+const DASH_LOW = (u: number) => [2.5 * u, 9 * u];
+const DASH_OUTER = (u: number) => [3 * u, 8 * u];
 const LINK_ALPHA = [0.4, 0.25, 0.15, 0.1, 0.07];
 const NODE_ALPHA = [0.85, 0.65, 0.45, 0.32, 0.22];
 const RINGS = [
@@ -52,24 +61,32 @@ export class Painter {
     this.rgba = rgba;
   }
 
-  /** Text kept upright while the picture turns. */
-  private text(str: string, x: number, y: number, angle: number): void {
-    const ctx = this.ctx;
-    ctx.save();
-    ctx.translate(x, y);
-    ctx.rotate(-angle);
-    ctx.fillText(str, 0, 0);
-    ctx.restore();
+  /** The picture's transform for this frame, from world units to device pixels. */
+  private world: DOMMatrix2DInit = { a: 1, b: 0, c: 0, d: 1, e: 0, f: 0 };
+
+  /**
+   * Moves the origin to a world point with the axes upright: the picture's scale without its turn.
+   * Drawing there with a plain scale is the same as turning back at that point, and cheaper to draw.
+   */
+  private upright(x: number, y: number): void {
+    const { a = 1, b = 0, c = 0, d = 1, e = 0, f = 0 } = this.world;
+    this.ctx.setTransform(this.uprightScale, 0, 0, this.uprightScale, a * x + c * y + e, b * x + d * y + f);
   }
 
-  private haloText(str: string, x: number, y: number, angle: number): void {
-    const ctx = this.ctx;
-    ctx.save();
-    ctx.translate(x, y);
-    ctx.rotate(-angle);
-    ctx.strokeText(str, 0, 0);
-    ctx.fillText(str, 0, 0);
-    ctx.restore();
+  private uprightScale = 1;
+
+  /** Text kept upright while the picture turns. */
+  private text(str: string, x: number, y: number): void {
+    this.upright(x, y);
+    this.ctx.fillText(str, 0, 0);
+    this.ctx.setTransform(this.world);
+  }
+
+  private haloText(str: string, x: number, y: number): void {
+    this.upright(x, y);
+    this.ctx.strokeText(str, 0, 0);
+    this.ctx.fillText(str, 0, 0);
+    this.ctx.setTransform(this.world);
   }
 
   private disc(x: number, y: number, r: number): void {
@@ -114,6 +131,8 @@ export class Painter {
     ctx.translate(width / 2 + panX, height / 2 + panY);
     ctx.scale(s, s);
     ctx.rotate(angle);
+    this.world = ctx.getTransform();
+    this.uprightScale = f.dpr * s;
 
     const nodes = scene.nodes;
     const byId = new Map<string, GraphNode>();
@@ -121,6 +140,10 @@ export class Painter {
     const colourOf = new Map<GraphNode, string>();
     for (const n of nodes) colourOf.set(n, nodeColour(n, f.catColor));
     const dim = (n: GraphNode) => (f.filter !== null && n.contact?.category_id !== f.filter ? 0.12 : 1);
+    // Beyond a page of contacts (a tag filter draws all of its tag), nodes smaller on screen than a
+    // few pixels are drawn plainly: their shading, letters and badges could not be seen anyway.
+    const many = scene.contactCount > MAX_EXACT;
+    const tiny = (n: GraphNode) => many && n.r * s < TINY_RADIUS;
 
     // Central glow.
     {
@@ -171,7 +194,7 @@ export class Painter {
       ctx.textAlign = "left";
       ctx.textBaseline = "middle";
       ctx.fillStyle = rgba(ring.colour, ring.alpha);
-      this.text(ring.label, ring.radius + 12, 0, angle);
+      this.text(ring.label, ring.radius + 12, 0);
     }
 
     // Links, with their pulses.
@@ -182,6 +205,9 @@ export class Painter {
       else pulsesOn.set(p.nodeId, [p.t]);
     }
     ctx.lineCap = "round";
+    const faintLinks = new Map<string, Path2D>();
+    // Links are drawn only where they may be seen; a wide margin keeps their ends and caps whole.
+    const inView = worldViewBox(scene.view, angle, scene.size, 40);
     for (const n of nodes) {
       const parent = n.parentId === null ? undefined : byId.get(n.parentId);
       const fx = parent ? parent.px : 0;
@@ -198,18 +224,34 @@ export class Painter {
       const l = Math.hypot(dx, dy) || 1;
       const cx = (fx + n.px) / 2 + (-dy / l) * 0.14 * l;
       const cy = (fy + n.py) / 2 + (dx / l) * 0.14 * l;
-      const grad = ctx.createLinearGradient(fx, fy, n.px, n.py);
-      grad.addColorStop(0, rgba(n.degree === 1 ? GRAPH.gold : c, 0.45 * g));
-      grad.addColorStop(1, rgba(c, g));
-      ctx.strokeStyle = grad;
-      ctx.lineWidth = ((n.degree === 1 ? 1 + (n.ds / 100) * 2.2 : 0.7) + (hovered ? 1 : 0)) * u;
-      if (n.degree === 1) ctx.setLineDash(high ? [] : middle ? [5 * u, 6 * u] : [2.5 * u, 9 * u]);
-      else ctx.setLineDash(n.degree === 2 ? [] : [3 * u, 8 * u]);
-      ctx.beginPath();
-      ctx.moveTo(fx, fy);
-      ctx.quadraticCurveTo(cx, cy, n.px, n.py);
-      ctx.stroke();
+      const parts = visibleParts([fx, fy, cx, cy, n.px, n.py], inView);
       const ts = pulsesOn.get(n.id);
+      if (parts.length === 0) continue;
+      if (tiny(n) && !hovered) {
+        // Too small to see its shading: one colour, drawn together with the links like it.
+        const width = n.degree === 1 ? 1 + Math.round((n.ds / 100) * 11) * 0.2 : 0.7;
+        const key = `${c}|${g.toFixed(2)}|${width}|${n.degree === 1 ? (high ? 0 : middle ? 1 : 2) : n.degree === 2 ? 0 : 3}`;
+        const path = faintLinks.get(key) ?? new Path2D();
+        faintLinks.set(key, path);
+        for (const [x0, y0, qx, qy, x1, y1] of parts) {
+          path.moveTo(x0, y0);
+          path.quadraticCurveTo(qx, qy, x1, y1);
+        }
+      } else {
+        const grad = ctx.createLinearGradient(fx, fy, n.px, n.py);
+        grad.addColorStop(0, rgba(n.degree === 1 ? GRAPH.gold : c, 0.45 * g));
+        grad.addColorStop(1, rgba(c, g));
+        ctx.strokeStyle = grad;
+        ctx.lineWidth = ((n.degree === 1 ? 1 + (n.ds / 100) * 2.2 : 0.7) + (hovered ? 1 : 0)) * u;
+        if (n.degree === 1) ctx.setLineDash(high ? [] : middle ? DASH_MIDDLE(u) : DASH_LOW(u));
+        else ctx.setLineDash(n.degree === 2 ? [] : DASH_OUTER(u));
+        ctx.beginPath();
+        for (const [x0, y0, qx, qy, x1, y1] of parts) {
+          ctx.moveTo(x0, y0);
+          ctx.quadraticCurveTo(qx, qy, x1, y1);
+        }
+        ctx.stroke();
+      }
       if (ts) {
         for (const t of ts) {
           const a = Math.sin(Math.PI * t) * (n.degree === 1 ? 0.85 : 0.4);
@@ -220,6 +262,13 @@ export class Painter {
           ctx.fill();
         }
       }
+    }
+    for (const [key, path] of faintLinks) {
+      const [c, g, width, dash] = key.split("|");
+      ctx.strokeStyle = rgba(c!, 0.7 * Number(g));
+      ctx.lineWidth = Number(width) * u;
+      ctx.setLineDash([[], DASH_MIDDLE(u), DASH_LOW(u), DASH_OUTER(u)][Number(dash)]!);
+      ctx.stroke(path);
     }
     ctx.setLineDash([]);
 
@@ -246,13 +295,36 @@ export class Painter {
       ctx.textAlign = "center";
       ctx.textBaseline = "middle";
       ctx.fillStyle = GRAPH.background;
-      this.text("我", 0, 0, angle);
+      this.text("我", 0, 0);
     }
 
-    // Nodes.
+    // Nodes: first the tiny ones as plain dots, one path per colour, then the rest in full.
     const dragged = scene.drag?.id ?? null;
+    const plain = (n: GraphNode) => tiny(n) && scene.hovered !== n.id && dragged !== n.id && scene.located?.id !== n.id;
+    // Off screen: beyond the view by more than its glow, ripple and labels reach.
+    const away = (n: GraphNode) => {
+      const m = 5 * n.r + 120 * u;
+      return n.px < inView.left - m || n.px > inView.right + m || n.py < inView.top - m || n.py > inView.bottom + m;
+    };
+    if (many) {
+      const dots = new Map<string, Path2D>();
+      for (const n of nodes) {
+        if (!plain(n) || away(n)) continue;
+        const a = (n.degree === 1 ? 1 : (NODE_ALPHA[n.degree - 2] ?? 0.22)) * dim(n);
+        const key = rgba(colourOf.get(n)!, 0.85 * a);
+        const path = dots.get(key) ?? new Path2D();
+        dots.set(key, path);
+        path.moveTo(n.px + n.r, n.py);
+        path.arc(n.px, n.py, n.r, 0, TAU);
+      }
+      for (const [colour, path] of dots) {
+        ctx.fillStyle = colour;
+        ctx.fill(path);
+      }
+    }
     ctx.lineJoin = "round";
     for (const n of nodes) {
+      if ((many && plain(n)) || away(n)) continue;
       const c = colourOf.get(n)!;
       const q = dim(n);
       const emphasised = scene.hovered === n.id || dragged === n.id;
@@ -309,14 +381,14 @@ export class Painter {
       ctx.textBaseline = "middle";
       ctx.font = `bold ${0.6 * n.r}px ${FONT_STACK}`;
       ctx.fillStyle = `rgba(255,255,255,${0.96 * a})`;
-      this.text(n.avatar, n.px, n.py, angle);
+      this.text(n.avatar, n.px, n.py);
 
       if (n.degree > 1) {
         ctx.font = `6.5px ${FONT_STACK}`;
         ctx.fillStyle = rgba(c, 0.9);
-        this.text(`${n.degree}°`, n.px + 0.72 * n.r, n.py - 0.72 * n.r, angle);
+        this.text(`${n.degree}°`, n.px + 0.72 * n.r, n.py - 0.72 * n.r);
       } else if (n.trend !== "flat") {
-        this.badge(n, angle);
+        this.badge(n);
       }
 
       if (nameShown(n, emphasised, s)) {
@@ -330,7 +402,7 @@ export class Painter {
           : n.degree === 1
             ? "#d8e4f5"
             : rgba(GRAPH.muted, Math.min(1, 0.4 + (s - 1) * 0.5));
-        this.haloText(n.name, n.px, n.py + n.r + 4, angle);
+        this.haloText(n.name, n.px, n.py + n.r + 4);
       }
 
       if (!emphasised) {
@@ -341,17 +413,17 @@ export class Painter {
           if (line && s > 1.8) {
             ctx.font = `7px ${FONT_STACK}`;
             ctx.fillStyle = rgba(GRAPH.company, Math.min(0.8, (s - 1.8) * 1.5));
-            this.text(line, n.px, n.py + n.r + 16, angle);
+            this.text(line, n.px, n.py + n.r + 16);
           }
           if (s > 2.2) {
             ctx.font = `7.5px ${FONT_STACK}`;
             ctx.fillStyle = rgba(c, Math.min(0.85, (s - 2.2) * 2));
-            this.text(`${Math.round(n.ds)}分`, n.px, n.py + n.r + 26, angle);
+            this.text(`${Math.round(n.ds)}分`, n.px, n.py + n.r + 26);
           }
         } else if (s > 1.8) {
           ctx.font = `6.5px ${FONT_STACK}`;
           ctx.fillStyle = rgba(c, Math.min(0.7, (s - 1.8) * 1.2));
-          this.text(`${n.degree}°人脉`, n.px, n.py + n.r + 14, angle);
+          this.text(`${n.degree}°人脉`, n.px, n.py + n.r + 14);
         }
       }
     }
@@ -382,12 +454,10 @@ export class Painter {
   }
 
   /** The rising or falling badge at the node's upper right, its triangle kept upright. */
-  private badge(n: GraphNode, angle: number): void {
+  private badge(n: GraphNode): void {
     const ctx = this.ctx;
     const colour = n.trend === "up" ? GRAPH.rising : GRAPH.red;
-    ctx.save();
-    ctx.translate(n.px + 0.75 * n.r, n.py - 0.75 * n.r);
-    ctx.rotate(-angle);
+    this.upright(n.px + 0.75 * n.r, n.py - 0.75 * n.r);
     ctx.fillStyle = this.rgba(GRAPH.panel, 0.95);
     this.disc(0, 0, 7);
     ctx.fill();
@@ -402,7 +472,7 @@ export class Painter {
     ctx.lineTo(3.4, 2.38 * k);
     ctx.closePath();
     ctx.fill();
-    ctx.restore();
+    ctx.setTransform(this.world);
   }
 
   private tooltip(scene: GraphScene, n: GraphNode): void {

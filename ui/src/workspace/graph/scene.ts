@@ -1,7 +1,7 @@
 // Everything the graph remembers while it is on screen, and what the pointer, the wheel and the
 // clock do to it. No drawing and no DOM here: the view feeds it events, the painter reads it.
 import type { Contact } from "../../data/records";
-import { layoutStep } from "./layoutStep";
+import { layoutStep, settle } from "./layoutStep";
 import { buildNodes, type GraphNode } from "./nodes";
 import {
   centreOn,
@@ -54,6 +54,8 @@ export function makeStars(random: () => number): Star[] {
 
 export class GraphScene {
   nodes: GraphNode[] = [];
+  /** How many of the nodes are contacts (the rest illustrate the outer degrees). */
+  contactCount = 0;
   view: ViewTransform = { x: 0, y: 0, s: 1 };
   angle = 0;
   inertia: Point = { x: 0, y: 0 };
@@ -77,12 +79,13 @@ export class GraphScene {
   /** New nodes for the drawn contacts: settled, still, fitted, with fresh pulses. */
   rebuild(drawn: readonly Contact[], depth: number, now: number): void {
     const nodes = buildNodes(drawn, this.nodes, depth, now, this.random);
-    for (let i = 0; i < SETTLE_STEPS; i++) layoutStep(nodes);
+    settle(nodes, SETTLE_STEPS);
     for (const n of nodes) {
       n.vx = 0;
       n.vy = 0;
     }
     this.nodes = nodes;
+    this.contactCount = drawn.length;
     this.fit();
     this.pulses =
       nodes.length === 0
