@@ -9,7 +9,8 @@
 //
 // The window starts on a network of 10,000 contacts and 20 tags (bench/network.mjs); the page is
 // driven from its own script through WebKitWebDriver, as a user's clicks and keys would drive it.
-// "Painted" is the first timer after the next animation frame. Medians of --runs rounds.
+// "Painted" is the first timer after the next animation frame; the baseline column is the same wait
+// with nothing changed. Medians of --runs rounds.
 //
 // usage: node bench/people_page.mjs [--runs N] [--results FILE]   (needs a display: with-xvfb)
 import { dirname, join, resolve } from "node:path";
@@ -61,6 +62,10 @@ async function pageBenchmark({ runs }) {
     if (!document.querySelector('[role="grid"] [role="row"][aria-rowindex="2"]')) throw new Error("no list painted");
   }
 
+  // A frame in which nothing changes, on the list (the graph animates): no measure goes under it.
+  const frame = [];
+  for (let i = 0; i < runs * 4; i++) frame.push(await timed(() => {}));
+
   // Each character of a name typed and then taken back, as a user corrects a search.
   const search = await until("the list's search", () => document.querySelector('input[placeholder^="搜索姓名"]'));
   const typing = [
@@ -77,12 +82,21 @@ async function pageBenchmark({ runs }) {
     "联",
     "",
   ];
+  // Typed into the focused field, as a user types: the web view's own work for an edit counts.
+  search.focus();
   const keystroke = [];
   for (let i = 0; i < runs; i++) for (const text of typing) keystroke.push(await timed(() => type(search, text)));
+  // The same edits where no row changes: the web view's share alone, for reading the above.
+  const noMatch = ["zq", "zqx", "zqxj", "zqx", "zq", "z"];
+  const editOnly = [];
+  for (let i = 0; i < runs; i++) for (const text of noMatch) editOnly.push(await timed(() => type(search, text)));
+  type(search, "");
+  search.blur();
 
   // The sidebar's search button, with its key cap.
   button("快速搜索⌘K").click();
   const field = await until("the palette", () => document.querySelector('[role="dialog"] [role="combobox"]'));
+  if (document.activeElement !== field) throw new Error("the palette's field has no focus");
   const palette = [];
   for (let i = 0; i < runs; i++) for (const text of typing) palette.push(await timed(() => type(field, text)));
   field.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
@@ -109,7 +123,7 @@ async function pageBenchmark({ runs }) {
     await painted();
     bulk.push(performance.now() - start);
   }
-  return { openView, keystroke, palette, bulk };
+  return { frame, openView, keystroke, editOnly, palette, bulk };
 }
 
 const { home, env } = await homeWithNetwork(10000);
@@ -131,12 +145,15 @@ try {
 if (m.failed) throw new Error(m.failed);
 
 const r1 = (x) => Math.round(x * 10) / 10;
+const frame = median(m.frame);
+// The baseline column is a frame with no change, for reading the numbers on a busy machine; the
+// targets are bounds.
 const entry = (name, samples, target) => ({
   name,
   value: r1(median(samples)),
   unit: "ms",
-  baseline: null,
-  ratio: null,
+  baseline: r1(frame),
+  ratio: r1(median(samples) / frame),
   target,
 });
 const measured = [
@@ -145,5 +162,10 @@ const measured = [
   entry("palette.search_10k", m.palette, "<= 30 ms"),
   entry("tags.bulk_assign_1000", m.bulk, "<= 300 ms"),
 ];
-for (const e of measured) console.log(`${e.name.padEnd(28)} ${`${e.value} ms`.padStart(10)}  ${e.target} ${met(e)}`);
+console.log(`an edit of the focused search that changes no row: ${r1(median(m.editOnly))} ms`);
+for (const e of measured) {
+  console.log(
+    `${e.name.padEnd(28)} ${`${e.value} ms`.padStart(10)}  idle frame ${e.baseline} ms  ${e.target} ${met(e)}`,
+  );
+}
 mergeResults(RESULTS, measured);
