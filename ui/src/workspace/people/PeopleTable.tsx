@@ -59,7 +59,9 @@ export function PeopleTable({
     getScrollElement: () => card.current,
     estimateSize: () => ROW_HEIGHT,
     getItemKey: (i) => shown[i]!.id,
-    overscan: 8,
+    overscan: 4,
+    // Rows on the very first render, before the card is measured.
+    initialRect: { width: 0, height: window.innerHeight },
     scrollMargin: HEADER_HEIGHT,
     paddingEnd: roomBelow,
     rangeExtractor,

@@ -49,6 +49,19 @@ describe("shown rows", () => {
     ["engineer  acme", []],
   ])("%j → %j", (search, ids) => expect(shownRows(people, search).map((c) => c.id)).toEqual(ids));
 
+  test("an edit that keeps every place and strength keeps the order; one that changes a strength reorders", () => {
+    const tagged = people.map((c) => ({ ...c, category_id: "t" }));
+    expect(shownRows(people, "").map((c) => c.id)).toEqual(["B", "D", "A", "C", "E"]);
+    const again = shownRows(tagged, "");
+    expect(again.map((c) => c.id)).toEqual(["B", "D", "A", "C", "E"]);
+    expect(again[0]).toBe(tagged[1]);
+    const weaker = tagged.map((c) => (c.id === "B" ? { ...c, strength: 10 } : c));
+    expect(shownRows(weaker, "").map((c) => c.id)).toEqual(["D", "A", "C", "E", "B"]);
+    // Equal strengths in a new order (A and C trade places): their order follows.
+    const swapped = [tagged[2]!, tagged[1]!, tagged[0]!, tagged[3]!, tagged[4]!];
+    expect(shownRows(swapped, "").map((c) => c.id)).toEqual(["B", "D", "C", "A", "E"]);
+  });
+
   test("a contact replaced by an edit is searched by its new values", () => {
     const edited = people.map((c) => (c.id === "D" ? { ...c, city: "Berlin" } : c));
     expect(shownRows(people, "berlin")).toEqual([]);

@@ -22,15 +22,30 @@ function haystack(c: Contact): string {
 }
 
 // The strength order of a contact list, made once per list: every keystroke then only filters it,
-// and filtering an ordered list keeps its order.
+// and filtering an ordered list keeps its order. An edit that replaces records without moving them
+// or changing a strength (tagging, even a thousand at once) reuses the last list's order.
 const ordered = new WeakMap<readonly Contact[], readonly Contact[]>();
+let last: { contacts: readonly Contact[]; order: Int32Array } | null = null;
+
+function sameOrder(a: readonly Contact[], b: readonly Contact[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i]!.id !== b[i]!.id || a[i]!.strength !== b[i]!.strength) return false;
+  return true;
+}
 
 function strongestFirst(contacts: readonly Contact[]): readonly Contact[] {
   let sorted = ordered.get(contacts);
-  if (!sorted) {
-    sorted = byStrength(contacts);
-    ordered.set(contacts, sorted);
+  if (sorted) return sorted;
+  let order: Int32Array;
+  if (last && sameOrder(last.contacts, contacts)) {
+    order = last.order;
+  } else {
+    const at = new Map(contacts.map((c, i) => [c, i]));
+    order = Int32Array.from(byStrength(contacts), (c) => at.get(c)!);
   }
+  sorted = Array.from(order, (i) => contacts[i]!);
+  ordered.set(contacts, sorted);
+  last = { contacts, order };
   return sorted;
 }
 
