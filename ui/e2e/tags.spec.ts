@@ -14,16 +14,12 @@ async function peopleView(page: Page) {
   await expect(grid(page)).toBeVisible();
 }
 
-test("a tag created in a row's picker goes on that contact; one created in the selection bar on all selected", async ({
-  page,
-}) => {
-  const userId = await deviceWith(
-    page,
-    ["Ann", "Bo", "Cy", "Di"].map((name, i) => ({ name, strength: 90 - i })),
-  );
+const fourPeople = ["Ann", "Bo", "Cy", "Di"].map((name, i) => ({ name, strength: 90 - i }));
+
+test("a tag created in a row's picker goes on that contact alone, and can be taken off again", async ({ page }) => {
+  const userId = await deviceWith(page, fourPeople);
   await peopleView(page);
 
-  // A row's picker: create "客户" and it is assigned to Ann alone.
   await row(page, "Ann").getByRole("button", { name: "＋ 归类" }).click();
   await page.getByRole("menuitem", { name: "＋ 新建分类" }).click();
   const tagName = page.getByPlaceholder("分类名，如 客户");
@@ -40,10 +36,24 @@ test("a tag created in a row's picker goes on that contact; one created in the s
   await page.getByRole("menuitem", { name: "＋ 新建分类" }).click();
   await page.getByPlaceholder("分类名，如 客户").press("Escape");
   await expect(page.getByRole("menuitem", { name: "＋ 新建分类" })).toBeVisible();
-  await page.keyboard.press("Escape");
+  // A press outside closes the list; the pill never opened the contact.
   await page.mouse.click(5, 5);
+  await expect(page.getByRole("menu")).toHaveCount(0);
+  await expect(page.getByRole("complementary", { name: "联系人详情" })).toHaveCount(0);
 
-  // The selection bar: three contacts under a new tag at once.
+  await row(page, "Ann").getByRole("button", { name: "客户" }).click();
+  await page.getByRole("menuitem", { name: "✕ 取消分类" }).click();
+  await expect(page.getByRole("status")).toHaveText("✓ 已取消分类");
+  await expect(row(page, "Ann").getByRole("button", { name: "＋ 归类" })).toBeVisible();
+  expect(await stored("SELECT name, color, sort, preset_key FROM rel_categories WHERE user_id = ?", [userId])).toEqual([
+    { name: "客户", color: "#5856d6", sort: 1, preset_key: "" },
+  ]);
+});
+
+test("a tag created in the selection bar goes on every selected contact", async ({ page }) => {
+  const userId = await deviceWith(page, fourPeople);
+  await peopleView(page);
+
   for (const name of ["Bo", "Cy", "Di"])
     await grid(page)
       .getByRole("checkbox", { name: `选择 ${name}` })
@@ -61,20 +71,12 @@ test("a tag created in a row's picker goes on that contact; one created in the s
   await expect(bar).toHaveCount(0);
   await expect(grid(page).getByRole("button", { name: "伙伴" })).toHaveCount(3);
 
-  // Removing a tag from one row.
-  await row(page, "Ann").getByRole("button", { name: "客户" }).click();
-  await page.getByRole("menuitem", { name: "✕ 取消分类" }).click();
-  await expect(page.getByRole("status")).toHaveText("✓ 已取消分类");
-
   await page.reload();
   await peopleView(page);
   await expect(grid(page).getByRole("button", { name: "伙伴" })).toHaveCount(3);
   await expect(row(page, "Ann").getByRole("button", { name: "＋ 归类" })).toBeVisible();
-  expect(
-    await stored("SELECT name, color, sort, preset_key FROM rel_categories WHERE user_id = ? ORDER BY sort", [userId]),
-  ).toEqual([
-    { name: "客户", color: "#5856d6", sort: 1, preset_key: "" },
-    { name: "伙伴", color: "#ff2d55", sort: 2, preset_key: "" },
+  expect(await stored("SELECT name, color, sort, preset_key FROM rel_categories WHERE user_id = ?", [userId])).toEqual([
+    { name: "伙伴", color: "#ff2d55", sort: 1, preset_key: "" },
   ]);
 });
 

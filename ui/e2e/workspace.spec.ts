@@ -130,7 +130,7 @@ test("signing up through the overlay, signing out, and resetting the password", 
     });
   });
   await page.keyboard.press("Control+R");
-  await expect(page.getByText("关系图谱 · 1")).toBeVisible();
+  await expect(page.getByRole("toolbar", { name: "图谱控制" })).toContainText("共 1 位");
   await signUp(page, email);
   await expect(page.getByRole("heading", { name: "登录" })).toHaveCount(0);
   // Signing in claimed the device's rows for the account and sent them to the cloud.
