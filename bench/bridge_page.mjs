@@ -17,12 +17,14 @@
 //
 // usage: node bench/bridge_page.mjs [--only desktop|chromium] [--keep-animations] [--results FILE]
 import { spawn } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
+
+import { mergeResults } from "./results.mjs";
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 
@@ -207,13 +209,6 @@ function entries(m, suffix) {
       target: "<= 100 ms",
     },
   ];
-}
-
-function mergeResults(file, fresh) {
-  mkdirSync(dirname(file), { recursive: true });
-  const old = existsSync(file) ? JSON.parse(readFileSync(file, "utf8")) : [];
-  const names = new Set(fresh.map((e) => e.name));
-  writeFileSync(file, JSON.stringify([...old.filter((e) => !names.has(e.name)), ...fresh], null, 2) + "\n");
 }
 
 const measured = [];

@@ -20,12 +20,14 @@
 //
 // usage: node bench/data_page.mjs [--only desktop|chromium|sync] [--runs N] [--results FILE]
 import { spawn } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { createInterface } from "node:readline";
 import { fileURLToPath, pathToFileURL } from "node:url";
+
+import { mergeResults, met } from "./results.mjs";
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 
@@ -333,18 +335,6 @@ function syncEntries(m) {
       target: "<= 3 s",
     },
   ];
-}
-
-function met(e) {
-  const m = /^<= ([\d.]+) (\w+)$/.exec(e.target);
-  return m && m[2] === e.unit ? (e.value <= Number(m[1]) ? "met" : "MISSED") : "";
-}
-
-function mergeResults(file, fresh) {
-  mkdirSync(dirname(file), { recursive: true });
-  const old = existsSync(file) ? JSON.parse(readFileSync(file, "utf8")) : [];
-  const names = new Set(fresh.map((e) => e.name));
-  writeFileSync(file, JSON.stringify([...old.filter((e) => !names.has(e.name)), ...fresh], null, 2) + "\n");
 }
 
 const code = await bundle();

@@ -1,20 +1,22 @@
-import { useMemo } from "react";
+import { useCallback } from "react";
 
+import type { Contact } from "../data/records";
 import { useT } from "../i18n";
 import { ConstellationView } from "./graph/ConstellationView";
 import { InsightsView } from "./insights/InsightsView";
+import { PeopleView } from "./people/PeopleView";
 import { catColorMap } from "./tags/tagRules";
 import type { WorkspaceStore } from "./store";
 import { useWorkspace } from "./useWorkspace";
 
 const CAPTIONS = { contacts: "人脉", insights: "数据洞察" } as const;
-const VIEW_NAMES = { graph: "关系图谱", contacts: "人脉列表", insights: "数据洞察" } as const;
 
 /** The right side: loading, a failed first load, the empty state, or the current view. */
 export function MainArea({ store }: { store: WorkspaceStore }) {
   const { t } = useT();
   const s = useWorkspace(store);
-  const catColor = useMemo(() => catColorMap(s.categories), [s.categories]);
+  const catColor = catColorMap(s.categories);
+  const select = useCallback((c: Contact | null) => store.select(c), [store]);
   let body;
   if (s.loading && s.loadError) {
     body = (
@@ -56,32 +58,32 @@ export function MainArea({ store }: { store: WorkspaceStore }) {
   } else if (s.view === "graph") {
     body = (
       <div key="graph" className="view">
-        <ConstellationView
+        <ConstellationView contacts={s.contacts} categories={s.categories} catColor={catColor} onSelect={select} />
+      </div>
+    );
+  } else if (s.view === "contacts") {
+    body = (
+      <div key="list" className="view fade-up">
+        <PeopleView
           contacts={s.contacts}
           categories={s.categories}
           catColor={catColor}
-          onSelect={(c) => store.select(c)}
-        />
-      </div>
-    );
-  } else if (s.view === "insights") {
-    body = (
-      <div key="insights" className="view insights-view">
-        <InsightsView
-          contacts={s.contacts}
-          onSelect={(c) => store.select(c)}
-          onLog={(id) => void store.logContact(id)}
-          ask={store.ask}
+          onSelect={select}
+          onAssign={store.assignCategory}
+          onAssignBulk={store.assignCategoryBulk}
+          onCreate={store.createCategory}
         />
       </div>
     );
   } else {
-    // The list views arrive with their own work; until then each slot says what it will hold.
     body = (
-      <div key="list" className="view fade-up">
-        <div className="main-center view-note">
-          {VIEW_NAMES[s.view]} · {s.contacts.length}
-        </div>
+      <div key="insights" className="view insights-view">
+        <InsightsView
+          contacts={s.contacts}
+          onSelect={select}
+          onLog={(id) => void store.logContact(id)}
+          ask={store.ask}
+        />
       </div>
     );
   }

@@ -1,18 +1,21 @@
 // The main screen: the sidebar, the main area and the overlays, over one workspace store.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 
 import { LoginScreen } from "../account/LoginScreen";
 import { cloudClient } from "../data/cloudClient";
 import { createDataSource, dataSourceFallbackReason } from "../data/createDataSource";
 import { isDesktopHost } from "../data/host";
-import { handleShortcut } from "./commands";
+import { handleShortcut, paletteCommands } from "./commands";
 import { MainArea } from "./MainArea";
-import { PendingDialog } from "./PendingDialog";
+import { NewContactDialog } from "./newcontact/NewContactDialog";
+import { QuickSearch } from "./palette/QuickSearch";
 import { PendingPanel } from "./PendingPanel";
 import { askAssistant } from "./assistant/askAssistant";
 import { SyncSettingsPanel } from "./sync/SyncSettingsPanel";
 import { Sidebar } from "./Sidebar";
 import { WorkspaceStore, type Session } from "./store";
+import { TagManager } from "./tags/TagManager";
+import { catColorMap, tagCounts } from "./tags/tagRules";
 import { ToastView } from "./ToastView";
 import { useWorkspace } from "./useWorkspace";
 import "./workspace.css";
@@ -34,6 +37,9 @@ export function Workspace({ session, deviceId }: { session: Session | null; devi
   );
   const s = useWorkspace(store);
   const marked = useRef(false);
+  const commands = useMemo(() => paletteCommands(store), [store]);
+  // Counted only while the manager shows them.
+  const counts = useMemo(() => (s.tagManagerOpen ? tagCounts(s.contacts) : {}), [s.tagManagerOpen, s.contacts]);
 
   useEffect(() => {
     // Benchmarks and the curious read when the first data was on screen.
@@ -70,7 +76,16 @@ export function Workspace({ session, deviceId }: { session: Session | null; devi
       <Sidebar store={store} />
       <MainArea store={store} />
       {s.selected && <PendingPanel contact={s.selected} onClose={() => store.select(null)} />}
-      {s.tagManagerOpen && <PendingDialog title="管理分类" onClose={() => store.open("tagManagerOpen", false)} />}
+      {s.tagManagerOpen && (
+        <TagManager
+          categories={s.categories}
+          counts={counts}
+          onClose={() => store.open("tagManagerOpen", false)}
+          onUpdate={(id, patch) => void store.updateCategory(id, patch)}
+          onDelete={(id) => void store.deleteCategory(id)}
+          onCreate={(name, colour) => void store.createCategory(name, colour)}
+        />
+      )}
       {s.syncSettingsOpen && s.dataSource?.supportsLocalSync && (
         <SyncSettingsPanel
           mode={s.syncMode}
@@ -87,13 +102,21 @@ export function Workspace({ session, deviceId }: { session: Session | null; devi
           onClose={() => store.closeSyncSettings()}
         />
       )}
-      {s.newContactOpen && <PendingDialog title="新建联系人" onClose={() => store.open("newContactOpen", false)} />}
-      <ToastView toast={s.toast} />
-      {s.quickSearchOpen && (
-        <div className="palette-layer">
-          <PendingDialog title="快速搜索" closeOnEscape onClose={() => store.open("quickSearchOpen", false)} />
-        </div>
+      {s.newContactOpen && (
+        <NewContactDialog
+          onClose={() => store.open("newContactOpen", false)}
+          onCreate={(form) => void store.createContact(form)}
+        />
       )}
+      <ToastView toast={s.toast} />
+      <QuickSearch
+        open={s.quickSearchOpen}
+        contacts={s.contacts}
+        catColor={catColorMap(s.categories)}
+        commands={commands}
+        onSelectContact={(c) => store.select(c)}
+        onClose={() => store.open("quickSearchOpen", false)}
+      />
       {s.signInOpen && (
         <div className="signin-overlay">
           <LoginScreen onBack={() => store.open("signInOpen", false)} />

@@ -17,6 +17,7 @@ import {
   type Dataset,
   type ReminderSetting,
 } from "../data/records";
+import { nextSort } from "./tags/tagRules";
 
 export type View = "graph" | "contacts" | "insights";
 export const VIEWS: readonly View[] = ["graph", "contacts", "insights"];
@@ -468,7 +469,7 @@ export class WorkspaceStore {
     const ds = this.state.dataSource;
     if (!ds) return null;
     const now = nowIso();
-    const sort = this.state.categories.reduce((top, c) => Math.max(top, c.sort), 0) + 1;
+    const sort = nextSort(this.state.categories);
     const tag: Category = {
       id: newId(),
       user_id: this.uid,

@@ -17,16 +17,8 @@ export interface ServeBridge {
 
 const SERVE = process.env.KITHRA_SERVE ?? resolve(import.meta.dirname, "../../../build/kithra-serve");
 
-export async function startServeBridge(): Promise<ServeBridge> {
-  const root = mkdtempSync(join(tmpdir(), "kithra-it-"));
-  const child: ChildProcess = spawn(SERVE, ["--port", "0"], {
-    env: { ...process.env, XDG_DATA_HOME: join(root, "data"), XDG_STATE_HOME: join(root, "state") },
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  const url = await new Promise<string>((resolveUrl, reject) => {
-    child.once("exit", (code) => reject(new Error(`kithra-serve exited with ${code}`)));
-    createInterface({ input: child.stdout! }).once("line", (line) => resolveUrl(line.trim()));
-  });
+/** The command channel of a running kithra-serve at `url`, called as its page calls it. */
+export async function pageChannel(url: string): Promise<Invoke> {
   const origin = new URL(url).origin;
   const page = await (await fetch(url)).text();
   const key = /"invokeKey":"([0-9a-f]+)"/.exec(page)?.[1];
@@ -34,7 +26,7 @@ export async function startServeBridge(): Promise<ServeBridge> {
   if (!key || !ipcBase) throw new Error("kithra-serve did not inject the start script");
 
   let next = 1;
-  const invoke: Invoke = async (cmd, args = {}) => {
+  return async (cmd, args = {}) => {
     const id = next++;
     const res = await fetch(ipcBase + encodeURIComponent(cmd), {
       method: "POST",
@@ -53,6 +45,19 @@ export async function startServeBridge(): Promise<ServeBridge> {
     if (res.headers.get("Kithra-Invoke-Status") !== "ok") throw body;
     return body;
   };
+}
+
+export async function startServeBridge(): Promise<ServeBridge> {
+  const root = mkdtempSync(join(tmpdir(), "kithra-it-"));
+  const child: ChildProcess = spawn(SERVE, ["--port", "0"], {
+    env: { ...process.env, XDG_DATA_HOME: join(root, "data"), XDG_STATE_HOME: join(root, "state") },
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  const url = await new Promise<string>((resolveUrl, reject) => {
+    child.once("exit", (code) => reject(new Error(`kithra-serve exited with ${code}`)));
+    createInterface({ input: child.stdout! }).once("line", (line) => resolveUrl(line.trim()));
+  });
+  const invoke = await pageChannel(url);
 
   return {
     url,

@@ -2,7 +2,8 @@ import { useMemo, useState } from "react";
 
 import type { Contact } from "../../data/records";
 import { Icon } from "../../ui/Icon";
-import { contactColor, tint } from "../tags/tagRules";
+import { ContactAvatar } from "../ContactAvatar";
+import { shownName } from "../contactLook";
 import { searchMatches } from "./drawn";
 
 /** The search box over the graph: up to six matches among all contacts, strongest first. */
@@ -36,32 +37,22 @@ export function GraphSearch({
       </label>
       {matches.length > 0 && (
         <ul className="graph-results glass-strong fade-up" role="listbox" aria-label="搜索结果">
-          {matches.map((c) => {
-            const colour = contactColor(c, catColor);
-            return (
-              <li key={c.id} role="option" aria-selected={false}>
-                <button
-                  type="button"
-                  className="graph-result"
-                  onClick={() => {
-                    setText("");
-                    onPick(c);
-                  }}
-                >
-                  <span
-                    className="graph-result-avatar"
-                    style={{
-                      background: `radial-gradient(circle at 35% 30%, ${colour}, ${tint(colour, 60)})`,
-                    }}
-                  >
-                    {c.name ? Array.from(c.name)[0] : "·"}
-                  </span>
-                  <span className="graph-result-name">{c.name || "—"}</span>
-                  <span className="graph-result-strength">{c.strength}</span>
-                </button>
-              </li>
-            );
-          })}
+          {matches.map((c) => (
+            <li key={c.id} role="option" aria-selected={false}>
+              <button
+                type="button"
+                className="graph-result"
+                onClick={() => {
+                  setText("");
+                  onPick(c);
+                }}
+              >
+                <ContactAvatar contact={c} catColor={catColor} className="graph-result-avatar" />
+                <span className="graph-result-name">{shownName(c.name)}</span>
+                <span className="graph-result-strength">{c.strength}</span>
+              </button>
+            </li>
+          ))}
         </ul>
       )}
     </div>

@@ -1,6 +1,9 @@
 // Which contacts the graph draws: the strongest first, one page at a time, or every contact of the
 // filter tag.
 import type { Contact } from "../../data/records";
+import { byStrength, strongestMatches } from "../contactOrder";
+
+export { byStrength };
 
 export const BATCH_SIZES = [50, 100, 150, 200, 300] as const;
 
@@ -19,11 +22,6 @@ export interface Drawn {
   start: number;
   /** One past the last drawn position of the page: what the range shows as its end. */
   lastShown: number;
-}
-
-/** All contacts by strength, strongest first; equal strengths keep their order. */
-export function byStrength(contacts: readonly Contact[]): Contact[] {
-  return contacts.slice().sort((a, b) => b.strength - a.strength);
 }
 
 export function drawnContacts(sorted: readonly Contact[], { batch, pageStart, filter }: DrawnSettings): Drawn {
@@ -52,11 +50,5 @@ export function nextPage(pageStart: number, total: number, batch: number): numbe
 
 /** The search box's matches among all contacts: name or company, strongest first, six at most. */
 export function searchMatches(contacts: readonly Contact[], text: string): Contact[] {
-  const q = text.trim().toLowerCase();
-  if (q === "") return [];
-  const has = (v: string | null) => (v ?? "").toLowerCase().includes(q);
-  return contacts
-    .filter((c) => has(c.name) || has(c.company))
-    .sort((a, b) => b.strength - a.strength)
-    .slice(0, 6);
+  return strongestMatches(contacts, text, 6);
 }

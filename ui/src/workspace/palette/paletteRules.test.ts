@@ -1,8 +1,8 @@
-import { expect, test } from "vitest";
+import { describe, expect, test } from "vitest";
 
 import type { Contact } from "../../data/records";
 import type { PaletteCommand } from "../commands";
-import { paletteRows } from "./paletteRules";
+import { CLOSED, paletteRows, paletteStep, type PaletteEvent } from "./paletteRules";
 
 const commands: PaletteCommand[] = [
   { id: "graph", label: "前往 图谱", hint: "视图", run: () => {} },
@@ -17,20 +17,44 @@ const contacts = [
   ...Array.from({ length: 9 }, (_, i) => contact(`Ann ${i}`, i * 10)),
   contact("Bob", 50, "ACME 图书"),
   contact("Eve", 99, null, "Annecy"),
+  contact("Zoë", 50, "Zed"),
+  contact("Zed", 50),
 ];
 const rows = (q: string) =>
   paletteRows(q, contacts, commands).map((r) => (r.kind === "command" ? r.command.id : r.contact.name));
 
-test.each([
-  ["", ["graph", "contacts", "insights", "refresh", "managecats"]],
-  ["   ", ["graph", "contacts", "insights", "refresh", "managecats"]],
-  // Nine match: the seven strongest, and no command.
-  ["ann", ["Ann 8", "Ann 7", "Ann 6", "Ann 5", "Ann 4", "Ann 3", "Ann 2"]],
-  ["ANN 1", ["Ann 1"]],
-  // Companies match too; a city never does.
-  ["acme", ["Bob"]],
-  ["annecy", []],
-  ["图", ["Bob", "graph"]],
-  ["前往", ["graph", "contacts", "insights"]],
-  ["zzz", []],
-])("%j → %j", (q, expected) => expect(rows(q)).toEqual(expected));
+describe("rows", () => {
+  test.each([
+    ["", ["graph", "contacts", "insights", "refresh", "managecats"]],
+    ["   ", ["graph", "contacts", "insights", "refresh", "managecats"]],
+    // Nine match: the seven strongest, and no command.
+    ["ann", ["Ann 8", "Ann 7", "Ann 6", "Ann 5", "Ann 4", "Ann 3", "Ann 2"]],
+    ["ANN 1", ["Ann 1"]],
+    // Companies match too; a city never does.
+    ["acme", ["Bob"]],
+    ["annecy", []],
+    ["图", ["Bob", "graph"]],
+    ["前往", ["graph", "contacts", "insights"]],
+    ["zzz", []],
+    // Equal strengths keep the list's order.
+    ["zed", ["Zoë", "Zed"]],
+  ])("%j → %j", (q, expected) => expect(rows(q)).toEqual(expected));
+});
+
+describe("highlight", () => {
+  const down = (rows: number): PaletteEvent => ({ type: "down", rows });
+  const up = (rows: number): PaletteEvent => ({ type: "up", rows });
+  test.each<[string, PaletteEvent[], number]>([
+    ["down stops at the last row", [down(3), down(3), down(3), down(3)], 2],
+    ["up stops at the first row", [down(5), up(5), up(5)], 0],
+    ["typing after three downs goes back to the first", [down(9), down(9), down(9), { type: "type", query: "a" }], 0],
+    ["opening again starts at the first", [down(5), down(5), { type: "open" }], 0],
+    ["no rows stays at the first", [down(0)], 0],
+    ["the pointer highlights its row, the arrows go on from there", [{ type: "hover", index: 3 }, down(5)], 4],
+  ])("%s", (_, events, highlight) => expect(events.reduce(paletteStep, CLOSED).highlight).toBe(highlight));
+
+  test("opening empties the query", () => {
+    const typed = paletteStep(CLOSED, { type: "type", query: "ann" });
+    expect(paletteStep(typed, { type: "open" })).toEqual({ query: "", highlight: 0 });
+  });
+});

@@ -1,13 +1,12 @@
 // What the quick search palette lists for a query: matching contacts (the seven strongest), then
-// matching commands; with no query, the commands alone.
+// matching commands; with no query, the commands alone. And how its highlight moves.
 import type { Contact } from "../../data/records";
 import type { PaletteCommand } from "../commands";
+import { strongestMatches } from "../contactOrder";
 
 export const MAX_CONTACTS = 7;
 
 export type PaletteRow = { kind: "command"; command: PaletteCommand } | { kind: "contact"; contact: Contact };
-
-const has = (value: string | null | undefined, q: string) => (value ?? "").toLowerCase().includes(q);
 
 export function paletteRows(
   query: string,
@@ -19,10 +18,42 @@ export function paletteRows(
     .filter((c) => q === "" || c.label.toLowerCase().includes(q))
     .map((command): PaletteRow => ({ kind: "command", command }));
   if (q === "") return commandRows;
-  const matching = contacts
-    .filter((c) => has(c.name, q) || has(c.company, q))
-    .sort((a, b) => b.strength - a.strength)
-    .slice(0, MAX_CONTACTS)
-    .map((contact): PaletteRow => ({ kind: "contact", contact }));
+  const matching = strongestMatches(contacts, q, MAX_CONTACTS).map((contact): PaletteRow => ({
+    kind: "contact",
+    contact,
+  }));
   return [...matching, ...commandRows];
+}
+
+/** The palette's own state: what is typed and which row is highlighted. */
+export interface PaletteState {
+  query: string;
+  highlight: number;
+}
+
+export type PaletteEvent =
+  | { type: "open" }
+  | { type: "type"; query: string }
+  | { type: "down" | "up"; rows: number }
+  | { type: "hover"; index: number };
+
+export const CLOSED: PaletteState = { query: "", highlight: 0 };
+
+/**
+ * Opening and every change of the query highlight the first row; the arrows stop at the ends; the
+ * pointer highlights the row it moves onto.
+ */
+export function paletteStep(state: PaletteState, event: PaletteEvent): PaletteState {
+  switch (event.type) {
+    case "open":
+      return CLOSED;
+    case "type":
+      return { query: event.query, highlight: 0 };
+    case "down":
+      return { ...state, highlight: Math.max(0, Math.min(state.highlight + 1, event.rows - 1)) };
+    case "up":
+      return { ...state, highlight: Math.max(0, state.highlight - 1) };
+    case "hover":
+      return { ...state, highlight: event.index };
+  }
 }

@@ -1,6 +1,7 @@
 // The people list's rules apart from drawing it: which rows a search shows, in which order, and
 // how the header check box works on the selection.
 import type { Contact } from "../../data/records";
+import { byStrength } from "../contactOrder";
 
 const SEARCHED = ["name", "role", "company", "industry", "city", "resource_tags"] as const;
 
@@ -20,12 +21,54 @@ function haystack(c: Contact): string {
   return text;
 }
 
+// The strength order of a contact list, made once per list: every keystroke then only filters it,
+// and filtering an ordered list keeps its order. An edit that replaces records without moving them
+// or changing a strength (tagging, even a thousand at once) reuses the last list's order.
+const ordered = new WeakMap<readonly Contact[], readonly Contact[]>();
+let last: { contacts: readonly Contact[]; order: Int32Array } | null = null;
+
+function sameOrder(a: readonly Contact[], b: readonly Contact[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i]!.id !== b[i]!.id || a[i]!.strength !== b[i]!.strength) return false;
+  return true;
+}
+
+function strongestFirst(contacts: readonly Contact[]): readonly Contact[] {
+  let sorted = ordered.get(contacts);
+  if (sorted) return sorted;
+  let order: Int32Array;
+  if (last && sameOrder(last.contacts, contacts)) {
+    order = last.order;
+  } else {
+    const at = new Map(contacts.map((c, i) => [c, i]));
+    order = Int32Array.from(byStrength(contacts), (c) => at.get(c)!);
+  }
+  sorted = Array.from(order, (i) => contacts[i]!);
+  ordered.set(contacts, sorted);
+  last = { contacts, order };
+  return sorted;
+}
+
 /** The rows a search shows: matching contacts, strongest first, ties in the given order. */
-export function shownRows(contacts: readonly Contact[], search: string): Contact[] {
+export function shownRows(contacts: readonly Contact[], search: string): readonly Contact[] {
   const q = search.trim().toLowerCase();
-  const candidates = q === "" ? [...contacts] : contacts.filter((c) => haystack(c).includes(q));
-  // Array.prototype.sort is stable, so equal strengths keep the workspace's order.
-  return candidates.sort((a, b) => b.strength - a.strength);
+  const sorted = strongestFirst(contacts);
+  return q === "" ? sorted : sorted.filter((c) => haystack(c).includes(q));
+}
+
+/** The line under the title: "共 N 位联系人" when every contact is shown, else "M / N 位". */
+export function countLine(shown: number, all: number): string {
+  return shown === all ? `共 ${all} 位联系人` : `${shown} / ${all} 位`;
+}
+
+/** The role and company column: the non-empty ones joined by " · ", or "—". */
+export function roleAndCompany(c: Pick<Contact, "role" | "company">): string {
+  return [c.role, c.company].filter((v) => v).join(" · ") || "—";
+}
+
+/** How far the strength bar is filled, in percent: at least a sliver, so 0 still shows. */
+export function strengthFill(strength: number): number {
+  return Math.max(4, strength);
 }
 
 /** Ticked when at least one row is shown and every shown row is selected. */

@@ -1,6 +1,17 @@
 import { describe, expect, test } from "vitest";
 
-import { contactColor, DEFAULT_TAG_COLOR, strengthColor, tagDisplayName, tint } from "./tagRules";
+import type { Category } from "../../data/records";
+import {
+  contactColor,
+  DEFAULT_TAG_COLOR,
+  nextSort,
+  pillLook,
+  renamedTo,
+  strengthColor,
+  tagCounts,
+  tagDisplayName,
+  tint,
+} from "./tagRules";
 
 describe("tag display name", () => {
   test.each([
@@ -38,5 +49,36 @@ describe("colours", () => {
   test("tints mix any colour a device stored instead of appending an alpha", () => {
     expect(tint("#5856d6", 14)).toBe("color-mix(in srgb, #5856d6 14%, transparent)");
     expect(tint("hsl(10 50% 50%)", 20)).toBe("color-mix(in srgb, hsl(10 50% 50%) 20%, transparent)");
+  });
+});
+
+describe("tag operations", () => {
+  test.each([
+    [[], 1],
+    [[1, 5, 3], 6],
+    [[-2, -1], 1],
+    [[0], 1],
+  ])("tags of sort %j → the next gets %i", (sorts, next) =>
+    expect(nextSort(sorts.map((sort) => ({ sort })))).toBe(next),
+  );
+
+  test.each([
+    [{ name: "", preset_key: "core" }, "核心", null],
+    [{ name: "", preset_key: "core" }, "  ", null],
+    [{ name: "", preset_key: "core" }, " 亲友 ", "亲友"],
+    [{ name: "客户", preset_key: "" }, "客户 ", null],
+    [{ name: "", preset_key: "" }, "未命名", null],
+  ])("%j renamed to %j saves %j", (tag, text, saved) => expect(renamedTo(tag, text)).toBe(saved));
+
+  test("a pill shows nothing chosen, a tag that is not loaded, or the tag", () => {
+    const tag = { id: "t1", name: "客户" } as Category;
+    expect(pillLook(null, [tag])).toEqual({ kind: "none" });
+    expect(pillLook("gone", [tag])).toEqual({ kind: "missing" });
+    expect(pillLook("t1", [tag])).toEqual({ kind: "tag", tag });
+  });
+
+  test("counts leave out untagged contacts and tags nobody carries", () => {
+    const tagged = (category_id: string | null) => ({ category_id });
+    expect(tagCounts([tagged("a"), tagged(null), tagged("a"), tagged("b")])).toEqual({ a: 2, b: 1 });
   });
 });

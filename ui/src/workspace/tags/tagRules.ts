@@ -54,9 +54,44 @@ export function tint(color: string, percent: number): string {
   return `color-mix(in srgb, ${color} ${percent}%, transparent)`;
 }
 
+/** A new tag's `sort`: one past the largest, counting from 0, so the first tag gets 1. */
+export function nextSort(categories: readonly Pick<Category, "sort">[]): number {
+  return categories.reduce((top, c) => Math.max(top, c.sort), 0) + 1;
+}
+
+/** What a picker's pill shows for its value: nothing chosen, a tag that is not loaded, or the tag. */
+export type PillLook = { kind: "none" } | { kind: "missing" } | { kind: "tag"; tag: Category };
+
+export function pillLook(value: string | null | undefined, categories: readonly Category[]): PillLook {
+  if (!value) return { kind: "none" };
+  const tag = categories.find((c) => c.id === value);
+  return tag ? { kind: "tag", tag } : { kind: "missing" };
+}
+
+/** A rename typed in the manager: the stripped text, or null when it is empty or changes nothing shown. */
+export function renamedTo(tag: Pick<Category, "name" | "preset_key">, text: string): string | null {
+  const name = text.trim();
+  return name === "" || name === tagDisplayName(tag) ? null : name;
+}
+
+/** Tag id → how many contacts carry it; untagged contacts are not counted. */
+export function tagCounts(contacts: readonly Pick<Contact, "category_id">[]): Record<string, number> {
+  const counts: Record<string, number> = {};
+  for (const c of contacts) if (c.category_id) counts[c.category_id] = (counts[c.category_id] ?? 0) + 1;
+  return counts;
+}
+
+// One map per tag list, so every view that colours contacts shares it and sees it change only
+// when the tags do.
+const colourMaps = new WeakMap<readonly Pick<Category, "id" | "color">[], Record<string, string>>();
+
 /** Tag id → colour, as the views colour contacts. */
 export function catColorMap(categories: readonly Pick<Category, "id" | "color">[]): Record<string, string> {
-  const map: Record<string, string> = {};
-  for (const c of categories) map[c.id] = c.color;
+  let map = colourMaps.get(categories);
+  if (!map) {
+    map = {};
+    for (const c of categories) map[c.id] = c.color;
+    colourMaps.set(categories, map);
+  }
   return map;
 }

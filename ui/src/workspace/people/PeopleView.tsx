@@ -1,0 +1,88 @@
+// The people list: every contact, strongest first, with a search, a tag in every row and a
+// selection that puts many contacts under one tag at once.
+import { useCallback, useMemo, useState } from "react";
+
+import type { Category, Contact } from "../../data/records";
+import { Icon } from "../../ui/Icon";
+import { PeopleTable } from "./PeopleTable";
+import { clickHeader, clickRow, countLine, headerChecked, shownRows } from "./peopleRules";
+import { SelectionBar } from "./SelectionBar";
+import "./people.css";
+
+// Room under the last row while the selection bar floats over the list's bottom.
+const BAR_ROOM = 72;
+
+export function PeopleView({
+  contacts,
+  categories,
+  catColor,
+  onSelect,
+  onAssign,
+  onAssignBulk,
+  onCreate,
+}: {
+  contacts: readonly Contact[];
+  categories: readonly Category[];
+  catColor: Readonly<Record<string, string>>;
+  onSelect: (contact: Contact) => void;
+  onAssign: (contactId: string, tagId: string | null) => unknown;
+  onAssignBulk: (contactIds: string[], tagId: string | null) => unknown;
+  onCreate: (name: string, color: string) => Promise<Category | null>;
+}) {
+  const [search, setSearch] = useState("");
+  const [selection, setSelection] = useState<ReadonlySet<string>>(() => new Set());
+  // Only the contacts or the search change the rows; hovering and selecting never do.
+  const shown = useMemo(() => shownRows(contacts, search), [contacts, search]);
+  const allShownSelected = useMemo(() => headerChecked(shown, selection), [shown, selection]);
+  const toggle = useCallback((id: string) => setSelection((s) => clickRow(s, id)), []);
+
+  const assignSelected = (tagId: string) => {
+    // Every selected contact, shown or not, in the order they were selected.
+    onAssignBulk([...selection], tagId);
+    setSelection(new Set());
+  };
+
+  return (
+    <div className="people">
+      <header className="people-top">
+        <div>
+          <h1 className="people-title">人脉</h1>
+          <div className="people-count">{countLine(shown.length, contacts.length)}</div>
+        </div>
+        <label className="people-search">
+          <Icon name="search" size={15} stroke={2} className="people-search-glass" />
+          <input
+            type="text"
+            value={search}
+            placeholder="搜索姓名、公司、行业、城市、标签…"
+            aria-label="搜索姓名、公司、行业、城市、标签…"
+            onChange={(e) => setSearch(e.target.value)}
+          />
+        </label>
+      </header>
+      <PeopleTable
+        shown={shown}
+        selection={selection}
+        allShownSelected={allShownSelected}
+        categories={categories}
+        catColor={catColor}
+        roomBelow={selection.size > 0 ? BAR_ROOM : 0}
+        onHeaderToggle={() => setSelection(clickHeader(shown, selection))}
+        onToggle={toggle}
+        onSelect={onSelect}
+        onAssign={onAssign}
+        onCreate={onCreate}
+      />
+      {selection.size > 0 && (
+        <SelectionBar
+          count={selection.size}
+          categories={categories}
+          catColor={catColor}
+          onAssign={assignSelected}
+          onCreate={onCreate}
+          onCancel={() => setSelection(new Set())}
+        />
+      )}
+    </div>
+  );
+}

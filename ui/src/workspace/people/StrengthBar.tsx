@@ -1,0 +1,17 @@
+import { strengthColor } from "../tags/tagRules";
+import { strengthFill } from "./peopleRules";
+
+/** The strength as a short bar in its strength colour, with the number beside it. */
+export function StrengthBar({ strength }: { strength: number }) {
+  return (
+    <div className="strength">
+      <div className="strength-track">
+        <div
+          className="strength-fill"
+          style={{ width: `${strengthFill(strength)}%`, background: strengthColor(strength) }}
+        />
+      </div>
+      <span className="strength-number">{strength}</span>
+    </div>
+  );
+}
