@@ -9,7 +9,7 @@ import { handleShortcut, paletteCommands } from "./commands";
 import { MainArea } from "./MainArea";
 import { NewContactDialog } from "./newcontact/NewContactDialog";
 import { QuickSearch } from "./palette/QuickSearch";
-import { PendingPanel } from "./PendingPanel";
+import { ContactPanel } from "./panel/ContactPanel";
 import { askAssistant } from "./assistant/askAssistant";
 import { SyncSettingsPanel } from "./sync/SyncSettingsPanel";
 import { Sidebar } from "./Sidebar";
@@ -75,7 +75,21 @@ export function Workspace({ session, deviceId }: { session: Session | null; devi
     <div className="workspace app-bg">
       <Sidebar store={store} />
       <MainArea store={store} />
-      {s.selected && <PendingPanel contact={s.selected} onClose={() => store.select(null)} />}
+      {s.selected && (
+        <ContactPanel
+          contact={s.selected}
+          categories={s.categories}
+          catColor={catColorMap(s.categories)}
+          reminder={s.reminders[s.selected.id] ?? null}
+          ask={store.ask}
+          onClose={() => store.select(null)}
+          onAssign={(id, tagId) => void store.assignCategory(id, tagId)}
+          onCreate={store.createCategory}
+          onUpdate={(id, patch) => void store.updateContact(id, patch)}
+          onLog={(id) => void store.logContact(id)}
+          onReminder={(id, setting) => void store.setReminder(id, setting)}
+        />
+      )}
       {s.tagManagerOpen && (
         <TagManager
           categories={s.categories}

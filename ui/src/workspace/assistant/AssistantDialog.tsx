@@ -58,11 +58,15 @@ export function AssistantDialog({
   };
 
   useEffect(() => {
+    // Escape closes this dialog only: caught before the workspace's own Escape (which would also
+    // close the contact panel under it).
     const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape") onClose();
+      if (e.key !== "Escape") return;
+      e.stopPropagation();
+      onClose();
     };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
   }, [onClose]);
 
   useEffect(() => {
