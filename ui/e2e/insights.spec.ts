@@ -89,7 +89,9 @@ test("the figures, the bands, the industries and the quiet strong relationships"
   await expect(page.getByRole("complementary", { name: "联系人详情" })).toHaveCount(0);
   // A click on the row opens the contact.
   await quiet.first().getByText("Ann", { exact: true }).click();
-  await expect(page.getByRole("complementary", { name: "联系人详情" }).getByRole("heading")).toHaveText("Ann");
+  await expect(
+    page.getByRole("complementary", { name: "联系人详情" }).getByRole("textbox", { name: "姓名" }),
+  ).toHaveValue("Ann");
 });
 
 test("without an account the assistant asks the user to sign in", async ({ page }) => {
