@@ -42,7 +42,7 @@ App::App(const AppConfig& config, const AssetTable& assets, EnvLookup env, HostP
 
   add_app_commands(router_, config_);
   add_window_commands(router_, windows_);
-  add_path_commands(router_);
+  add_path_commands(router_, env_);
   if (parts.credentials) {
     credentials_ = std::make_unique<CredentialCommands>(std::move(parts.credentials));
     credentials_->add_commands(router_);

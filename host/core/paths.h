@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "result.h"
 
@@ -16,5 +17,10 @@ EnvLookup process_env();
 Result<std::filesystem::path> data_folder(const EnvLookup& env);
 // ${XDG_STATE_HOME:-$HOME/.local/state}/<identifier>/webview: the web view's profile.
 Result<std::filesystem::path> webview_profile_folder(const EnvLookup& env);
+
+// The folders a page may ask for by name: "appData" (the data folder above), "appLocalData"
+// (${XDG_STATE_HOME:-$HOME/.local/state}/<identifier>, which holds the web view's profile) and
+// "home". Nothing for any other name.
+std::optional<Result<std::filesystem::path>> named_folder(std::string_view name, const EnvLookup& env);
 
 }  // namespace kithra

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "core/builtin/builtin_commands.h"
 #include "core/ipc/json_text.h"
@@ -9,14 +10,21 @@
 namespace kithra {
 namespace {
 
+EnvLookup fixed_env(std::map<std::string, std::string> vars) {
+  return [vars = std::move(vars)](const char* name) -> std::optional<std::string> {
+    auto it = vars.find(name);
+    return it == vars.end() ? std::nullopt : std::optional(it->second);
+  };
+}
+
 struct Builtins {
   WindowDirectory windows;
   FakeWindow window;
   CommandRouter router{"kithra://localhost"};
-  Builtins() {
+  explicit Builtins(const EnvLookup& env = fixed_env({{"HOME", "/home/ann"}, {"XDG_DATA_HOME", "/data"}})) {
     add_app_commands(router, app_config());
     add_window_commands(router, windows);
-    add_path_commands(router);
+    add_path_commands(router, env);
   }
   InvokeResponse call(const std::string& command, std::string payload = "{}") {
     InvokeResponse answer{false, false, "<no answer>"};
@@ -124,9 +132,34 @@ TEST(BuiltinCommands, PathArithmetic) {
                 json_string(std::filesystem::current_path().string() + "/x")},
                {"plugin:path|dirname", R"({"file":"x"})", false, R"("dirname: `path` must be a text")"},
                {"plugin:path|dirname", R"([1])", false, R"("plugin:path|dirname takes an object of arguments")"},
-               {"plugin:path|resolve_directory", R"({"directory":1})", false,
-                R"("Command plugin:path|resolve_directory not found")"},
            });
+}
+
+TEST(BuiltinCommands, FoldersByName) {
+  Builtins b;
+  const char* bad_name = R"("resolve_directory: `directory` must be one of appData, appLocalData, home")";
+  check(b,
+        {
+            {"plugin:path|resolve_directory", R"({"directory":"appData"})", true, R"("/data/com.brenmoor.kithra")"},
+            {"plugin:path|resolve_directory", R"({"directory":"appData","path":"kithra.db"})", true,
+             R"("/data/com.brenmoor.kithra/kithra.db")"},
+            {"plugin:path|resolve_directory", R"({"directory":"appData","path":"/x/./y/"})", true,
+             R"("/data/com.brenmoor.kithra/x/y")"},
+            {"plugin:path|resolve_directory", R"({"directory":"appData","path":null})", true,
+             R"("/data/com.brenmoor.kithra")"},
+            {"plugin:path|resolve_directory", R"({"directory":"appLocalData"})", true,
+             R"("/home/ann/.local/state/com.brenmoor.kithra")"},
+            {"plugin:path|resolve_directory", R"({"directory":"home","path":"notes"})", true, R"("/home/ann/notes")"},
+            {"plugin:path|resolve_directory", R"({"directory":"appdata"})", false, bad_name},
+            {"plugin:path|resolve_directory", R"({"directory":14})", false, bad_name},
+            {"plugin:path|resolve_directory", R"({})", false, bad_name},
+            {"plugin:path|resolve_directory", R"({"directory":"home","path":3})", false,
+             R"("resolve_directory: `path` must be a text")"},
+        });
+  // Without a home folder the folders cannot be named; the answer says why.
+  Builtins homeless(fixed_env({}));
+  check(homeless, {{"plugin:path|resolve_directory", R"({"directory":"appData"})", false,
+                    R"("no home folder: set HOME or XDG_DATA_HOME")"}});
 }
 
 }  // namespace

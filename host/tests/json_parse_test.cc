@@ -48,7 +48,7 @@ TEST(JsonParse, EveryConsumerRefusesDeepJsonWithAClearAnswer) {
   EXPECT_EQ(answer, "error: invalid args `db` for command `execute`: arrays and objects nest deeper than 128 levels");
 
   CommandRouter router{"kithra://localhost"};
-  add_path_commands(router);
+  add_path_commands(router, process_env());
   InvokeResponse reply{true, false, ""};
   router.dispatch({.command = "plugin:path|basename",
                    .window_label = "main",

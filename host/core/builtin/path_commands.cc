@@ -6,6 +6,7 @@
 
 #include "../ipc/command_args.h"
 #include "../ipc/json_text.h"
+#include "../paths.h"
 #include "builtin_commands.h"
 
 namespace kithra {
@@ -60,7 +61,7 @@ PathAnswer with_path(const char* command, std::function<Result<std::string>(cons
 
 }  // namespace
 
-void add_path_commands(CommandRouter& router) {
+void add_path_commands(CommandRouter& router, const EnvLookup& env) {
   add(router, "basename", [](const CommandArgs& args) -> Result<std::string> {
     auto path = args.string("path");
     if (!path) return Error{bad_argument("basename", "path", "a text")};
@@ -109,6 +110,22 @@ void add_path_commands(CommandRouter& router) {
     if (ec) return Error{"Couldn't read the current folder: " + ec.message()};
     for (const auto& part : *parts) {
       if (!part.empty()) resolved /= fs::path(part);  // an absolute part starts over
+    }
+    return json_string(tidy(resolved));
+  });
+  // A per-user folder by name, with an optional relative path inside it: where the page can tell
+  // the user their data lies. Nothing is created or read.
+  add(router, "resolve_directory", [env](const CommandArgs& args) -> Result<std::string> {
+    auto name = args.string("directory");
+    auto folder = name ? named_folder(*name, env) : std::nullopt;
+    if (!folder) return Error{bad_argument("resolve_directory", "directory", "one of appData, appLocalData, home")};
+    if (!*folder) return Error{folder->error()};
+    fs::path resolved = **folder;
+    if (args.value("path") && !args.value("path")->IsNull()) {
+      auto inside = args.string("path");
+      if (!inside) return Error{bad_argument("resolve_directory", "path", "a text")};
+      // An absolute path counts from the folder, as in join.
+      resolved /= fs::path(*inside).relative_path();
     }
     return json_string(tidy(resolved));
   });
