@@ -4,6 +4,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { LoginScreen } from "../account/LoginScreen";
 import { cloudClient } from "../data/cloudClient";
 import { createDataSource, dataSourceFallbackReason } from "../data/createDataSource";
+import { dataFilePath } from "../data/dataFile";
 import { isDesktopHost } from "../data/host";
 import { handleShortcut, paletteCommands } from "./commands";
 import { MainArea } from "./MainArea";
@@ -30,6 +31,7 @@ export function Workspace({ session, deviceId }: { session: Session | null; devi
           fallbackReason: dataSourceFallbackReason,
           deviceId,
           signOut: () => void cloudClient().auth.signOut(),
+          dataFilePath: () => dataFilePath(),
           ask: (task, extra) => askAssistant(cloudClient(), task, extra),
         },
         session,
@@ -108,6 +110,7 @@ export function Workspace({ session, deviceId }: { session: Session | null; devi
           progress={s.syncProgress}
           e2ee={s.e2ee}
           busy={s.e2eeBusy}
+          dataFile={s.dataFile}
           onSetMode={(mode) => void store.setSyncMode(mode)}
           onSyncNow={() => void store.syncNow()}
           onEnableE2EE={(passphrase) => void store.enableE2EE(passphrase)}

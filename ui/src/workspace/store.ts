@@ -56,6 +56,8 @@ export interface WorkspaceState {
   e2eeBusy: boolean;
   /** While a sync now runs: how much of what was pending when it started has gone, 0 to 1. */
   syncProgress: number | null;
+  /** The local database's full path, once the host has named it. */
+  dataFile: string | null;
   lastRefresh: number;
   session: Session | null;
 }
@@ -67,6 +69,8 @@ export interface WorkspaceDeps {
   /** The device's own user id, for use without an account. */
   deviceId: string;
   signOut: () => void;
+  /** Where the local database lies, as the host names it; null where it cannot. */
+  dataFilePath?: () => Promise<string | null>;
   /** The assistant; without it every request reads as signed out. */
   ask?: (task: AssistantTask, extra: Record<string, unknown>) => Promise<AssistantResult>;
   now?: () => number;
@@ -128,6 +132,7 @@ export class WorkspaceStore {
       e2ee: { enabled: false, unlocked: false },
       e2eeBusy: false,
       syncProgress: null,
+      dataFile: null,
       lastRefresh: this.now(),
       session,
     };
@@ -156,6 +161,10 @@ export class WorkspaceStore {
 
   /** Asks for the data source once, then loads. */
   async start(): Promise<void> {
+    void this.deps.dataFilePath?.().then(
+      (dataFile) => this.set({ dataFile }),
+      () => {},
+    );
     const ds = await this.deps.createDataSource();
     this.set({ dataSource: ds });
     if (this.deps.isDesktopHost() && !ds.supportsLocalSync) {

@@ -92,3 +92,16 @@ test("while syncing the button waits and a bar shows how far the push has gone; 
   );
   expect(p.calls).toEqual([["close"]]);
 });
+
+test.each([
+  [
+    "/home/ann/.local/share/com.brenmoor.kithra/kithra.db",
+    "数据文件：/home/ann/.local/share/com.brenmoor.kithra/kithra.db。想彻底离线备份，直接复制这个文件即可。",
+  ],
+  [null, "数据文件：本机应用支持目录 / kithra.db。想彻底离线备份，直接复制这个文件即可。"],
+])("the footnote names the data file %s", async (dataFile, text) => {
+  const p = await render({ dataFile });
+  const foot = p.container.querySelector(".sync-foot")!;
+  expect(foot.textContent).toBe(text);
+  expect(foot.querySelector("code")!.textContent).toBe(dataFile ?? "kithra.db");
+});

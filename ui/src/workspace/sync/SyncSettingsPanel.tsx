@@ -14,6 +14,8 @@ export interface SyncSettingsProps {
   progress: number | null;
   e2ee: { enabled: boolean; unlocked: boolean };
   busy: boolean;
+  /** The local database's full path where the host names it; otherwise the folder is described. */
+  dataFile?: string | null;
   onSetMode: (mode: SyncMode) => void;
   onSyncNow: () => void;
   onEnableE2EE: (passphrase: string) => void;
@@ -133,7 +135,15 @@ export function SyncSettingsPanel(p: SyncSettingsProps) {
         )}
 
         <p className="sync-foot">
-          数据文件：本机应用支持目录 / <code>kithra.db</code>。想彻底离线备份，直接复制这个文件即可。
+          数据文件：
+          {p.dataFile ? (
+            <code>{p.dataFile}</code>
+          ) : (
+            <>
+              本机应用支持目录 / <code>kithra.db</code>
+            </>
+          )}
+          。想彻底离线备份，直接复制这个文件即可。
         </p>
       </div>
     </div>
