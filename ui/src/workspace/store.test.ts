@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import type { DataSource } from "../data/dataSource";
 import { newContactRecord, type Category, type Contact, type Dataset } from "../data/records";
 import { handleShortcut } from "./commands";
-import { NOTIFY_DELAY_MS, TOAST_MS, WorkspaceStore, type Session } from "./store";
+import { NOTIFY_DELAY_MS, PROGRESS_POLL_MS, TOAST_MS, WorkspaceStore, type Session } from "./store";
 
 const contact = (id: string, over: Partial<Contact> = {}): Contact =>
   newContactRecord({ id, user_id: "u", name: id, interaction_count: 4, ...over });
@@ -299,6 +299,26 @@ describe("sync settings and session", () => {
     expect(store.getState().signInOpen).toBe(false);
     // Signing in here claims the device's rows, then turns sync on, then loads.
     expect(state.calls.slice(-3)).toEqual(["claim dev-1 acc", "setSyncMode acc cloud", "load"]);
+  });
+
+  test.each([
+    [null, { msg: "已同步", type: "ok" }],
+    ["push contacts: fetch failed", { msg: "同步失败：push contacts: fetch failed", type: "err" }],
+  ])("sync now failing with %s ends with the toast %j and the count as it stands", async (failure, toast) => {
+    const { store, ds, state } = await started({ id: "acc" });
+    let pending = 7;
+    ds.pendingCount = async () => pending;
+    ds.syncNow = async () => {
+      state.calls.push("syncNow");
+      if (failure) throw new Error(failure);
+      pending = 0;
+      return true;
+    };
+    const running = store.syncNow();
+    await vi.advanceTimersByTimeAsync(PROGRESS_POLL_MS);
+    await running;
+    expect(state.calls.slice(-2)).toEqual(["syncNow", "load"]);
+    expect(store.getState()).toMatchObject({ toast, pending: failure ? 7 : 0, refreshing: false, syncProgress: null });
   });
 
   test("the first load's sync failure is shown once", async () => {

@@ -570,13 +570,18 @@ export class WorkspaceStore {
       }
     };
     const following = follow();
-    await ds.syncNow(this.uid).catch(() => {});
+    const failure = await ds.syncNow(this.uid).then(
+      () => null,
+      (e: unknown) => errorMessage(e),
+    );
     running = false;
     await following;
     this.set({ syncProgress: null });
     await this.refresh(true);
     await this.refreshPending();
-    this.showToast("已同步");
+    // What did not go stays pending; the user is told, not shown a success.
+    if (failure) this.showToast(`同步失败：${failure}`, "err");
+    else this.showToast("已同步");
   };
 
   private async encryption(run: ((ds: DataSource, uid: string) => Promise<void>) | null, ok: string): Promise<void> {
