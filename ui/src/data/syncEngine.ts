@@ -14,6 +14,11 @@ import type { WriteLog } from "./writeLog";
 
 /** SQLite's limit on parameters in one statement. */
 const MAX_PARAMS = 32766;
+/**
+ * Rows per upsert. A push goes out in steps of this size and marks each step synchronised as it
+ * lands, so that a first push of thousands of rows shows the pending count falling while it runs.
+ */
+export const PUSH_BATCH = 1000;
 /** What a reminder pass sends and asks for: its columns but the owner, which is always the local user. */
 const REMINDER_FIELDS = REMINDER_COLUMNS.filter((c) => c !== "user_id");
 const SEQ = "sync_seq";
@@ -101,6 +106,14 @@ async function selectOutbox(ctx: SyncContext, userId: string, table: string, col
   return { since, rows };
 }
 
+/** Adds what a push step marked synchronised to the pass's echo of that table. */
+function remember(echo: Echo, table: string, settled: string[], sent: Map<string, string>) {
+  const known = echo.get(table) ?? new Map<string, string>();
+  for (const id of settled) known.set(id, sent.get(id)!);
+  echo.set(table, known);
+}
+
+/** Sends a table's outbox in steps; a failed step ends the push, and the steps before it stay done. */
 async function sendTable(
   ctx: SyncContext,
   table: SealedTable,
@@ -112,19 +125,36 @@ async function sendTable(
   const { on, key } = ctx.sealing();
   // Locked: nothing that should be sealed may leave in the clear, so the rows wait.
   if (on && !key) return;
+  for (const step of chunks(rows, PUSH_BATCH)) {
+    await sendStep(ctx, table, columns, { since, rows: step }, echo, on ? key : null);
+  }
+}
+
+/** One step of a push: sealed with `key` when there is one, else in the clear. */
+async function sendStep(
+  ctx: SyncContext,
+  table: SealedTable,
+  columns: readonly string[],
+  { since, rows }: Outbox,
+  echo: Echo,
+  key: CryptoKey | null,
+): Promise<void> {
   const ids = rows.map((r) => r.id as string);
   const outgoing = await Promise.all(
-    rows.map((r) => (on && key ? sealRow(key, table, { ...r }) : Promise.resolve({ ...r, enc: null }))),
+    rows.map((r) => (key ? sealRow(key, table, { ...r }) : Promise.resolve({ ...r, enc: null }))),
   );
   const { error } = await ctx.cloud().from(table).upsert(arrayBody(outgoing), { onConflict: "id" });
   if (error) throw new Error(`push ${table}: ${error.message}`);
   const sent = new Map(rows.map((r) => [r.id as string, fingerprint(r, columns)]));
   const settled = await markSent(ctx, table, "id", ids, since);
-  echo.set(table, new Map(settled.map((id) => [id, sent.get(id)!])));
+  remember(echo, table, settled, sent);
 }
 
 async function sendReminders(ctx: SyncContext, userId: string, { since, rows }: Outbox, echo: Echo) {
-  if (rows.length === 0) return;
+  for (const step of chunks(rows, PUSH_BATCH)) await sendReminderStep(ctx, userId, { since, rows: step }, echo);
+}
+
+async function sendReminderStep(ctx: SyncContext, userId: string, { since, rows }: Outbox, echo: Echo) {
   const outgoing = rows.map((r) => ({
     user_id: userId,
     contact_id: r.contact_id,
@@ -146,7 +176,7 @@ async function sendReminders(ctx: SyncContext, userId: string, { since, rows }: 
     rows.map((r) => r.contact_id as string),
     since,
   );
-  echo.set("reminders", new Map(settled.map((id) => [id, sent.get(id)!])));
+  remember(echo, "reminders", settled, sent);
 }
 
 /** A pulled row: in the clear, opened, held back for want of a key, or not openable with it. */

@@ -3,7 +3,7 @@ import { createClient } from "@supabase/supabase-js";
 import { afterAll, afterEach, beforeEach, describe, expect, inject, test, vi } from "vitest";
 
 import { newId } from "../../src/data/records";
-import { pullCursorKey } from "../../src/data/syncEngine";
+import { PUSH_BATCH, pullCursorKey } from "../../src/data/syncEngine";
 import { clientOptions, cloudSql, PASSWORD, signIn, signUp } from "./cloudHarness";
 import { cloudSnapshot, deviceSnapshot } from "./compare";
 import { startDevice, type Device } from "./devices";
@@ -147,6 +147,44 @@ describe("failures", () => {
     await A.ds.load(userId);
     expect(A.ds.lastSyncError()).toBeNull();
     expect(await A.ds.pendingCount(userId)).toBe(0);
+  });
+
+  test("a long push goes in steps: each is marked as it lands, and a refused step keeps the rest pending", async () => {
+    let posts = 0;
+    let refuse = true;
+    const stepping = createClient(
+      cloud.url,
+      cloud.anonKey,
+      clientOptions({
+        global: {
+          fetch: async (input, init) => {
+            if (init?.method === "POST" && urlOf(input).includes("/rest/v1/contacts") && ++posts === 2 && refuse) {
+              throw new TypeError("fetch failed");
+            }
+            return fetch(input, init);
+          },
+        },
+      }),
+    );
+    await stepping.auth.signInWithPassword({ email, password: PASSWORD });
+    const C = await device(stepping);
+    const now = new Date().toISOString();
+    const ids = Array.from({ length: PUSH_BATCH + 1 }, () => newId());
+    await C.ds.bridge.execute(
+      C.ds.db,
+      `INSERT INTO contacts (id,user_id,name,created_at,updated_at,synced) VALUES ${ids.map(() => "(?,?,?,?,?,0)").join(",")}`,
+      ids.flatMap((id, i) => [id, userId, `人${i}`, now, now]),
+    );
+    const inCloud = async () =>
+      (await cloudSql(cloud, "SELECT count(*)::int AS n FROM public.contacts WHERE user_id=$1", [userId]))[0]!.n;
+
+    await expect(C.ds.sync(userId)).rejects.toThrow(/^push contacts: /);
+    expect(await C.ds.pendingCount(userId)).toBe(1);
+    expect(await inCloud()).toBe(PUSH_BATCH);
+    refuse = false;
+    await C.ds.sync(userId);
+    expect(await C.ds.pendingCount(userId)).toBe(0);
+    expect(await inCloud()).toBe(PUSH_BATCH + 1);
   });
 
   test("a pass asked for while another runs is dropped", async () => {
