@@ -321,6 +321,18 @@ describe("sync settings and session", () => {
     expect(store.getState()).toMatchObject({ toast, pending: failure ? 7 : 0, refreshing: false, syncProgress: null });
   });
 
+  test("the encryption state is read again when sync settings open and at every refresh", async () => {
+    const { store, ds } = await started({ id: "acc" });
+    // A pass found the account sealed by another device, later turned off there.
+    let e2ee = { enabled: true, unlocked: false };
+    ds.getE2EE = () => e2ee;
+    store.openSyncSettings();
+    expect(store.getState().e2ee).toEqual({ enabled: true, unlocked: false });
+    e2ee = { enabled: false, unlocked: false };
+    await store.refresh(true);
+    expect(store.getState().e2ee).toEqual({ enabled: false, unlocked: false });
+  });
+
   test("the first load's sync failure is shown once", async () => {
     const { ds, state } = memorySource(seed());
     state.lastSyncError = "push contacts: offline";

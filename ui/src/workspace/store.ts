@@ -241,11 +241,19 @@ export class WorkspaceStore {
   private mirror(): void {
     const ds = this.state.dataSource;
     if (!ds) return;
-    this.set({
+    this.set(this.syncState(ds));
+    void this.refreshPending();
+  }
+
+  /**
+   * The sync mode and encryption state as the data source has them now. A pass can change the
+   * encryption state (another device sealed the account, or turned it off), so every load reads it.
+   */
+  private syncState(ds: DataSource): Partial<WorkspaceState> {
+    return {
       ...(ds.getSyncMode ? { syncMode: ds.getSyncMode() } : {}),
       ...(ds.getE2EE ? { e2ee: ds.getE2EE() } : {}),
-    });
-    void this.refreshPending();
+    };
   }
 
   async refreshPending(): Promise<void> {
@@ -269,7 +277,7 @@ export class WorkspaceStore {
     try {
       const data = await ds.load(this.uid);
       if (gen !== this.generation) return;
-      this.set({ ...pick(data), lastRefresh: this.now() });
+      this.set({ ...pick(data), ...this.syncState(ds), lastRefresh: this.now() });
       if (!silent) this.showToast("已刷新");
     } catch (e) {
       if (gen === this.generation) this.showToast(`刷新失败：${errorMessage(e)}`, "err");
@@ -322,7 +330,7 @@ export class WorkspaceStore {
   }
 
   openSyncSettings(): void {
-    void this.refreshPending();
+    this.mirror();
     this.set({ syncSettingsOpen: true });
   }
 
