@@ -13,6 +13,7 @@ DEB_PACKAGES=(
   chromium nodejs npm
   dbus gnome-keyring
   postgresql
+  iproute2
 )
 
 missing=()

@@ -11,10 +11,12 @@ layer() {
   "$@" || failed+=("$name")
 }
 
+# The journeys in the real window and the integration tests start the local cloud from its build.
+layer "Local cloud build" bash -c "cd cloud && npm run --silent build"
 layer "C++ unit and desktop window tests" ctest --test-dir build --output-on-failure
 layer "Interface unit tests" bash -c "cd ui && npm test"
 layer "Interface integration tests (real SQL bridge, real local cloud)" \
-  bash -c "(cd cloud && npm run --silent build) && cd ui && npm run test:integration"
+  bash -c "cd ui && npm run test:integration"
 layer "End-to-end tests in Chromium" bash -c "cd ui && npm run e2e"
 # Starts its own throwaway PostgreSQL cluster and backend, and removes them afterwards.
 layer "Cloud tests" bash -c "cd cloud && npm run --silent typecheck && npm test"

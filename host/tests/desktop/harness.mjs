@@ -86,8 +86,9 @@ export function startKithra(env) {
   };
 }
 
-// One WebDriver session on a fresh kithra process.
-export async function startSession(env) {
+// A WebKitWebDriver that starts kithra windows with `env`; each `open()` is a new kithra process,
+// so that one driver can see a program closed and started again.
+export async function startDriver(env) {
   const port = await freePort();
   const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
     env: { ...process.env, ...env, KITHRA_AUTOMATION: "1" },
@@ -113,11 +114,19 @@ export async function startSession(env) {
     if (!res.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
     return json.value;
   }
-  const created = await call("POST", "/session", {
-    capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: KITHRA, args: [] } } },
-  });
-  const id = created.sessionId;
-  const session = {
+  return {
+    async open() {
+      const created = await call("POST", "/session", {
+        capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: KITHRA, args: [] } } },
+      });
+      return session(call, created.sessionId);
+    },
+    kill: () => driver.kill(),
+  };
+}
+
+function session(call, id) {
+  const s = {
     get: (path) => call("GET", `/session/${id}${path}`),
     post: (path, body) => call("POST", `/session/${id}${path}`, body),
     execute: (script, ...args) => call("POST", `/session/${id}/execute/sync`, { script, args }),
@@ -125,18 +134,29 @@ export async function startSession(env) {
     executeAsync: (script, ...args) => call("POST", `/session/${id}/execute/async`, { script, args }),
     async waitForLoad() {
       for (let i = 0; i < 200; i++) {
-        if ((await session.execute("return document.readyState")) === "complete") return;
+        if ((await s.execute("return document.readyState")) === "complete") return;
         await new Promise((r) => setTimeout(r, 50));
       }
       throw new Error("page did not load");
     },
+    // Ends the window (and its kithra process).
+    close: () => call("DELETE", `/session/${id}`),
+  };
+  return s;
+}
+
+// One WebDriver session on a fresh kithra process.
+export async function startSession(env) {
+  const driver = await startDriver(env);
+  const s = await driver.open();
+  return {
+    ...s,
     async close() {
       try {
-        await call("DELETE", `/session/${id}`);
+        await s.close();
       } finally {
         driver.kill();
       }
     },
   };
-  return session;
 }
