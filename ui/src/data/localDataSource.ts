@@ -208,16 +208,15 @@ export class LocalDataSource implements DataSource, SyncContext {
   }
 
   async pendingCount(userId: string): Promise<number> {
-    let total = 0;
-    for (const table of TABLES) {
-      const rows = await this.bridge.select<{ n: number }>(
-        this.db,
-        `SELECT COUNT(*) as n FROM ${table} WHERE user_id=? AND synced=0`,
-        [userId],
-      );
-      total += rows[0]?.n ?? 0;
-    }
-    return total;
+    // Asked together: each answer crosses the bridge once, and the panel waits for all three.
+    const counts = await Promise.all(
+      TABLES.map((table) =>
+        this.bridge.select<{ n: number }>(this.db, `SELECT COUNT(*) as n FROM ${table} WHERE user_id=? AND synced=0`, [
+          userId,
+        ]),
+      ),
+    );
+    return counts.reduce((total, rows) => total + (rows[0]?.n ?? 0), 0);
   }
 
   async claimAccount(fromId: string, toId: string): Promise<void> {
