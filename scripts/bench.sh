@@ -22,3 +22,5 @@ scripts/with-xvfb.sh node bench/workspace_page.mjs --results "$results"
 scripts/with-xvfb.sh node bench/graph_page.mjs --results "$results"
 # The people list, quick search and bulk tagging with 10,000 contacts, in the real window.
 scripts/with-xvfb.sh node bench/people_page.mjs --results "$results"
+# The insights view and the contact panel with 10,000 contacts in the real window.
+scripts/with-xvfb.sh node bench/keeping_page.mjs --results "$results"

@@ -121,7 +121,9 @@ test("clicking a node opens that contact", async ({ page }) => {
     const at = await findColour(page, TAGS[i]!.color);
     expect(at.pixels, `${person.name} is drawn`).toBeGreaterThan(20);
     await page.mouse.click(at.x, at.y);
-    await expect(page.getByRole("complementary", { name: "联系人详情" }).getByRole("heading")).toHaveText(person.name);
+    await expect(
+      page.getByRole("complementary", { name: "联系人详情" }).getByRole("textbox", { name: "姓名" }),
+    ).toHaveValue(person.name);
   }
 });
 
@@ -145,7 +147,9 @@ test("the search box lists six matches at most, and picking one opens and centre
   const results = page.getByRole("listbox", { name: "搜索结果" }).getByRole("option");
   await expect(results).toHaveCount(1);
   await results.getByRole("button").click();
-  await expect(page.getByRole("complementary", { name: "联系人详情" }).getByRole("heading")).toHaveText("Ann");
+  await expect(
+    page.getByRole("complementary", { name: "联系人详情" }).getByRole("textbox", { name: "姓名" }),
+  ).toHaveValue("Ann");
   // The view flies to her: her node ends up in the middle of the canvas.
   const box = (await page.getByTestId("graph-canvas").boundingBox())!;
   await expect

@@ -42,7 +42,9 @@ test("Ctrl+K, a name, Enter: the contact is selected and the view stays", async 
   await field.fill("anna 8");
   await field.press("Enter");
   await expect(palette(page)).toHaveCount(0);
-  await expect(page.getByRole("complementary", { name: "联系人详情" }).getByRole("heading")).toHaveText("Anna 8");
+  await expect(
+    page.getByRole("complementary", { name: "联系人详情" }).getByRole("textbox", { name: "姓名" }),
+  ).toHaveValue("Anna 8");
   await expect(page.locator('nav [aria-current="page"]')).toHaveText("图谱");
 });
 

@@ -37,7 +37,7 @@ test("a new contact named with spaces around it is stored trimmed, selected, and
   await name.press("Enter");
   await expect(dialog).toHaveCount(0);
   await expect(page.getByRole("status")).toHaveText("✓ 已创建「Ann」");
-  await expect(panel(page).getByRole("heading")).toHaveText("Ann");
+  await expect(panel(page).getByRole("textbox", { name: "姓名" })).toHaveValue("Ann");
 
   // In the graph (its search finds her) and in the list.
   await page.getByPlaceholder("搜索并定位到某人…").fill("ann");
@@ -120,7 +120,7 @@ test("the list searches, orders, selects by its boxes, and opens a contact from 
   await expect(panel(page)).toHaveCount(0);
   await di.getByText("Di", { exact: true }).click();
   await expect(page.getByRole("menu")).toHaveCount(0);
-  await expect(panel(page).getByRole("heading")).toHaveText("Di");
+  await expect(panel(page).getByRole("textbox", { name: "姓名" })).toHaveValue("Di");
 });
 
 test("ten thousand contacts: the last row is reached by scrolling and opens", async ({ page }) => {
@@ -139,7 +139,7 @@ test("ten thousand contacts: the last row is reached by scrolling and opens", as
   await expect(last).toHaveAttribute("aria-rowindex", "10001");
   await expect(last).toContainText("尾声");
   await last.getByText("最后一位").click();
-  await expect(panel(page).getByRole("heading")).toHaveText("最后一位");
+  await expect(panel(page).getByRole("textbox", { name: "姓名" })).toHaveValue("最后一位");
 
   // The keyboard walks the same list from the clicked row: Home to the first, End back to the last.
   await page.keyboard.press("Escape");
@@ -153,5 +153,5 @@ test("ten thousand contacts: the last row is reached by scrolling and opens", as
   await page.keyboard.press("End");
   await expect(last).toBeFocused();
   await page.keyboard.press("Enter");
-  await expect(panel(page).getByRole("heading")).toHaveText("最后一位");
+  await expect(panel(page).getByRole("textbox", { name: "姓名" })).toHaveValue("最后一位");
 });

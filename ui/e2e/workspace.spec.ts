@@ -118,7 +118,9 @@ test("Ctrl+1, 2 and 3 switch the views, Ctrl+K and Ctrl+F the palette, Ctrl+N a 
 test("signing up through the overlay, signing out, and resetting the password", async ({ page }) => {
   const email = `e2e-${crypto.randomUUID()}@example.test`;
   await fresh(page);
-  // A contact kept on this device before there was an account, written through the real bridge.
+  // A contact kept on this device before there was an account, written through the real bridge
+  // once the workspace has opened its store.
+  await expect(page.getByText("还没有联系人")).toBeVisible();
   await page.evaluate(async () => {
     const invoke = window.__KITHRA_IPC__!.invoke;
     const device = localStorage.getItem("kithra_device_id");

@@ -3,6 +3,7 @@ import { useCallback } from "react";
 import type { Contact } from "../data/records";
 import { useT } from "../i18n";
 import { ConstellationView } from "./graph/ConstellationView";
+import { InsightsView } from "./insights/InsightsView";
 import { PeopleView } from "./people/PeopleView";
 import { catColorMap } from "./tags/tagRules";
 import type { WorkspaceStore } from "./store";
@@ -75,10 +76,14 @@ export function MainArea({ store }: { store: WorkspaceStore }) {
       </div>
     );
   } else {
-    // The insights view arrives with its own work; until then its slot says what it will hold.
     body = (
-      <div key="list" className="view fade-up">
-        <div className="main-center view-note">数据洞察 · {s.contacts.length}</div>
+      <div key="insights" className="view insights-view">
+        <InsightsView
+          contacts={s.contacts}
+          onSelect={select}
+          onLog={(id) => void store.logContact(id)}
+          ask={store.ask}
+        />
       </div>
     );
   }

@@ -9,8 +9,9 @@ import { handleShortcut, paletteCommands } from "./commands";
 import { MainArea } from "./MainArea";
 import { NewContactDialog } from "./newcontact/NewContactDialog";
 import { QuickSearch } from "./palette/QuickSearch";
-import { PendingDialog } from "./PendingDialog";
-import { PendingPanel } from "./PendingPanel";
+import { ContactPanel } from "./panel/ContactPanel";
+import { askAssistant } from "./assistant/askAssistant";
+import { SyncSettingsPanel } from "./sync/SyncSettingsPanel";
 import { Sidebar } from "./Sidebar";
 import { WorkspaceStore, type Session } from "./store";
 import { TagManager } from "./tags/TagManager";
@@ -29,6 +30,7 @@ export function Workspace({ session, deviceId }: { session: Session | null; devi
           fallbackReason: dataSourceFallbackReason,
           deviceId,
           signOut: () => void cloudClient().auth.signOut(),
+          ask: (task, extra) => askAssistant(cloudClient(), task, extra),
         },
         session,
       ),
@@ -73,7 +75,21 @@ export function Workspace({ session, deviceId }: { session: Session | null; devi
     <div className="workspace app-bg">
       <Sidebar store={store} />
       <MainArea store={store} />
-      {s.selected && <PendingPanel contact={s.selected} onClose={() => store.select(null)} />}
+      {s.selected && (
+        <ContactPanel
+          contact={s.selected}
+          categories={s.categories}
+          catColor={catColorMap(s.categories)}
+          reminder={s.reminders[s.selected.id] ?? null}
+          ask={store.ask}
+          onClose={() => store.select(null)}
+          onAssign={(id, tagId) => void store.assignCategory(id, tagId)}
+          onCreate={store.createCategory}
+          onUpdate={(id, patch) => void store.updateContact(id, patch)}
+          onLog={(id) => void store.logContact(id)}
+          onReminder={(id, setting) => void store.setReminder(id, setting)}
+        />
+      )}
       {s.tagManagerOpen && (
         <TagManager
           categories={s.categories}
@@ -85,7 +101,20 @@ export function Workspace({ session, deviceId }: { session: Session | null; devi
         />
       )}
       {s.syncSettingsOpen && s.dataSource?.supportsLocalSync && (
-        <PendingDialog title="同步设置" onClose={() => store.closeSyncSettings()} />
+        <SyncSettingsPanel
+          mode={s.syncMode}
+          pending={s.pending}
+          syncing={s.refreshing}
+          progress={s.syncProgress}
+          e2ee={s.e2ee}
+          busy={s.e2eeBusy}
+          onSetMode={(mode) => void store.setSyncMode(mode)}
+          onSyncNow={() => void store.syncNow()}
+          onEnableE2EE={(passphrase) => void store.enableE2EE(passphrase)}
+          onUnlockE2EE={(passphrase) => void store.unlockE2EE(passphrase)}
+          onDisableE2EE={() => void store.disableE2EE()}
+          onClose={() => store.closeSyncSettings()}
+        />
       )}
       {s.newContactOpen && (
         <NewContactDialog

@@ -2,6 +2,8 @@
 // loading and refreshing, optimistic edits with their rollback, toasts, the open dialogs, and the
 // sync and encryption actions. Components read it with useSyncExternalStore and call its methods;
 // none of them touches a data source.
+import type { AssistantResult, AssistantTask } from "./assistant/askAssistant";
+import { pushProgress } from "./sync/syncRules";
 import type { DataSource, SyncMode } from "../data/dataSource";
 import {
   errorMessage,
@@ -52,6 +54,8 @@ export interface WorkspaceState {
   pending: number;
   e2ee: { enabled: boolean; unlocked: boolean };
   e2eeBusy: boolean;
+  /** While a sync now runs: how much of what was pending when it started has gone, 0 to 1. */
+  syncProgress: number | null;
   lastRefresh: number;
   session: Session | null;
 }
@@ -63,6 +67,8 @@ export interface WorkspaceDeps {
   /** The device's own user id, for use without an account. */
   deviceId: string;
   signOut: () => void;
+  /** The assistant; without it every request reads as signed out. */
+  ask?: (task: AssistantTask, extra: Record<string, unknown>) => Promise<AssistantResult>;
   now?: () => number;
   warn?: (...args: unknown[]) => void;
 }
@@ -70,6 +76,7 @@ export interface WorkspaceDeps {
 export const TOAST_MS = 2600;
 export const NOTIFY_DELAY_MS = 800;
 export const FOCUS_REFRESH_AFTER_MS = 15000;
+export const PROGRESS_POLL_MS = 300;
 
 export interface NewContactForm {
   name: string;
@@ -120,6 +127,7 @@ export class WorkspaceStore {
       pending: 0,
       e2ee: { enabled: false, unlocked: false },
       e2eeBusy: false,
+      syncProgress: null,
       lastRefresh: this.now(),
       session,
     };
@@ -390,6 +398,10 @@ export class WorkspaceStore {
     );
   };
 
+  /** A request to the assistant; failures come back as reasons. */
+  ask = (task: AssistantTask, extra: Record<string, unknown>): Promise<AssistantResult> =>
+    this.deps.ask ? this.deps.ask(task, extra) : Promise.resolve({ ok: false, reason: "unauth" });
+
   logContact = async (id: string) => {
     const listed = this.state.contacts.find((c) => c.id === id);
     if (!listed) return false;
@@ -535,8 +547,24 @@ export class WorkspaceStore {
   syncNow = async (): Promise<void> => {
     const ds = this.state.dataSource;
     if (!ds?.syncNow) return;
-    this.set({ refreshing: true });
+    await this.refreshPending();
+    const atStart = this.state.pending;
+    this.set({ refreshing: true, syncProgress: 0 });
+    // The count falls as the rows go; follow it for the progress bar while the pass runs.
+    let running = true;
+    const follow = async () => {
+      while (running) {
+        await new Promise((r) => setTimeout(r, PROGRESS_POLL_MS));
+        if (!running) return;
+        await this.refreshPending();
+        if (running) this.set({ syncProgress: pushProgress(atStart, this.state.pending) });
+      }
+    };
+    const following = follow();
     await ds.syncNow(this.uid).catch(() => {});
+    running = false;
+    await following;
+    this.set({ syncProgress: null });
     await this.refresh(true);
     await this.refreshPending();
     this.showToast("已同步");

@@ -1,0 +1,50 @@
+// The insights view: four figures, the weekly picks, the strength bands, industries, and the strong
+// relationships gone quiet.
+import { useMemo, useState } from "react";
+
+import type { Contact } from "../../data/records";
+import type { AssistantResult, AssistantTask } from "../assistant/askAssistant";
+import { AssistantDialog } from "../assistant/AssistantDialog";
+import { IndustryList } from "./IndustryList";
+import { insightFigures } from "./insightsRules";
+import { ReconnectList } from "./ReconnectList";
+import { StatCard } from "./StatCard";
+import { StrengthBands } from "./StrengthBands";
+import { WeeklyPicks } from "./WeeklyPicks";
+import "./insights.css";
+
+export type Ask = (task: AssistantTask, extra: Record<string, unknown>) => Promise<AssistantResult>;
+
+export function InsightsView({
+  contacts,
+  onSelect,
+  onLog,
+  ask,
+}: {
+  contacts: readonly Contact[];
+  onSelect: (c: Contact) => void;
+  onLog: (id: string) => void;
+  ask: Ask;
+}) {
+  const figures = useMemo(() => insightFigures(contacts), [contacts]);
+  const [dialogFor, setDialogFor] = useState<Contact | null>(null);
+  return (
+    <div className="insights fade-up">
+      <h1 className="insights-title">数据洞察</h1>
+      <p className="insights-lead">你的关系网络全貌与需要维护的信号</p>
+      <div className="insights-stats">
+        <StatCard caption="总联系人" value={figures.total} accent="var(--gold-light)" />
+        <StatCard caption="强关系" value={figures.strong} accent="#e0504f" note="强度 ≥ 70" />
+        <StatCard caption="平均强度" value={figures.average} accent="#4aa3df" />
+        <StatCard caption="久未联系" value={figures.quiet} accent="#8a94a6" note="超 90 天" />
+      </div>
+      <WeeklyPicks contacts={contacts} ask={ask} onCompose={setDialogFor} />
+      <StrengthBands bands={figures.bands} total={figures.total} />
+      <div className="insights-pair">
+        <IndustryList industries={figures.industries} />
+        <ReconnectList entries={figures.reconnect} onSelect={onSelect} onCompose={setDialogFor} onLog={onLog} />
+      </div>
+      {dialogFor && <AssistantDialog contact={dialogFor} ask={ask} onClose={() => setDialogFor(null)} onLog={onLog} />}
+    </div>
+  );
+}

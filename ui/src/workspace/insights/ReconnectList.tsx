@@ -1,0 +1,72 @@
+// "该维护的关系": strong relationships that have gone quiet, with a greeting or a logged contact at hand.
+import type { Contact } from "../../data/records";
+import { strengthColor, tint } from "../tags/tagRules";
+import { initial } from "./weeklyRules";
+
+export function ReconnectList({
+  entries,
+  onSelect,
+  onCompose,
+  onLog,
+}: {
+  entries: { contact: Contact; days: number }[];
+  onSelect: (c: Contact) => void;
+  onCompose: (c: Contact) => void;
+  onLog: (id: string) => void;
+}) {
+  return (
+    <section className="insights-card glass" aria-label="该维护的关系">
+      <div className="reconnect-head">
+        <span className="insights-card-title">该维护的关系</span>
+        <span className="reconnect-hint">曾经紧密 · 已久未联系</span>
+      </div>
+      {entries.length === 0 ? (
+        <p className="reconnect-none">没有久未联系的强关系 👍</p>
+      ) : (
+        <ul className="reconnect-rows">
+          {entries.map(({ contact: c, days }) => {
+            const colour = strengthColor(c.strength);
+            const line = [c.role, c.company].filter(Boolean).join(" · ") || "—";
+            return (
+              <li key={c.id} className="reconnect-row" onClick={() => onSelect(c)}>
+                <span
+                  className="reconnect-avatar"
+                  style={{ background: `radial-gradient(circle at 35% 30%, ${colour}, ${tint(colour, 60)})` }}
+                >
+                  {initial(c.name)}
+                </span>
+                <span className="reconnect-who">
+                  <span className="reconnect-name">{c.name || "—"}</span>
+                  <span className="reconnect-line">{line}</span>
+                </span>
+                <span className="reconnect-actions">
+                  <button
+                    type="button"
+                    className="reconnect-compose"
+                    onClick={(e) => {
+                      e.stopPropagation();
+                      onCompose(c);
+                    }}
+                  >
+                    ✦ AI 起草
+                  </button>
+                  <button
+                    type="button"
+                    className="reconnect-log"
+                    onClick={(e) => {
+                      e.stopPropagation();
+                      onLog(c.id);
+                    }}
+                  >
+                    ✓ 记联系
+                  </button>
+                </span>
+                <span className="reconnect-days">{days} 天</span>
+              </li>
+            );
+          })}
+        </ul>
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,23 @@
+// One figure of the insights view.
+export function StatCard({
+  caption,
+  value,
+  accent,
+  note,
+}: {
+  caption: string;
+  value: number;
+  accent: string;
+  note?: string;
+}) {
+  return (
+    <div className="stat-card glass">
+      <div className="stat-caption">
+        <span className="stat-dot" style={{ background: accent, boxShadow: `0 0 8px ${accent}` }} />
+        {caption}
+      </div>
+      <div className="stat-value">{value}</div>
+      {note && <div className="stat-note">{note}</div>}
+    </div>
+  );
+}

@@ -1,0 +1,121 @@
+import { act } from "react";
+import { createRoot } from "react-dom/client";
+import { afterEach, expect, test } from "vitest";
+
+import { newContactRecord, type Contact, type ReminderSetting } from "../../data/records";
+import type { AssistantResult } from "../assistant/askAssistant";
+import { ContactPanel } from "./ContactPanel";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+afterEach(() => {
+  document.body.innerHTML = "";
+});
+
+const ann = newContactRecord({ id: "a", user_id: "u", name: "Ann", company: "Acme", industry: "金融", phone: "123" });
+const bob = newContactRecord({ id: "b", user_id: "u", name: "Bob" });
+
+/** The panel over one contact; every action it calls is recorded. */
+async function render(
+  contact: Contact,
+  answers: Partial<Record<string, AssistantResult>> = {},
+  reminder: ReminderSetting | null = null,
+) {
+  const calls: unknown[][] = [];
+  const pending: ((r: AssistantResult) => void)[] = [];
+  const container = document.createElement("div");
+  document.body.append(container);
+  const root = createRoot(container);
+  const show = (c: Contact, r: ReminderSetting | null = reminder) =>
+    act(async () =>
+      root.render(
+        <ContactPanel
+          contact={c}
+          categories={[]}
+          catColor={{}}
+          reminder={r}
+          ask={(task) =>
+            answers[task] ? Promise.resolve(answers[task]) : new Promise<AssistantResult>((done) => pending.push(done))
+          }
+          onClose={() => calls.push(["close"])}
+          onAssign={(...a) => calls.push(["assign", ...a])}
+          onCreate={async () => null}
+          onUpdate={(...a) => calls.push(["update", ...a])}
+          onLog={(...a) => calls.push(["log", ...a])}
+          onReminder={(...a) => calls.push(["reminder", ...a])}
+        />,
+      ),
+    );
+  await show(contact);
+  const input = (label: string) =>
+    [...container.querySelectorAll("label")]
+      .find((l) => l.firstElementChild?.textContent === label)!
+      .querySelector("input, textarea") as HTMLInputElement;
+  /** Types into a field the way a user does, then leaves it. */
+  const leave = (el: HTMLInputElement | HTMLTextAreaElement, value: string) =>
+    act(async () => {
+      el.focus();
+      el.value = value;
+      el.blur();
+    });
+  const button = (label: string) =>
+    [...container.querySelectorAll("button")].find((b) => b.textContent?.includes(label) || b.title === label);
+  return { container, calls, pending, show, input, leave, button };
+}
+
+test("fields save stripped on leaving, nothing when unchanged, none when emptied; the name is never emptied", async () => {
+  const p = await render(ann);
+  await p.leave(p.input("电话"), "123");
+  await p.leave(p.input("城市"), "   ");
+  await p.leave(p.input("公司"), "  Beta ");
+  await p.leave(p.input("电话"), "");
+  await p.leave(p.container.querySelector(".panel-name")!, "  ");
+  await p.leave(p.input("备注"), " 喜欢爬山 ");
+  expect(p.calls).toEqual([
+    ["update", "a", { company: "Beta" }],
+    ["update", "a", { phone: null }],
+    ["update", "a", { notes: "喜欢爬山" }],
+  ]);
+});
+
+test("the reminder switch turns on at 30 days and off with the frequency it had", async () => {
+  const p = await render(bob);
+  expect(p.container.querySelector(".panel-frequency")).toBeNull();
+  await act(async () => p.container.querySelector<HTMLElement>('[role="switch"]')!.click());
+  await p.show(bob, { frequency_days: 14, enabled: 1 });
+  expect(p.container.querySelector("select")!.value).toBe("14");
+  await act(async () => p.container.querySelector<HTMLElement>('[role="switch"]')!.click());
+  expect(p.calls).toEqual([
+    ["reminder", "b", { frequency_days: 30, enabled: 1 }],
+    ["reminder", "b", { frequency_days: 14, enabled: 0 }],
+  ]);
+});
+
+test("a summary belongs to its contact: an answer for one no longer shown is dropped", async () => {
+  const p = await render(ann);
+  await act(async () => p.button("AI 概括这段关系")!.click());
+  expect(p.container.querySelector(".panel-summary-text")!.textContent).toBe("AI 正在概括这段关系…");
+  await p.show(bob);
+  await act(async () => p.pending[0]!({ ok: true, data: { text: "Ann 是老朋友" } }));
+  expect(p.container.textContent).not.toContain("Ann 是老朋友");
+  expect(p.button("AI 概括这段关系")).toBeDefined();
+});
+
+test("a guess fills only the empty fields and shows them; failures say nothing", async () => {
+  const p = await render(ann, { classify: { ok: true, data: { industry: "科技", tags: ["投资", "AI"] } } });
+  await act(async () => p.button("AI 补全行业")!.click());
+  expect(p.calls).toEqual([["update", "a", { resource_tags: "投资、AI" }]]);
+  const q = await render(bob, { classify: { ok: false, reason: "error" }, summary: { ok: false, reason: "unauth" } });
+  await act(async () => q.button("AI 补全行业")!.click());
+  expect(q.calls).toEqual([]);
+  await act(async () => q.button("AI 概括这段关系")!.click());
+  expect(q.container.querySelector(".panel-summary-text")!.textContent).toBe("登录后即可使用 AI");
+});
+
+test("a birthday that is not a date is shown as text and kept when left unchanged", async () => {
+  const p = await render({ ...bob, birthday: "五月初一" });
+  const field = p.input("生日");
+  expect([field.type, field.value]).toEqual(["text", "五月初一"]);
+  await p.leave(field, "五月初一");
+  expect(p.calls).toEqual([]);
+});

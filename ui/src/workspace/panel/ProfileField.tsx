@@ -1,0 +1,34 @@
+// One field of the contact's profile: it shows what is stored and saves when left, by the field rules.
+import { fieldSave } from "./panelRules";
+
+export function ProfileField({
+  label,
+  stored,
+  onSave,
+  placeholder,
+  type = "text",
+  wide = false,
+}: {
+  label: string;
+  stored: string | null;
+  onSave: (value: string | null) => void;
+  placeholder?: string;
+  type?: "text" | "date" | "email" | "tel";
+  wide?: boolean;
+}) {
+  return (
+    <label className={`panel-field${wide ? " wide" : ""}`}>
+      <span className="panel-field-caption">{label}</span>
+      <input
+        className="panel-input"
+        type={type}
+        defaultValue={stored ?? ""}
+        placeholder={placeholder}
+        onBlur={(e) => {
+          const saved = fieldSave(stored, e.currentTarget.value);
+          if (saved !== undefined) onSave(saved);
+        }}
+      />
+    </label>
+  );
+}

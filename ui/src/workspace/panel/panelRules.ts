@@ -1,0 +1,85 @@
+// The contact panel's rules: what a field saves, what the last contact reads, the reminder's
+// switch and choices, and what a guess of industry and tags changes.
+import type { Contact, ReminderSetting } from "../../data/records";
+import type { AssistantFailure } from "../assistant/askAssistant";
+
+export const PANEL_GOLD = "#c9953a";
+
+/** The avatar's colour: the contact's tag's when that tag is loaded, else gold. */
+export function avatarColour(contact: Pick<Contact, "category_id">, catColor: Readonly<Record<string, string>>) {
+  const id = contact.category_id;
+  return id && Object.hasOwn(catColor, id) ? catColor[id]! : PANEL_GOLD;
+}
+
+/**
+ * What leaving a field saves: nothing (undefined) when the stripped text equals the stored value,
+ * else the stripped text, or null when nothing is left of it.
+ */
+export function fieldSave(stored: string | null | undefined, typed: string): string | null | undefined {
+  const text = typed.trim();
+  if (text === (stored ?? "")) return undefined;
+  return text === "" ? null : text;
+}
+
+/** What leaving the name field saves: a new non-empty name, or nothing. */
+export function nameSave(stored: string | null | undefined, typed: string): string | undefined {
+  const text = typed.trim();
+  return text !== "" && text !== (stored ?? "") ? text : undefined;
+}
+
+/** The "最近联系" tile: never, today, or days ago, a warning from 90 days. */
+export function lastContactText(days: number): { text: string; warn: boolean } {
+  if (days < 0) return { text: "无记录", warn: false };
+  if (days === 0) return { text: "今天", warn: false };
+  return { text: `${days} 天前`, warn: days >= 90 };
+}
+
+export const FREQUENCIES = [7, 14, 30, 60, 90] as const;
+
+/** The switch and the drop-down as a stored reminder sets them. */
+export function reminderView(reminder: ReminderSetting | null | undefined): { on: boolean; frequency: number } {
+  return {
+    on: Boolean(reminder && Number(reminder.enabled)),
+    frequency: reminder?.frequency_days || 30,
+  };
+}
+
+/** The drop-down's choices: the five, and a stored frequency that is none of them, in its place. */
+export function frequencyChoices(frequency: number): number[] {
+  const all: number[] = [...FREQUENCIES];
+  if (!all.includes(frequency)) all.push(frequency);
+  return all.sort((a, b) => a - b);
+}
+
+/** What a click on the switch stores. */
+export const toggledReminder = (view: { on: boolean; frequency: number }): ReminderSetting => ({
+  frequency_days: view.frequency,
+  enabled: view.on ? 0 : 1,
+});
+
+/** Whether the guess button shows: while industry or resource tags are empty. */
+export const guessOffered = (c: Pick<Contact, "industry" | "resource_tags">) => !c.industry || !c.resource_tags;
+
+/** The fields a guess fills: only those the contact had empty, and only with something. */
+export function guessChanges(
+  c: Pick<Contact, "industry" | "resource_tags">,
+  answer: Record<string, unknown>,
+): Partial<Pick<Contact, "industry" | "resource_tags">> | null {
+  const changes: Partial<Pick<Contact, "industry" | "resource_tags">> = {};
+  const industry = typeof answer.industry === "string" ? answer.industry.trim() : "";
+  const tags = Array.isArray(answer.tags)
+    ? answer.tags.filter((t): t is string => typeof t === "string" && t !== "")
+    : [];
+  if (industry && !c.industry) changes.industry = industry;
+  if (tags.length > 0 && !c.resource_tags) changes.resource_tags = tags.join("、");
+  return Object.keys(changes).length > 0 ? changes : null;
+}
+
+export const SUMMARY_FAILURE: Record<AssistantFailure, string> = {
+  unauth: "登录后即可使用 AI",
+  rate_limit: "今日 AI 额度已用完",
+  error: "AI 暂时不可用",
+};
+
+/** Whether a stored birthday can sit in a date field; anything else is shown and kept as text. */
+export const isIsoDate = (v: string | null | undefined) => !v || /^\d{4}-\d{2}-\d{2}$/.test(v);

@@ -1,0 +1,94 @@
+import { act } from "react";
+import { createRoot } from "react-dom/client";
+import { afterEach, expect, test } from "vitest";
+
+import { SyncSettingsPanel, type SyncSettingsProps } from "./SyncSettingsPanel";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+afterEach(() => {
+  document.body.innerHTML = "";
+});
+
+async function render(over: Partial<SyncSettingsProps>) {
+  const calls: unknown[][] = [];
+  const props: SyncSettingsProps = {
+    mode: "cloud",
+    pending: 0,
+    syncing: false,
+    progress: null,
+    e2ee: { enabled: false, unlocked: false },
+    busy: false,
+    onSetMode: (m) => calls.push(["mode", m]),
+    onSyncNow: () => calls.push(["sync"]),
+    onEnableE2EE: (p) => calls.push(["enable", p]),
+    onUnlockE2EE: (p) => calls.push(["unlock", p]),
+    onDisableE2EE: () => calls.push(["disable"]),
+    onClose: () => calls.push(["close"]),
+    ...over,
+  };
+  const container = document.createElement("div");
+  document.body.append(container);
+  await act(async () => createRoot(container).render(<SyncSettingsPanel {...props} />));
+  const button = (label: string) =>
+    [...container.querySelectorAll("button")].find((b) => b.textContent?.includes(label));
+  const pass = () => container.querySelector<HTMLInputElement>('input[type="password"]');
+  const type = async (text: string) => {
+    const input = pass()!;
+    await act(async () => {
+      // Through the element's own setter, as typing does, so that React sees the change.
+      Reflect.set(HTMLInputElement.prototype, "value", text, input);
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+  };
+  return { container, calls, button, pass, type };
+}
+
+test("local mode: no sync-now and no encryption; pending changes get the local note", async () => {
+  const p = await render({ mode: "local", pending: 3 });
+  expect(p.button("立即同步")).toBeUndefined();
+  expect(p.container.textContent).not.toContain("端到端加密");
+  expect(p.container.textContent).toContain("这些改动留在本地。切回「云同步」后会一次性推送上云。");
+  expect(p.container.querySelector(".sync-pending-count")!.textContent).toBe("3 项");
+  // The current card still sets its mode.
+  await act(async () => p.button("仅本地（隐私）")!.click());
+  expect(p.calls).toEqual([["mode", "local"]]);
+});
+
+test("a passphrase needs 8 characters, and the field empties on use even if the action fails", async () => {
+  const p = await render({});
+  await p.type("1234567");
+  expect(p.button("启用")!.disabled).toBe(true);
+  await p.type("12345678");
+  expect(p.button("启用")!.disabled).toBe(false);
+  await act(async () => p.button("启用")!.click());
+  expect(p.calls).toEqual([["enable", "12345678"]]);
+  expect(p.pass()!.value).toBe("");
+});
+
+test("locked encryption offers unlock and no turn-off; unlocked offers only turn-off", async () => {
+  const locked = await render({ e2ee: { enabled: true, unlocked: false } });
+  expect(locked.container.textContent).toContain("● 已锁定");
+  expect(locked.button("解锁")).toBeDefined();
+  expect(locked.button("关闭加密")).toBeUndefined();
+  document.body.innerHTML = "";
+  const open = await render({ e2ee: { enabled: true, unlocked: true }, busy: false });
+  expect(open.container.textContent).toContain("● 已开启");
+  expect(open.pass()).toBeNull();
+  await act(async () => open.button("关闭加密（把明文重新推上云）")!.click());
+  expect(open.calls).toEqual([["disable"]]);
+});
+
+test("while syncing the button waits and a bar shows how far the push has gone; the backdrop closes", async () => {
+  const p = await render({ pending: 40, syncing: true, progress: 0.25 });
+  expect(p.button("同步中…")!.disabled).toBe(true);
+  expect(p.container.querySelector('[role="progressbar"]')!.getAttribute("aria-valuenow")).toBe("25");
+  await act(async () =>
+    p.container.querySelector(".sync-dialog")!.dispatchEvent(new MouseEvent("mousedown", { bubbles: true })),
+  );
+  expect(p.calls).toEqual([]);
+  await act(async () =>
+    p.container.querySelector(".sync-layer")!.dispatchEvent(new MouseEvent("mousedown", { bubbles: true })),
+  );
+  expect(p.calls).toEqual([["close"]]);
+});
