@@ -56,6 +56,9 @@ test("logging a contact, the reminder, and the assistant without an account", as
   await expect(page.getByRole("status")).toHaveText("✓ 已设为每 30 天提醒");
   await p.getByRole("combobox", { name: "提醒间隔（天）" }).selectOption("14");
   await expect(page.getByRole("status")).toHaveText("✓ 已设为每 14 天提醒");
+  await p.getByRole("switch", { name: "定期提醒联系" }).click();
+  await expect(page.getByRole("status")).toHaveText("✓ 已关闭提醒");
+  await expect(p.getByRole("combobox", { name: "提醒间隔（天）" })).toHaveCount(0);
 
   await p.getByRole("button", { name: "✦ AI 概括这段关系" }).click();
   await expect(p.getByText("登录后即可使用 AI", { exact: true })).toBeVisible();

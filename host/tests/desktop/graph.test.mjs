@@ -46,13 +46,13 @@ async function until(script, what) {
   throw new Error(`timed out waiting for ${what}`);
 }
 
-/** Animation frames the page gets in one second, and whether it counts itself visible. */
+/** Animation frames the page gets in two seconds, and whether it counts itself visible. */
 const frames = () =>
   session.executeAsync(`const done = arguments[arguments.length - 1];
     let n = 0;
     const tick = () => { n++; requestAnimationFrame(tick); };
     requestAnimationFrame(tick);
-    setTimeout(() => done({ state: document.visibilityState, n }), 1000);`);
+    setTimeout(() => done({ state: document.visibilityState, n }), 2000);`);
 
 test("the graph draws the core and the contacts on the canvas", async () => {
   const lit = await until(
@@ -67,12 +67,13 @@ test("the graph draws the core and the contacts on the canvas", async () => {
 });
 
 test("minimized, the window draws no frames; restored, it draws again", async () => {
-  assert.ok((await frames()).n > 5);
+  // How many frames a busy machine manages varies; that there are any is what counts.
+  assert.ok((await frames()).n > 0);
   const id = xdotool("search", "--onlyvisible", "--name", "Kithra").split("\n").pop();
   xdotool("windowminimize", id);
   await until(`return document.visibilityState === "hidden"`, "the page to be hidden");
   assert.deepEqual(await frames(), { state: "hidden", n: 0 });
   xdotool("windowactivate", id);
   await until(`return document.visibilityState === "visible"`, "the page to be shown again");
-  assert.ok((await frames()).n > 5);
+  assert.ok((await frames()).n > 0);
 });

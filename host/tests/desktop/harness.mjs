@@ -14,7 +14,9 @@ export function tempHome() {
     root,
     env: { XDG_DATA_HOME: join(root, "data"), XDG_STATE_HOME: join(root, "state") },
     dataFolder: join(root, "data", "com.brenmoor.kithra"),
-    remove: () => rmSync(root, { recursive: true, force: true }),
+    // The web view's helper processes outlive a killed window by a moment and may still be writing
+    // their profile: retry until they have gone.
+    remove: () => rmSync(root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 }),
   };
 }
 

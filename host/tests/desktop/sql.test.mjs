@@ -1,7 +1,7 @@
 // The SQL bridge inside the real window: page script opens kithra.db in the data folder, writes
 // and reads it through the command channel.
 import assert from "node:assert/strict";
-import { existsSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
@@ -42,5 +42,7 @@ test("page script loads kithra.db in the data folder, writes and reads it", asyn
     error: "error returned from database: no such table: nope",
   });
   assert.ok(existsSync(join(home.dataFolder, "kithra.db")));
-  assert.ok(existsSync(join(home.dataFolder, "kithra.db-wal")));
+  // In write-ahead-log mode: the file's header says so (bytes 18 and 19 are 2), whether or not a
+  // connection still holds the log file open at this moment.
+  assert.deepEqual([...readFileSync(join(home.dataFolder, "kithra.db")).subarray(18, 20)], [2, 2]);
 });
