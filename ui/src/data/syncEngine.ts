@@ -30,6 +30,11 @@ type Row = Record<string, unknown>;
  * exactly what was sent, storing it again would change nothing, so it is not stored.
  */
 type Echo = Map<string, Map<string, string>>;
+/**
+ * The envelopes a pass sealed, per table: id → the envelope, its key and the fields sealed in it.
+ * The pass's pull brings them straight back; opening one would only give those fields again.
+ */
+type Envelopes = Map<string, Map<string, { enc: string; key: CryptoKey; fields: Row }>>;
 
 const fingerprint = (row: Row, columns: readonly string[]) => JSON.stringify(columns.map((c) => row[c] ?? null));
 type SealedTable = keyof typeof ENCRYPTED_FIELDS;
@@ -41,8 +46,11 @@ export interface SyncContext {
   writes: WriteLog;
   cursor(key: string): Promise<string>;
   setCursor(key: string, value: string): Promise<void>;
-  /** Brings the device's encryption state in line with the account's; raises when it cannot tell. */
-  ensureSealing(userId: string): Promise<void>;
+  /**
+   * Brings the device's encryption state in line with the account's; raises when it cannot tell.
+   * True when it moved pull cursors back.
+   */
+  ensureSealing(userId: string): Promise<boolean>;
   /** Encryption as the pass sees it: on without a key means locked. */
   sealing(): { on: boolean; key: CryptoKey | null };
 }
@@ -75,13 +83,15 @@ async function markSent(ctx: SyncContext, table: string, key: string, ids: strin
   return settled;
 }
 
-async function sealRow(key: CryptoKey, table: SealedTable, row: Row): Promise<Row> {
+async function sealRow(key: CryptoKey, table: SealedTable, row: Row, envelopes: Envelopes): Promise<Row> {
   const sealed: Row = {};
   for (const field of ENCRYPTED_FIELDS[table]) {
     sealed[field] = row[field] ?? null;
     row[field] = null;
   }
-  row.enc = await seal(key, sealed);
+  const enc = await seal(key, sealed);
+  row.enc = enc;
+  envelopes.get(table)?.set(row.id as string, { enc, key, fields: sealed });
   return row;
 }
 
@@ -107,14 +117,16 @@ async function sendTable(
   columns: readonly string[],
   { since, rows }: Outbox,
   echo: Echo,
+  envelopes: Envelopes,
 ): Promise<void> {
   if (rows.length === 0) return;
   const { on, key } = ctx.sealing();
   // Locked: nothing that should be sealed may leave in the clear, so the rows wait.
   if (on && !key) return;
   const ids = rows.map((r) => r.id as string);
+  envelopes.set(table, new Map());
   const outgoing = await Promise.all(
-    rows.map((r) => (on && key ? sealRow(key, table, { ...r }) : Promise.resolve({ ...r, enc: null }))),
+    rows.map((r) => (on && key ? sealRow(key, table, { ...r }, envelopes) : Promise.resolve({ ...r, enc: null }))),
   );
   const { error } = await ctx.cloud().from(table).upsert(arrayBody(outgoing), { onConflict: "id" });
   if (error) throw new Error(`push ${table}: ${error.message}`);
@@ -152,15 +164,22 @@ async function sendReminders(ctx: SyncContext, userId: string, { since, rows }: 
 /** A pulled row: in the clear, opened, held back for want of a key, or not openable with it. */
 type Opened = "clear" | "opened" | "locked" | "bad";
 
+function fillSealed(table: SealedTable, row: Row, fields: Row): Opened {
+  for (const field of ENCRYPTED_FIELDS[table]) row[field] = fields[field] ?? null;
+  return "opened";
+}
+
 /** Fills a pulled row's sealed fields from its envelope. */
-async function openRow(key: CryptoKey | null, table: SealedTable, row: Row): Promise<Opened> {
+async function openRow(key: CryptoKey | null, table: SealedTable, row: Row, envelopes: Envelopes): Promise<Opened> {
   if (!row.enc) return "clear";
   if (!key) return "locked";
+  // The very envelope this pass sealed with this key opens to the fields it sealed.
+  const own = envelopes.get(table)?.get(row.id as string);
+  if (own && own.enc === row.enc && own.key === key) return fillSealed(table, row, own.fields);
   try {
     const fields = (await open(key, row.enc as string)) as Row | null;
     if (typeof fields !== "object" || fields === null) return "bad";
-    for (const field of ENCRYPTED_FIELDS[table]) row[field] = fields[field] ?? null;
-    return "opened";
+    return fillSealed(table, row, fields);
   } catch {
     return "bad";
   }
@@ -257,10 +276,11 @@ async function storeTable(
   columns: readonly string[],
   { cursor, rows }: Pulled,
   echo: Echo,
+  envelopes: Envelopes,
 ): Promise<boolean> {
   if (rows.length === 0) return false;
   const { on, key } = ctx.sealing();
-  const opened = await Promise.all(rows.map((row) => openRow(key, table, row)));
+  const opened = await Promise.all(rows.map((row) => openRow(key, table, row, envelopes)));
   // A row that reached an encrypted account in the clear (written by a device or client that did
   // not seal it) is stored and goes out again, sealed, with the next push.
   const kept: Row[] = [];
@@ -322,26 +342,47 @@ async function take<T>(p: Promise<Settled<T>>): Promise<T> {
   return r.value;
 }
 
+interface Pulls {
+  contacts: Promise<Settled<Pulled>>;
+  tags: Promise<Settled<Pulled>>;
+  reminders: Promise<Settled<Pulled>>;
+}
+
+/**
+ * The pulls only read until they store: the cloud is asked for all three at once, and they are
+ * stored in order, so that the first failure ends the pass as if they had run one after another.
+ */
+function fetchPulls(ctx: SyncContext, userId: string): Pulls {
+  return {
+    contacts: settle(fetchPull(ctx, userId, "contacts", `${CONTACT_COLUMNS.join(",")},enc`)),
+    tags: settle(fetchPull(ctx, userId, "rel_categories", `${CATEGORY_COLUMNS.join(",")},enc`)),
+    reminders: settle(fetchPull(ctx, userId, "reminders", REMINDER_FIELDS.join(","))),
+  };
+}
+
 /** Push all three tables, then pull all three; true when a pull received rows. */
 export async function runPass(ctx: SyncContext, userId: string): Promise<boolean> {
   const echo: Echo = new Map();
-  // Local reads go out together; the sends then run in order and the first failure ends the pass.
-  const [, contactsOut, tagsOut, remindersOut] = await Promise.all([
-    ctx.ensureSealing(userId),
+  const envelopes: Envelopes = new Map();
+  // Local reads go out together with the encryption check; the sends then run in order and the
+  // first failure ends the pass.
+  const sealing = settle(ctx.ensureSealing(userId));
+  const [contactsOut, tagsOut, remindersOut] = await Promise.all([
     selectOutbox(ctx, userId, "contacts", CONTACT_COLUMNS),
     selectOutbox(ctx, userId, "rel_categories", CATEGORY_COLUMNS),
     selectOutbox(ctx, userId, "reminders", REMINDER_FIELDS),
   ]);
-  await sendTable(ctx, "contacts", CONTACT_COLUMNS, contactsOut, echo);
-  await sendTable(ctx, "rel_categories", CATEGORY_COLUMNS, tagsOut, echo);
+  // With nothing to send, the pulls need not wait for the check: they store only after it, and
+  // are asked again if it moved their cursors back.
+  const idle = [contactsOut, tagsOut, remindersOut].every((out) => out.rows.length === 0);
+  let pulls = idle ? fetchPulls(ctx, userId) : null;
+  if (await take(sealing)) pulls = null;
+  await sendTable(ctx, "contacts", CONTACT_COLUMNS, contactsOut, echo, envelopes);
+  await sendTable(ctx, "rel_categories", CATEGORY_COLUMNS, tagsOut, echo, envelopes);
   await sendReminders(ctx, userId, remindersOut, echo);
-  // The pulls only read until they store: ask the cloud for all three at once, then store in
-  // order, so that the first failure ends the pass as if they had run one after another.
-  const contacts = settle(fetchPull(ctx, userId, "contacts", `${CONTACT_COLUMNS.join(",")},enc`));
-  const tags = settle(fetchPull(ctx, userId, "rel_categories", `${CATEGORY_COLUMNS.join(",")},enc`));
-  const reminders = settle(fetchPull(ctx, userId, "reminders", REMINDER_FIELDS.join(",")));
-  const pulledContacts = await storeTable(ctx, "contacts", CONTACT_COLUMNS, await take(contacts), echo);
-  const pulledTags = await storeTable(ctx, "rel_categories", CATEGORY_COLUMNS, await take(tags), echo);
+  const { contacts, tags, reminders } = pulls ?? fetchPulls(ctx, userId);
+  const pulledContacts = await storeTable(ctx, "contacts", CONTACT_COLUMNS, await take(contacts), echo, envelopes);
+  const pulledTags = await storeTable(ctx, "rel_categories", CATEGORY_COLUMNS, await take(tags), echo, envelopes);
   const pulledReminders = await storeReminders(ctx, userId, await take(reminders), echo);
   return pulledContacts || pulledTags || pulledReminders;
 }
