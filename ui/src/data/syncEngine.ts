@@ -111,6 +111,12 @@ async function selectOutbox(ctx: SyncContext, userId: string, table: string, col
   return { since, rows };
 }
 
+/** What a send leaves running once the cloud has the rows: marking them synchronised. */
+interface Sent {
+  marked: Promise<void>;
+}
+const NOTHING_SENT: Sent = { marked: Promise.resolve() };
+
 async function sendTable(
   ctx: SyncContext,
   table: SealedTable,
@@ -118,11 +124,11 @@ async function sendTable(
   { since, rows }: Outbox,
   echo: Echo,
   envelopes: Envelopes,
-): Promise<void> {
-  if (rows.length === 0) return;
+): Promise<Sent> {
+  if (rows.length === 0) return NOTHING_SENT;
   const { on, key } = ctx.sealing();
   // Locked: nothing that should be sealed may leave in the clear, so the rows wait.
-  if (on && !key) return;
+  if (on && !key) return NOTHING_SENT;
   const ids = rows.map((r) => r.id as string);
   envelopes.set(table, new Map());
   const outgoing = await Promise.all(
@@ -131,12 +137,14 @@ async function sendTable(
   const { error } = await ctx.cloud().from(table).upsert(arrayBody(outgoing), { onConflict: "id" });
   if (error) throw new Error(`push ${table}: ${error.message}`);
   const sent = new Map(rows.map((r) => [r.id as string, fingerprint(r, columns)]));
-  const settled = await markSent(ctx, table, "id", ids, since);
-  echo.set(table, new Map(settled.map((id) => [id, sent.get(id)!])));
+  const marked = markSent(ctx, table, "id", ids, since).then((settled) => {
+    echo.set(table, new Map(settled.map((id) => [id, sent.get(id)!])));
+  });
+  return { marked };
 }
 
-async function sendReminders(ctx: SyncContext, userId: string, { since, rows }: Outbox, echo: Echo) {
-  if (rows.length === 0) return;
+async function sendReminders(ctx: SyncContext, userId: string, { since, rows }: Outbox, echo: Echo): Promise<Sent> {
+  if (rows.length === 0) return NOTHING_SENT;
   const outgoing = rows.map((r) => ({
     user_id: userId,
     contact_id: r.contact_id,
@@ -151,14 +159,11 @@ async function sendReminders(ctx: SyncContext, userId: string, { since, rows }: 
     .upsert(arrayBody(outgoing), { onConflict: "user_id,contact_id" });
   if (error) throw new Error(`push reminders: ${error.message}`);
   const sent = new Map(outgoing.map((r) => [r.contact_id as string, fingerprint(r, REMINDER_COLUMNS)]));
-  const settled = await markSent(
-    ctx,
-    "reminders",
-    "contact_id",
-    rows.map((r) => r.contact_id as string),
-    since,
-  );
-  echo.set("reminders", new Map(settled.map((id) => [id, sent.get(id)!])));
+  const ids = rows.map((r) => r.contact_id as string);
+  const marked = markSent(ctx, "reminders", "contact_id", ids, since).then((settled) => {
+    echo.set("reminders", new Map(settled.map((id) => [id, sent.get(id)!])));
+  });
+  return { marked };
 }
 
 /** A pulled row: in the clear, opened, held back for want of a key, or not openable with it. */
@@ -377,10 +382,18 @@ export async function runPass(ctx: SyncContext, userId: string): Promise<boolean
   const idle = [contactsOut, tagsOut, remindersOut].every((out) => out.rows.length === 0);
   let pulls = idle ? fetchPulls(ctx, userId) : null;
   if (await take(sealing)) pulls = null;
-  await sendTable(ctx, "contacts", CONTACT_COLUMNS, contactsOut, echo, envelopes);
-  await sendTable(ctx, "rel_categories", CATEGORY_COLUMNS, tagsOut, echo, envelopes);
-  await sendReminders(ctx, userId, remindersOut, echo);
+  // Each table's rows are marked before the next table goes out; the last marking runs while the
+  // cloud is asked for changes, and nothing is stored before it has ended.
+  let marking = NOTHING_SENT.marked;
+  const send = async (next: () => Promise<Sent>) => {
+    await marking;
+    marking = (await next()).marked;
+  };
+  await send(() => sendTable(ctx, "contacts", CONTACT_COLUMNS, contactsOut, echo, envelopes));
+  await send(() => sendTable(ctx, "rel_categories", CATEGORY_COLUMNS, tagsOut, echo, envelopes));
+  await send(() => sendReminders(ctx, userId, remindersOut, echo));
   const { contacts, tags, reminders } = pulls ?? fetchPulls(ctx, userId);
+  await marking;
   const pulledContacts = await storeTable(ctx, "contacts", CONTACT_COLUMNS, await take(contacts), echo, envelopes);
   const pulledTags = await storeTable(ctx, "rel_categories", CATEGORY_COLUMNS, await take(tags), echo, envelopes);
   const pulledReminders = await storeReminders(ctx, userId, await take(reminders), echo);
