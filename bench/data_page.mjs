@@ -44,7 +44,8 @@ const SERVE = option("--serve", join(ROOT, "build/kithra-serve"));
 
 const USER = "dev-2b7e1516-28ae-4d2a-a6ab-f7158809cf4f";
 const FILL = { contacts: 10_000, tags: 20, reminders: 2_000 };
-const READ = { warmup: 3, runs: 9 };
+// Enough runs that the median of one run compares with the next on a shared machine.
+const READ = { warmup: 3, runs: 25 };
 const UPDATE = { warmup: 10, runs: 31 };
 
 const median = (xs) => {
