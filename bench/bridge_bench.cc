@@ -182,6 +182,7 @@ sqlite3* raw_connection() {
   sqlite3* db = nullptr;
   check(sqlite3_open_v2(world().db_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), db);
   sqlite3_busy_timeout(db, 5000);
+  check(sqlite3_exec(db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr), db);
   return db;
 }
 
