@@ -15,9 +15,16 @@ TEST(Rendering, AccelerationFollowsTheSettingElseTheGpu) {
     bool gpu;
     Acceleration expected;
   } const cases[] = {
-      {std::nullopt, true, Default}, {std::nullopt, false, Off}, {"auto", true, Default}, {"auto", false, Off},
-      {"on", false, On},             {"on", true, On},           {"off", true, Off},      {"ON", false, Off},
-      {"", true, Default},           {"yes", false, Off},
+      {std::nullopt, true, Default},
+      {std::nullopt, false, Off},
+      {"auto", true, Default},
+      {"auto", false, Off},
+      {"on", false, On},
+      {"on", true, On},
+      {"off", true, Off},
+      {"ON", false, Off},
+      {"", true, Default},
+      {"yes", false, Off},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(choose_acceleration(c.setting, c.gpu), c.expected) << c.setting.value_or("(unset)") << " " << c.gpu;
