@@ -7,9 +7,11 @@
 //
 // usage: bridge_bench [--results FILE] [Google Benchmark flags]
 // Each comparison runs as its own group, its two sides' repetitions interleaved; the medians are
-// compared. (Inserts from one connection disturb the other connections' page caches, so the
-// inserts do not run among the selects.) With --results the ratios are merged into FILE (entries
-// of the same name replaced, others kept). A --benchmark_filter replaces the groups.
+// compared. Both sides run under the allocator settings of Kithra's own programs: without them a
+// multi-megabyte answer landed on fresh pages in some runs and not in others, and one run's ratio
+// could be nearly three times the next one's. (Inserts from one connection disturb the other connections' page caches,
+// so the inserts do not run among the selects.) With --results the ratios are merged into FILE (entries of the same
+// name replaced, others kept). A --benchmark_filter replaces the groups.
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 #include <rapidjson/prettywriter.h>
@@ -33,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/allocator.h"
 #include "core/sql/sql_bridge.h"
 
 namespace {
@@ -179,6 +182,7 @@ sqlite3* raw_connection() {
   sqlite3* db = nullptr;
   check(sqlite3_open_v2(world().db_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), db);
   sqlite3_busy_timeout(db, 5000);
+  check(sqlite3_exec(db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr), db);
   return db;
 }
 
@@ -434,6 +438,8 @@ BENCHMARK(BM_Select10kBridge)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Select10kRaw)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+  // The allocator as Kithra's programs set it, for both sides of every comparison.
+  kithra::settle_allocator();
   std::string results;
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
@@ -443,19 +449,21 @@ int main(int argc, char** argv) {
       rest.push_back(argv[i]);
   }
   // Repetitions alternate between the benchmarks, so a busy moment on the machine falls on both
-  // sides of a comparison; the medians are kept.
-  static char reps[] = "--benchmark_repetitions=15";
+  // sides of a comparison; the medians are kept. Many short repetitions rather than a few long
+  // ones: on a shared machine the medians then move little from one run to the next.
+  static char reps[] = "--benchmark_repetitions=41";
+  static char min_time[] = "--benchmark_min_time=0.2s";
   static char interleave[] = "--benchmark_enable_random_interleaving=true";
   static char aggregates[] = "--benchmark_report_aggregates_only=true";
-  rest.insert(rest.begin() + 1, {reps, interleave, aggregates});
+  rest.insert(rest.begin() + 1, {reps, min_time, interleave, aggregates});
+  bool filtered = false;
+  for (char* a : rest) filtered |= std::string_view(a).starts_with("--benchmark_filter");
   int count = static_cast<int>(rest.size());
-  benchmark::Initialize(&count, rest.data());
+  benchmark::Initialize(&count, rest.data());  // takes the flags it knows out of `rest`
 
   set_up();
   check_same_json();
   MedianReporter reporter;
-  bool filtered = false;
-  for (char* a : rest) filtered |= std::string_view(a).starts_with("--benchmark_filter");
   if (filtered) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
   } else {

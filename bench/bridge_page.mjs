@@ -89,7 +89,8 @@ const SETTINGS = {
   keepAnimations: args.includes("--keep-animations"),
   batches: 9,
   calls: 200,
-  runs: 9,
+  // Enough runs that the median of one run compares with the next on a shared machine.
+  runs: 25,
   user: USER,
   schema:
     "CREATE TABLE IF NOT EXISTS contacts (id TEXT PRIMARY KEY, user_id TEXT, name TEXT, role TEXT, company TEXT, " +

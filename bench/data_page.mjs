@@ -11,9 +11,11 @@
 //                            account (the push, then the pass's pull, which brings the same rows back)
 //   sync.pull_10k            s for the first pass of an empty store on a second data folder (a second
 //                            kithra-serve and page, signed in to the same account)
-//   sync.idle_pass           ms for a pass with nothing to push or pull (10,000 contacts in the store)
+//   sync.idle_pass           ms for a pass with nothing to push or pull (10,000 contacts in the store),
+//                            in the real window (also with the suffix ".chromium")
 //   sync.push_10k_e2ee       sync.push_10k with encryption on, against sync.push_10k
-// The sync measures run in Chromium with a throwaway local cloud (node cloud/dist/server/main.js).
+// The sync measures run in Chromium, the idle pass also in the window, with a throwaway local
+// cloud (node cloud/dist/server/main.js).
 //
 // The page script is bench/data/entry.ts, bundled here with Vite into build/bench/data-page/; it
 // never enters ui/dist. Medians of several runs after a warm-up.
@@ -44,7 +46,8 @@ const SERVE = option("--serve", join(ROOT, "build/kithra-serve"));
 
 const USER = "dev-2b7e1516-28ae-4d2a-a6ab-f7158809cf4f";
 const FILL = { contacts: 10_000, tags: 20, reminders: 2_000 };
-const READ = { warmup: 3, runs: 9 };
+// Enough runs that the median of one run compares with the next on a shared machine.
+const READ = { warmup: 3, runs: 25 };
 const UPDATE = { warmup: 10, runs: 31 };
 
 const median = (xs) => {
@@ -109,33 +112,47 @@ async function localMeasures(call) {
   return { read, update };
 }
 
-async function inDesktopWindow(code) {
+/** The page script in the real window, on a fresh data folder: `call` as in localMeasures. */
+async function windowPage(code) {
   process.env.KITHRA_BIN = KITHRA;
   const { startSession } = await import(join(ROOT, "host/tests/desktop/harness.mjs"));
   const home = tempHome();
   const session = await startSession(home.env);
+  const close = async () => {
+    await session.close();
+    home.remove();
+  };
   try {
     await session.waitForLoad();
     await session.post("/timeouts", { script: 300_000 });
     const injected = await session.execute(`${code}\nreturn typeof window.__kithraBench`);
     if (injected !== "object") throw new Error(`the page script did not load (${injected})`);
-    const call = async (name, ...callArgs) => {
-      const answer = await session.executeAsync(
-        `const done = arguments[arguments.length - 1];
-         const [name, args] = arguments;
-         Promise.resolve().then(() => window.__kithraBench[name](...args)).then(
-           (value) => done({ value: value === undefined ? null : value }),
-           (e) => done({ failed: String((e && e.stack) || e) }));`,
-        name,
-        callArgs,
-      );
-      if (answer.failed) throw new Error(`${name}: ${answer.failed}`);
-      return answer.value;
-    };
-    return await localMeasures(call);
+  } catch (e) {
+    await close();
+    throw e;
+  }
+  const call = async (name, ...callArgs) => {
+    const answer = await session.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       const [name, args] = arguments;
+       Promise.resolve().then(() => window.__kithraBench[name](...args)).then(
+         (value) => done({ value: value === undefined ? null : value }),
+         (e) => done({ failed: String((e && e.stack) || e) }));`,
+      name,
+      callArgs,
+    );
+    if (answer.failed) throw new Error(`${name}: ${answer.failed}`);
+    return answer.value;
+  };
+  return { call, close };
+}
+
+async function inDesktopWindow(code) {
+  const page = await windowPage(code);
+  try {
+    return await localMeasures(page.call);
   } finally {
-    await session.close();
-    home.remove();
+    await page.close();
   }
 }
 
@@ -226,12 +243,14 @@ async function startCloud() {
   };
 }
 
-// Where a pass's time went: waiting on the cloud, waiting on the bridge (kithra-serve's command
-// channel is HTTP too), and the page's own work (JSON, sealing, building statements).
+// Where a pass's time went: waiting on the cloud, waiting on the bridge (its commands are requests
+// too, over HTTP to kithra-serve or the window's own scheme), and the page's own work (JSON,
+// sealing, building statements).
 function split(pass) {
   const sum = (qs) => Math.round(qs.reduce((total, q) => total + q.ms, 0));
-  const cloud = pass.wire.filter((q) => !q.what.includes("/__kithra_ipc/"));
-  const bridge = pass.wire.filter((q) => q.what.includes("/__kithra_ipc/"));
+  const isBridge = (q) => q.what.includes("/__kithra_ipc/") || q.what.includes("/plugin%3A");
+  const cloud = pass.wire.filter((q) => !isBridge(q));
+  const bridge = pass.wire.filter(isBridge);
   const calls = cloud
     .filter((q) => q.ms > 20)
     .map((q) => `${q.what} ${Math.round(q.ms)}`)
@@ -240,17 +259,38 @@ function split(pass) {
   return `${Math.round(pass.ms)} ms = cloud ${sum(cloud)} (${calls}) + bridge ${sum(bridge)} in ${bridge.length} calls + page ${page}`;
 }
 
+// Idle passes of a store that holds 10,000 contacts, all in the cloud already: `count` of them,
+// each checked to have found nothing to do.
+async function idlePasses(page, userId, count) {
+  const passes = [];
+  for (let i = 0; i < count; i++) {
+    const pass = await page("timedPass", userId);
+    check("idle pass", !pass.pulled && pass.pending === 0, pass);
+    passes.push(pass);
+  }
+  return passes;
+}
+
 async function syncMeasures(code) {
   const cloud = await startCloud();
   const serveA = startServe();
   const serveB = startServe();
   const browser = await launchChromium();
+  const desktop = await windowPage(code);
   try {
     const A = await benchPage(browser, code, await serveA.url);
     const B = await benchPage(browser, code, await serveB.url);
+    // The window's account, pushed once: its idle passes are measured between the runs below.
+    const W = desktop.call;
+    await W("quiet");
+    const windowUser = await W("signUp", cloud.url, cloud.anonKey);
+    await W("resetStore");
+    await W("fill", windowUser.userId, { contacts: 10_000, tags: 0, reminders: 0 });
+    check("window push", (await W("timedPass", windowUser.userId)).pending === 0, "contacts left unsynchronised");
     const push = [];
     const pull = [];
     const idle = [];
+    const idleWindow = [];
     const sealed = [];
     // Run 0 warms up both pages, the cloud's connections and its query plans; it is not counted.
     for (let run = 0; run <= RUNS; run++) {
@@ -265,12 +305,8 @@ async function syncMeasures(code) {
       const pulled = await B("timedPass", userId);
       check("pull", pulled.pulled && pulled.contacts === 10_000, pulled);
 
-      const idles = [];
-      for (let i = 0; i < 5; i++) {
-        const pass = await A("timedPass", userId);
-        check("idle pass", !pass.pulled && pass.pending === 0, pass);
-        idles.push(pass);
-      }
+      const idles = await idlePasses(A, userId, 5);
+      const windowIdles = await idlePasses(W, windowUser.userId, 5);
 
       const e2ee = await A("signUp", cloud.url, cloud.anonKey);
       await A("resetStore");
@@ -284,14 +320,26 @@ async function syncMeasures(code) {
       console.log(`  ${tag}: pull ${split(pulled)}`);
       console.log(`  ${tag}: sealed push ${split(pushedSealed)}`);
       console.log(`  ${tag}: idle ${idles.map((p) => p.ms.toFixed(1)).join(" ")} ms; the last: ${split(idles.at(-1))}`);
+      console.log(
+        `  ${tag}: idle in the window ${windowIdles.map((p) => p.ms.toFixed(1)).join(" ")} ms; ` +
+          `the last: ${split(windowIdles.at(-1))}`,
+      );
       if (run === 0) continue;
       push.push(pushed.ms);
       pull.push(pulled.ms);
       idle.push(...idles.map((p) => p.ms));
+      idleWindow.push(...windowIdles.map((p) => p.ms));
       sealed.push(pushedSealed.ms);
     }
-    return { push: median(push), pull: median(pull), idle: median(idle), sealed: median(sealed) };
+    return {
+      push: median(push),
+      pull: median(pull),
+      idle: median(idle),
+      idleWindow: median(idleWindow),
+      sealed: median(sealed),
+    };
   } finally {
+    await desktop.close();
     await browser.close();
     serveA.stop();
     serveB.stop();
@@ -325,7 +373,15 @@ function syncEntries(m) {
   return [
     { name: "sync.push_10k", value: s(m.push), unit: "s", baseline: null, ratio: null, target: "<= 3 s" },
     { name: "sync.pull_10k", value: s(m.pull), unit: "s", baseline: null, ratio: null, target: "<= 3 s" },
-    { name: "sync.idle_pass", value: r3(m.idle), unit: "ms", baseline: null, ratio: null, target: "<= 50 ms" },
+    { name: "sync.idle_pass", value: r3(m.idleWindow), unit: "ms", baseline: null, ratio: null, target: "<= 50 ms" },
+    {
+      name: "sync.idle_pass.chromium",
+      value: r3(m.idle),
+      unit: "ms",
+      baseline: null,
+      ratio: null,
+      target: "<= 50 ms",
+    },
     {
       name: "sync.push_10k_e2ee",
       value: s(m.sealed),

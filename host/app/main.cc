@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "../core/allocator.h"
 #include "../core/app.h"
 #include "../platform/linux/secret_service_store.h"
 #include "../shell/shell.h"
@@ -27,6 +28,7 @@ int run() {
 }  // namespace
 
 int main() {
+  kithra::settle_allocator();
   // A fault while starting ends the process with a message, never an unexplained abort.
   try {
     return run();

@@ -7,6 +7,7 @@
 #include <future>
 #include <string>
 
+#include "../core/allocator.h"
 #include "../core/app.h"
 #include "../core/assets/asset_request.h"
 #include "../core/ipc/http_transport.h"
@@ -60,6 +61,7 @@ kithra::HttpRequest to_request(const httplib::Request& req) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  kithra::settle_allocator();
   int port = 0;
   size_t max_body = kDefaultMaxBody;
   for (int i = 1; i < argc; ++i) {

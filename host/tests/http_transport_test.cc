@@ -216,6 +216,40 @@ TEST(ChannelMessage, Reply) {
 namespace kithra {
 namespace {
 
+// A page that turns tables back into rows says so; the command learns it, and an answer that
+// holds tables says so to the page.
+TEST(HttpTransport, RowsTravelAsTablesOnlyToPagesThatTakeThem) {
+  struct Case {
+    const char* accepts;  // nullptr: no header
+    bool answered_as_tables;
+    bool asked;
+    const char* rows_header;
+  } cases[] = {
+      {"tables", true, true, "tables"},
+      {"tables", false, true, "<none>"},
+      {nullptr, false, false, "<none>"},
+      {"objects", false, false, "<none>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.accepts ? c.accepts : "no header");
+    CommandRouter router{kOrigin, kTestTable};
+    std::vector<InvokeRequest> ran;
+    router.add("plugin:test|echo", [&](const InvokeRequest& r, const Responder& respond) {
+      ran.push_back(r);
+      auto answer = InvokeResponse::success(R"([{"columns":["n"],"rows":[[1]]}])");
+      answer.rows_as_tables = c.answered_as_tables;
+      respond(std::move(answer));
+    });
+    HttpTransport transport(router, kKey, {.origin = kOrigin});
+    HttpAnswer answer{-1, {}, {}};
+    transport.handle(c.accepts ? with("Kithra-Accept-Rows", c.accepts) : valid(),
+                     [&](HttpAnswer a) { answer = std::move(a); });
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(ran[0].rows_as_tables, c.asked);
+    EXPECT_EQ(header(answer, "Kithra-Rows"), c.rows_header);
+  }
+}
+
 TEST(HttpTransport, LargeJsonAnswersTravelCompressedToPagesThatInflate) {
   const std::string big = "[" + std::string(100000, '1') + "]";
   auto send = [](const std::string& body, bool accepts) {

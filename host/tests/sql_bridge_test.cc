@@ -146,6 +146,29 @@ TEST_F(SqlBridgeTest, SelectAnswersRowObjectsInColumnOrder) {
   for (const auto& c : cases) EXPECT_EQ(select(kDb, c.sql), c.expected) << c.sql;
 }
 
+// The same rows as tables: the names once per statement that returned rows, then the values.
+TEST_F(SqlBridgeTest, SelectCanAnswerRowsAsTables) {
+  load(kDb);
+  execute(kDb, "CREATE TABLE people (id INTEGER PRIMARY KEY, name TEXT, strength INTEGER)");
+  execute(kDb, "INSERT INTO people (name, strength) VALUES ('Ann', 80), ('Bo', NULL)");
+  struct Case {
+    const char* sql;
+    const char* expected;
+  } cases[] = {
+      {"SELECT COUNT(*) as n FROM people", R"([{"columns":["n"],"rows":[[2]]}])"},
+      {"SELECT * FROM people WHERE id > 9", "[]"},
+      {"SELECT name, id, strength AS s FROM people ORDER BY id",
+       R"([{"columns":["name","id","s"],"rows":[["Ann",1,80],["Bo",2,null]]}])"},
+      {"SELECT 1 AS a, 2 AS b, 3 AS a", R"([{"columns":["a","b"],"rows":[[3,2]]}])"},
+      {"SELECT x'01ff' AS bytes", R"([{"columns":["bytes"],"rows":[[[1,255]]]}])"},
+      {"SELECT 1 AS x; SELECT * FROM people WHERE id > 9; SELECT 2 AS y, 3 AS z",
+       R"([{"columns":["x"],"rows":[[1]]},{"columns":["y","z"],"rows":[[2,3]]}])"},
+      {"", "[]"},
+      {"SELECT * FROM nope", "error: error returned from database: no such table: nope"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(select_tables(kDb, c.sql), c.expected) << c.sql;
+}
+
 TEST_F(SqlBridgeTest, ArgumentsAreBoundByTheirJsonType) {
   load(kDb);
   execute(kDb, "CREATE TABLE v (t TEXT, i INTEGER, r REAL, b BLOB)");

@@ -84,6 +84,9 @@ struct BridgeFixture {
   std::string select(const std::string& db, const std::string& query, const std::string& values = "[]") {
     return shown(bridge->call(sql::Command::Select, args(db, query, values)));
   }
+  std::string select_tables(const std::string& db, const std::string& query) {
+    return shown(bridge->call(sql::Command::Select, args(db, query, "[]"), sql::RowForm::Tables));
+  }
   std::string close(std::optional<std::string> db) {
     return shown(bridge->call(sql::Command::Close, args(std::move(db))));
   }

@@ -112,5 +112,38 @@ TEST_F(ServiceFixture, RawBytesAreNotArguments) {
   EXPECT_EQ(c->answers[0].body, R"("invalid args `db` for command `load`: expected JSON arguments, found raw bytes")");
 }
 
+// Where the transport takes rows as tables, a select answers tables and says so; nothing else does.
+TEST_F(ServiceFixture, OnlyASelectAnswersTablesWhenTheTransportTakesThem) {
+  ASSERT_TRUE(app->services().setup_all());
+  auto c = std::make_shared<Collected>();
+  auto tables = [](InvokeRequest r) {
+    r.rows_as_tables = true;
+    return r;
+  };
+  const auto& router = app->router();
+  router.dispatch(request("plugin:sql|load", args("sqlite:kithra.db")), c->responder());
+  c->wait_for(1);
+  struct Case {
+    InvokeRequest request;
+    const char* body;
+    bool as_tables;
+  } cases[] = {
+      {tables(request("plugin:sql|select", args("sqlite:kithra.db", "SELECT 1 AS n", "[]"))),
+       R"([{"columns":["n"],"rows":[[1]]}])", true},
+      {request("plugin:sql|select", args("sqlite:kithra.db", "SELECT 1 AS n", "[]")), R"([{"n":1}])", false},
+      {tables(request("plugin:sql|execute", args("sqlite:kithra.db", "SELECT 1 AS n", "[]"))), "[0,0]", false},
+      {tables(request("plugin:sql|select", args("sqlite:kithra.db", "SELECT * FROM nope", "[]"))),
+       R"("error returned from database: no such table: nope")", false},
+  };
+  for (const auto& one : cases) {
+    const size_t before = c->answers.size();
+    router.dispatch(one.request, c->responder());
+    c->wait_for(before + 1);
+    std::lock_guard lock(c->mutex);
+    EXPECT_EQ(c->answers[before].body, one.body);
+    EXPECT_EQ(c->answers[before].rows_as_tables, one.as_tables) << one.body;
+  }
+}
+
 }  // namespace
 }  // namespace kithra

@@ -124,3 +124,40 @@ test("twenty overlapping calls are all answered", async ({ page }) => {
   });
   expect(outcome.count).toEqual([{ n: 8 }]);
 });
+
+// Query rows reach the page as tables, compressed when large, and become the objects JSON would
+// have given: also for a column named __proto__, and for statements of different columns.
+test("rows come back as the same objects, whatever their size", async ({ page }) => {
+  const answers = await page.evaluate(async () => {
+    const invoke = window.__KITHRA_IPC__!.invoke;
+    const db = "sqlite:e2e-rows.db";
+    await invoke("plugin:sql|load", { db });
+    const rows = (n: number) =>
+      invoke("plugin:sql|select", {
+        db,
+        query:
+          "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < ?) " +
+          "SELECT i, '联系人 ' || i AS name, NULL AS gone FROM s",
+        values: [n],
+      }) as Promise<{ i: number; name: string; gone: null }[]>;
+    const proto = (
+      (await invoke("plugin:sql|select", { db, query: "SELECT 1 AS __proto__, 2 AS b", values: [] })) as object[]
+    )[0]!;
+    return {
+      small: await rows(10),
+      large: await rows(2000),
+      statements: await invoke("plugin:sql|select", { db, query: "SELECT 1 AS x; SELECT 2 AS y, 3 AS z", values: [] }),
+      proto: {
+        keys: Object.keys(proto),
+        value: Object.getOwnPropertyDescriptor(proto, "__proto__")?.value as unknown,
+        plain: Object.getPrototypeOf(proto) === Object.prototype,
+      },
+    };
+  });
+  const expected = (n: number) =>
+    Array.from({ length: n }, (_, k) => ({ i: k + 1, name: `联系人 ${k + 1}`, gone: null }));
+  expect(answers.small).toEqual(expected(10));
+  expect(answers.large).toEqual(expected(2000));
+  expect(answers.statements).toEqual([{ x: 1 }, { y: 2, z: 3 }]);
+  expect(answers.proto).toEqual({ keys: ["__proto__", "b"], value: 1, plain: true });
+});

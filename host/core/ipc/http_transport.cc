@@ -46,7 +46,8 @@ HttpTransport::HttpTransport(const CommandRouter& router, std::string invoke_key
 
 Headers HttpTransport::cors_headers() const {
   return {{"Access-Control-Allow-Origin", page_.origin},
-          {"Access-Control-Expose-Headers", std::string(kStatusHeader) + ", " + std::string(kEncodingHeader)},
+          {"Access-Control-Expose-Headers",
+           std::string(kStatusHeader) + ", " + std::string(kEncodingHeader) + ", " + std::string(kRowsHeader)},
           {"Vary", "Origin"}};
 }
 
@@ -66,7 +67,8 @@ void HttpTransport::handle(const HttpRequest& request, const std::string& window
     HttpAnswer answer{204, cors_headers(), {}};
     answer.headers.emplace_back("Access-Control-Allow-Methods", "POST, OPTIONS");
     answer.headers.emplace_back("Access-Control-Allow-Headers",
-                                "Content-Type, Kithra-Callback, Kithra-Error, Kithra-Invoke-Key");
+                                "Content-Type, Kithra-Callback, Kithra-Error, Kithra-Invoke-Key, "
+                                "Kithra-Accept-Encoding, Kithra-Accept-Rows");
     done(std::move(answer));
     return;
   }
@@ -105,6 +107,8 @@ void HttpTransport::handle(const HttpRequest& request, const std::string& window
       .binary = type == "application/octet-stream",
   };
   if (!invoke.binary && invoke.payload.empty()) invoke.payload = "{}";
+  const auto rows = request.header(kAcceptRowsHeader);
+  invoke.rows_as_tables = rows && rows->find("tables") != std::string::npos;
 
   auto headers = cors_headers();
   const auto accepts = request.header(kAcceptEncodingHeader);
@@ -118,6 +122,7 @@ void HttpTransport::handle(const HttpRequest& request, const std::string& window
             headers.emplace_back(std::string(kEncodingHeader), "gzip");
           }
         }
+        if (response.rows_as_tables) headers.emplace_back(std::string(kRowsHeader), "tables");
         HttpAnswer answer{200, std::move(headers), std::move(response.body)};
         answer.headers.emplace_back(std::string(kStatusHeader), response.ok ? "ok" : "error");
         answer.headers.emplace_back("Content-Type", response.binary ? "application/octet-stream" : "application/json");

@@ -38,6 +38,10 @@ inline constexpr std::string_view kStatusHeader = "Kithra-Invoke-Status";
 inline constexpr std::string_view kAcceptEncodingHeader = "Kithra-Accept-Encoding";
 inline constexpr std::string_view kEncodingHeader = "Kithra-Encoding";
 inline constexpr size_t kCompressAbove = size_t{32} * 1024;
+// A page that turns query rows sent as tables back into objects says so (see InvokeRequest); an
+// answer that holds tables says so too.
+inline constexpr std::string_view kAcceptRowsHeader = "Kithra-Accept-Rows";
+inline constexpr std::string_view kRowsHeader = "Kithra-Rows";
 
 struct PageIdentity {
   std::string origin;  // the origin of the host's own pages; the only one answers are shared with

@@ -14,12 +14,16 @@ struct InvokeRequest {
   std::string origin;         // where the calling page really came from
   std::string payload;        // JSON text, or raw bytes when `binary`
   bool binary = false;
+  // The transport can carry query rows as tables (one list of column names, then a list of
+  // values per row) and turn them back into objects for the page: fewer bytes for large results.
+  bool rows_as_tables = false;
 };
 
 struct InvokeResponse {
   bool ok = true;
-  bool binary = false;  // body is raw bytes rather than JSON text
-  std::string body;     // the answer or the error value, as JSON text unless binary
+  bool binary = false;          // body is raw bytes rather than JSON text
+  std::string body;             // the answer or the error value, as JSON text unless binary
+  bool rows_as_tables = false;  // body holds query rows as tables (see InvokeRequest)
 
   static InvokeResponse success(std::string json) { return {true, false, std::move(json)}; }
   static InvokeResponse bytes(std::string raw) { return {true, true, std::move(raw)}; }

@@ -46,6 +46,32 @@
     return { type: "application/json", body: JSON.stringify(args === undefined ? {} : args, replacer) };
   }
 
+  // Query rows may come as tables, one per statement: the column names once, then each row's
+  // values in that order. Each row becomes the object that JSON would have given.
+  function rowsOf(tables) {
+    const rows = [];
+    for (const { columns, rows: values } of tables) {
+      const n = columns.length;
+      // An ordinary assignment to "__proto__" would set the prototype instead of making a key.
+      const plain = !columns.includes("__proto__");
+      for (const v of values) {
+        const row = {};
+        for (let i = 0; i < n; i++) {
+          if (plain) row[columns[i]] = v[i];
+          else
+            Object.defineProperty(row, columns[i], {
+              value: v[i],
+              writable: true,
+              enumerable: true,
+              configurable: true,
+            });
+        }
+        rows.push(row);
+      }
+    }
+    return rows;
+  }
+
   // Large answers come gzip-compressed when the page can inflate them.
   const canInflate = typeof DecompressionStream === "function";
   async function deliver(message, res) {
@@ -56,6 +82,7 @@
     } else if (type.startsWith("application/json")) value = await res.json();
     else if (type.startsWith(OCTETS)) value = await res.arrayBuffer();
     else value = await res.text();
+    if (res.headers.get("Kithra-Rows") === "tables") value = rowsOf(value);
     const ok = res.headers.get("Kithra-Invoke-Status") === "ok";
     runCallback(ok ? message.callback : message.error, value);
   }
@@ -102,6 +129,7 @@
             "Kithra-Error": String(message.error),
             "Kithra-Invoke-Key": config.invokeKey,
             ...(canInflate ? { "Kithra-Accept-Encoding": "gzip" } : {}),
+            "Kithra-Accept-Rows": "tables",
           },
         });
       } catch (e) {

@@ -41,6 +41,9 @@ Session::Session(std::string path, SessionSettings settings, uint64_t id)
   sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_set_authorizer(raw, authorize, nullptr);
   sqlite3_busy_timeout(raw, static_cast<int>(settings_.busy_timeout.count()));
+  // Sorts larger than the page cache (an ORDER BY over a whole contact list) spill to temporary
+  // files: in memory they cost no system calls and no fresh file pages on every query.
+  sqlite3_exec(raw, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
 }
 
 Session::~Session() {

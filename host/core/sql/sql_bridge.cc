@@ -133,33 +133,39 @@ Result<void> SqlBridge::start(size_t workers) {
 
 void SqlBridge::add_commands(CommandRouter& router) {
   for (Command c : {Command::Load, Command::Execute, Command::Select, Command::Close}) {
-    router.add(std::string("plugin:sql|") + command_name(c), [self = shared_from_this(), c](
-                                                                 const InvokeRequest& request, Responder respond) {
-      self->invoke(c, request.payload, request.binary, [respond = std::move(respond)](Result<std::string> a) {
-        respond(a ? InvokeResponse::success(std::move(a).value()) : InvokeResponse::failure(a.error()));
-      });
-    });
+    router.add(std::string("plugin:sql|") + command_name(c),
+               [self = shared_from_this(), c](const InvokeRequest& request, Responder respond) {
+                 // Rows go as tables wherever the transport can turn them back into objects.
+                 const bool tables = c == Command::Select && request.rows_as_tables;
+                 self->invoke(c, request.payload, request.binary, tables ? RowForm::Tables : RowForm::Objects,
+                              [respond = std::move(respond), tables](Result<std::string> a) {
+                                if (!a) return respond(InvokeResponse::failure(a.error()));
+                                auto answer = InvokeResponse::success(std::move(a).value());
+                                answer.rows_as_tables = tables;
+                                respond(std::move(answer));
+                              });
+               });
   }
 }
 
-void SqlBridge::invoke(Command command, std::string payload, bool binary, Done done) {
+void SqlBridge::invoke(Command command, std::string payload, bool binary, RowForm form, Done done) {
   if (!running_) {
     done(Error{std::string(kNotStarted)});
     return;
   }
-  workers_->post([this, command, payload = std::move(payload), binary, done = std::move(done)]() mutable {
-    run(command, payload, binary, std::move(done));
+  workers_->post([this, command, payload = std::move(payload), binary, form, done = std::move(done)]() mutable {
+    run(command, payload, binary, form, std::move(done));
   });
 }
 
-Result<std::string> SqlBridge::call(Command command, std::string_view payload) {
+Result<std::string> SqlBridge::call(Command command, std::string_view payload, RowForm form) {
   std::promise<Result<std::string>> answered;
   auto answer = answered.get_future();
-  run(command, payload, false, [&answered](Result<std::string> r) { answered.set_value(std::move(r)); });
+  run(command, payload, false, form, [&answered](Result<std::string> r) { answered.set_value(std::move(r)); });
   return answer.get();
 }
 
-void SqlBridge::run(Command command, std::string_view payload, bool binary, Done done) {
+void SqlBridge::run(Command command, std::string_view payload, bool binary, RowForm form, Done done) {
   try {
     auto call = parse_call(command, payload, binary);
     if (!call) return done(Error{call.error()});
@@ -167,7 +173,7 @@ void SqlBridge::run(Command command, std::string_view payload, bool binary, Done
       case Command::Load: return done(load(**call));
       case Command::Close: return done(close(**call));
       case Command::Execute:
-      case Command::Select: return query(std::move(*call), std::move(done));
+      case Command::Select: return query(std::move(*call), form, std::move(done));
     }
   } catch (const std::exception& e) {
     // Out of memory or threads: still an answer, never a page left waiting.
@@ -200,12 +206,12 @@ Result<std::string> SqlBridge::load(const Call& call) {
   return json_string(url);
 }
 
-void SqlBridge::query(std::shared_ptr<Call> call, Done done) {
+void SqlBridge::query(std::shared_ptr<Call> call, RowForm form, Done done) {
   auto pool = instances_.find(call->db);
   if (!pool) return done(Error{format_text(kNotLoaded, {call->db})});
   pool->submit(
-      [call = std::move(call)](Session& session) -> Result<std::string> {
-        if (call->command == Command::Select) return select(session, call->query, *call->values);
+      [call = std::move(call), form](Session& session) -> Result<std::string> {
+        if (call->command == Command::Select) return select(session, call->query, *call->values, form);
         auto outcome = execute(session, call->query, *call->values);
         if (!outcome) return Error{outcome.error()};
         return execute_answer(*outcome);

@@ -13,6 +13,7 @@
 #include "../task_pool.h"
 #include "db_instances.h"
 #include "pool.h"
+#include "statements.h"
 
 namespace kithra::sql {
 
@@ -31,19 +32,19 @@ class SqlBridge : public std::enable_shared_from_this<SqlBridge> {
   void add_commands(CommandRouter& router);
 
   // Runs a command on a worker thread; `done` gets the answer as JSON text or the error text,
-  // exactly once, on some other thread.
-  void invoke(Command command, std::string payload, bool binary, Done done);
+  // exactly once, on some other thread. A select writes its rows in `form`.
+  void invoke(Command command, std::string payload, bool binary, RowForm form, Done done);
   // The same without the workers: runs on the calling thread (statements still on their
   // connection's thread) and waits for the answer.
-  Result<std::string> call(Command command, std::string_view payload);
+  Result<std::string> call(Command command, std::string_view payload, RowForm form = RowForm::Objects);
 
   // Parsed arguments of one call. A document is shared with the connection that runs it.
   struct Call;
 
  private:
-  void run(Command command, std::string_view payload, bool binary, Done done);
+  void run(Command command, std::string_view payload, bool binary, RowForm form, Done done);
   Result<std::string> load(const Call& call);
-  void query(std::shared_ptr<Call> call, Done done);
+  void query(std::shared_ptr<Call> call, RowForm form, Done done);
   Result<std::string> close(const Call& call);
 
   EnvLookup env_;

@@ -193,6 +193,17 @@ Result<void> write_value(RowWriter& writer, sqlite3_stmt* statement, const RowSh
   }
 }
 
+// {"columns":[...],"rows":[ — the rows follow, then the table is closed.
+void start_table(RowWriter& writer, const RowShape& shape) {
+  writer.StartObject();
+  writer.Key("columns");
+  writer.StartArray();
+  for (const auto& key : shape.keys) writer.String(key.name.data(), static_cast<rapidjson::SizeType>(key.name.size()));
+  writer.EndArray();
+  writer.Key("rows");
+  writer.StartArray();
+}
+
 }  // namespace
 
 Result<ExecuteOutcome> execute(Session& session, std::string_view sql, const rapidjson::Value& values) {
@@ -214,7 +225,7 @@ Result<ExecuteOutcome> execute(Session& session, std::string_view sql, const rap
   return outcome;
 }
 
-Result<std::string> select(Session& session, std::string_view sql, const rapidjson::Value& values) {
+Result<std::string> select(Session& session, std::string_view sql, const rapidjson::Value& values, RowForm form) {
   sqlite3* db = session.db();
   // RapidJSON's buffer grows with realloc, which moves large blocks without copying them; the one
   // copy into the answer below costs less than growing a std::string.
@@ -232,6 +243,15 @@ Result<std::string> select(Session& session, std::string_view sql, const rapidjs
         if (!s) return Error{s.error()};
         shape = std::move(*s);
         shaped = true;
+        if (form == RowForm::Tables) start_table(writer, shape);
+      }
+      if (form == RowForm::Tables) {
+        writer.StartArray();
+        for (const auto& key : shape.keys) {
+          if (auto written = write_value(writer, statement, key); !written) return written;
+        }
+        writer.EndArray();
+        continue;
       }
       writer.StartObject();
       for (const auto& key : shape.keys) {
@@ -241,6 +261,10 @@ Result<std::string> select(Session& session, std::string_view sql, const rapidjs
       writer.EndObject();
     }
     if (rc != SQLITE_DONE) return database_error(sqlite3_errmsg(db));
+    if (form == RowForm::Tables && shaped) {
+      writer.EndArray();
+      writer.EndObject();
+    }
     return {};
   });
   if (!ran) return Error{ran.error()};

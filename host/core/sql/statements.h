@@ -21,8 +21,13 @@ struct ExecuteOutcome {
 // `values` by its own placeholders; rows changed add up, and the row id is the connection's
 // last one after all of them.
 Result<ExecuteOutcome> execute(Session& session, std::string_view sql, const rapidjson::Value& values);
-// The rows of all statements in the text, as one JSON array of objects.
-Result<std::string> select(Session& session, std::string_view sql, const rapidjson::Value& values);
+// How `select` writes rows: an object per row, or per statement that returned rows one table
+// {"columns":[names],"rows":[[values],...]}, the names as the objects' keys would be.
+enum class RowForm { Objects, Tables };
+
+// The rows of all statements in the text, as one JSON array of objects or of tables.
+Result<std::string> select(Session& session, std::string_view sql, const rapidjson::Value& values,
+                           RowForm form = RowForm::Objects);
 
 // "[rows changed,last id]", the answer of `execute`.
 std::string execute_answer(const ExecuteOutcome& outcome);

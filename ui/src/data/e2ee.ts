@@ -18,8 +18,11 @@ export interface E2EEHost {
   setCursor(key: string, value: string): Promise<void>;
   /** Marks every contact and tag of the user unsynchronised, so they are pushed again. */
   resetSynced(userId: string): Promise<void>;
-  /** Called when a key is held again: sealed rows passed over while locked are fetched again. */
-  refetchSealed(): Promise<void>;
+  /**
+   * Called when a key is held again: sealed rows passed over while locked are fetched again.
+   * True when that moved pull cursors back.
+   */
+  refetchSealed(): Promise<boolean>;
   sync(userId: string): Promise<boolean>;
 }
 
@@ -46,9 +49,9 @@ export class E2EEState {
    * Called at the start of every pass. Reads the stored state once per run, then holds the device
    * to the account's own setting: an account with a config row is encrypted on every device (one
    * without a key is locked, never off, so nothing goes out in the clear), and an account whose row
-   * is gone was turned off on another device.
+   * is gone was turned off on another device. True when it moved pull cursors back.
    */
-  async ensure(userId: string): Promise<void> {
+  async ensure(userId: string): Promise<boolean> {
     await this.resolve(userId);
     let config: Config | null;
     try {
@@ -58,9 +61,9 @@ export class E2EEState {
     }
     if (!config) {
       if (this.on) await this.forget(userId);
-      return;
+      return false;
     }
-    if (this.key && this.salt === config.salt && this.verified) return;
+    if (this.key && this.salt === config.salt && this.verified) return false;
     const wasOn = this.on;
     const passphrase = this.key && this.salt === config.salt ? null : await this.remembered(userId);
     const key = this.key && this.salt === config.salt ? this.key : await this.tryDerive(passphrase, config.salt);
@@ -73,7 +76,7 @@ export class E2EEState {
       await this.host.setCursor("e2ee_on", "1");
       await this.host.setCursor("e2ee_salt", config.salt);
     }
-    if (opens) await this.host.refetchSealed();
+    return opens && (await this.host.refetchSealed());
   }
 
   /** The stored state, read once per run; a passphrase that no longer derives leaves it locked. */

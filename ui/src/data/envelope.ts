@@ -6,7 +6,14 @@ export const E2EE_MARKER = "kithra-e2ee-v1";
 const ITERATIONS = 200000;
 const IV_BYTES = 12;
 
+const encoder = new TextEncoder();
+
+/** Engines with Uint8Array.prototype.toBase64 give the same text (standard alphabet, padded) natively. */
+type WithBase64 = Uint8Array & { toBase64?: () => string };
+
 export function toBase64(bytes: Uint8Array): string {
+  const native = (bytes as WithBase64).toBase64;
+  if (typeof native === "function") return native.call(bytes);
   let s = "";
   for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
   return btoa(s);
@@ -39,7 +46,7 @@ export async function deriveKey(passphrase: string, saltBase64: string): Promise
 
 export async function seal(key: CryptoKey, value: unknown): Promise<string> {
   const iv = crypto.getRandomValues(new Uint8Array(IV_BYTES));
-  const plain = new TextEncoder().encode(JSON.stringify(value));
+  const plain = encoder.encode(JSON.stringify(value));
   const sealed = new Uint8Array(await crypto.subtle.encrypt({ name: "AES-GCM", iv }, key, plain));
   const out = new Uint8Array(IV_BYTES + sealed.length);
   out.set(iv);

@@ -233,16 +233,17 @@ export class LocalDataSource implements DataSource, SyncContext {
   }
 
   /** Contacts and tags pulled from the beginning again, if sealed rows were passed over while locked. */
-  async refetchSealed(): Promise<void> {
-    if ((await this.cursor(SKIPPED_SEALED_KEY)) !== "1") return;
+  async refetchSealed(): Promise<boolean> {
+    if ((await this.cursor(SKIPPED_SEALED_KEY)) !== "1") return false;
     await this.setCursor(pullCursorKey("contacts"), "");
     await this.setCursor(pullCursorKey("rel_categories"), "");
     await this.setCursor(SKIPPED_SEALED_KEY, "");
+    return true;
   }
 
   // ---- sync ----
 
-  ensureSealing(userId: string): Promise<void> {
+  ensureSealing(userId: string): Promise<boolean> {
     return this.e2ee.ensure(userId);
   }
 

@@ -35,6 +35,11 @@ type Row = Record<string, unknown>;
  * exactly what was sent, storing it again would change nothing, so it is not stored.
  */
 type Echo = Map<string, Map<string, string>>;
+/**
+ * The envelopes a pass sealed, per table: id → the envelope, its key and the fields sealed in it.
+ * The pass's pull brings them straight back; opening one would only give those fields again.
+ */
+type Envelopes = Map<string, Map<string, { enc: string; key: CryptoKey; fields: Row }>>;
 
 const fingerprint = (row: Row, columns: readonly string[]) => JSON.stringify(columns.map((c) => row[c] ?? null));
 type SealedTable = keyof typeof ENCRYPTED_FIELDS;
@@ -46,8 +51,11 @@ export interface SyncContext {
   writes: WriteLog;
   cursor(key: string): Promise<string>;
   setCursor(key: string, value: string): Promise<void>;
-  /** Brings the device's encryption state in line with the account's; raises when it cannot tell. */
-  ensureSealing(userId: string): Promise<void>;
+  /**
+   * Brings the device's encryption state in line with the account's; raises when it cannot tell.
+   * True when it moved pull cursors back.
+   */
+  ensureSealing(userId: string): Promise<boolean>;
   /** Encryption as the pass sees it: on without a key means locked. */
   sealing(): { on: boolean; key: CryptoKey | null };
 }
@@ -80,13 +88,15 @@ async function markSent(ctx: SyncContext, table: string, key: string, ids: strin
   return settled;
 }
 
-async function sealRow(key: CryptoKey, table: SealedTable, row: Row): Promise<Row> {
+async function sealRow(key: CryptoKey, table: SealedTable, row: Row, envelopes: Envelopes): Promise<Row> {
   const sealed: Row = {};
   for (const field of ENCRYPTED_FIELDS[table]) {
     sealed[field] = row[field] ?? null;
     row[field] = null;
   }
-  row.enc = await seal(key, sealed);
+  const enc = await seal(key, sealed);
+  row.enc = enc;
+  envelopes.get(table)?.set(row.id as string, { enc, key, fields: sealed });
   return row;
 }
 
@@ -113,21 +123,47 @@ function remember(echo: Echo, table: string, settled: string[], sent: Map<string
   echo.set(table, known);
 }
 
-/** Sends a table's outbox in steps; a failed step ends the push, and the steps before it stay done. */
+/** What a send leaves running once the cloud has the rows: marking them synchronised. */
+interface Sent {
+  marked: Promise<void>;
+}
+const NOTHING_SENT: Sent = { marked: Promise.resolve() };
+
+/**
+ * Sends an outbox in steps, each step going out while the one before it is being marked. A failed
+ * step ends the push once the markings under way have ended; the steps before it stay done.
+ */
+async function sendSteps(rows: Row[], step: (rows: Row[]) => Promise<Sent>): Promise<Sent> {
+  let marked = NOTHING_SENT.marked;
+  try {
+    for (const part of chunks(rows, PUSH_BATCH)) {
+      const sent = await step(part);
+      await marked;
+      marked = sent.marked;
+    }
+  } catch (error) {
+    await marked.catch(() => undefined);
+    throw error;
+  }
+  return { marked };
+}
+
 async function sendTable(
   ctx: SyncContext,
   table: SealedTable,
   columns: readonly string[],
   { since, rows }: Outbox,
   echo: Echo,
-): Promise<void> {
-  if (rows.length === 0) return;
+  envelopes: Envelopes,
+): Promise<Sent> {
+  if (rows.length === 0) return NOTHING_SENT;
   const { on, key } = ctx.sealing();
   // Locked: nothing that should be sealed may leave in the clear, so the rows wait.
-  if (on && !key) return;
-  for (const step of chunks(rows, PUSH_BATCH)) {
-    await sendStep(ctx, table, columns, { since, rows: step }, echo, on ? key : null);
-  }
+  if (on && !key) return NOTHING_SENT;
+  envelopes.set(table, new Map());
+  return sendSteps(rows, (step) =>
+    sendStep(ctx, table, columns, { since, rows: step }, echo, envelopes, on ? key : null),
+  );
 }
 
 /** One step of a push: sealed with `key` when there is one, else in the clear. */
@@ -137,24 +173,26 @@ async function sendStep(
   columns: readonly string[],
   { since, rows }: Outbox,
   echo: Echo,
+  envelopes: Envelopes,
   key: CryptoKey | null,
-): Promise<void> {
+): Promise<Sent> {
   const ids = rows.map((r) => r.id as string);
   const outgoing = await Promise.all(
-    rows.map((r) => (key ? sealRow(key, table, { ...r }) : Promise.resolve({ ...r, enc: null }))),
+    rows.map((r) => (key ? sealRow(key, table, { ...r }, envelopes) : Promise.resolve({ ...r, enc: null }))),
   );
   const { error } = await ctx.cloud().from(table).upsert(arrayBody(outgoing), { onConflict: "id" });
   if (error) throw new Error(`push ${table}: ${error.message}`);
   const sent = new Map(rows.map((r) => [r.id as string, fingerprint(r, columns)]));
-  const settled = await markSent(ctx, table, "id", ids, since);
-  remember(echo, table, settled, sent);
+  const marked = markSent(ctx, table, "id", ids, since).then((settled) => remember(echo, table, settled, sent));
+  return { marked };
 }
 
-async function sendReminders(ctx: SyncContext, userId: string, { since, rows }: Outbox, echo: Echo) {
-  for (const step of chunks(rows, PUSH_BATCH)) await sendReminderStep(ctx, userId, { since, rows: step }, echo);
+async function sendReminders(ctx: SyncContext, userId: string, { since, rows }: Outbox, echo: Echo): Promise<Sent> {
+  if (rows.length === 0) return NOTHING_SENT;
+  return sendSteps(rows, (step) => sendReminderStep(ctx, userId, { since, rows: step }, echo));
 }
 
-async function sendReminderStep(ctx: SyncContext, userId: string, { since, rows }: Outbox, echo: Echo) {
+async function sendReminderStep(ctx: SyncContext, userId: string, { since, rows }: Outbox, echo: Echo): Promise<Sent> {
   const outgoing = rows.map((r) => ({
     user_id: userId,
     contact_id: r.contact_id,
@@ -169,28 +207,32 @@ async function sendReminderStep(ctx: SyncContext, userId: string, { since, rows 
     .upsert(arrayBody(outgoing), { onConflict: "user_id,contact_id" });
   if (error) throw new Error(`push reminders: ${error.message}`);
   const sent = new Map(outgoing.map((r) => [r.contact_id as string, fingerprint(r, REMINDER_COLUMNS)]));
-  const settled = await markSent(
-    ctx,
-    "reminders",
-    "contact_id",
-    rows.map((r) => r.contact_id as string),
-    since,
+  const ids = rows.map((r) => r.contact_id as string);
+  const marked = markSent(ctx, "reminders", "contact_id", ids, since).then((settled) =>
+    remember(echo, "reminders", settled, sent),
   );
-  remember(echo, "reminders", settled, sent);
+  return { marked };
 }
 
 /** A pulled row: in the clear, opened, held back for want of a key, or not openable with it. */
 type Opened = "clear" | "opened" | "locked" | "bad";
 
+function fillSealed(table: SealedTable, row: Row, fields: Row): Opened {
+  for (const field of ENCRYPTED_FIELDS[table]) row[field] = fields[field] ?? null;
+  return "opened";
+}
+
 /** Fills a pulled row's sealed fields from its envelope. */
-async function openRow(key: CryptoKey | null, table: SealedTable, row: Row): Promise<Opened> {
+async function openRow(key: CryptoKey | null, table: SealedTable, row: Row, envelopes: Envelopes): Promise<Opened> {
   if (!row.enc) return "clear";
   if (!key) return "locked";
+  // The very envelope this pass sealed with this key opens to the fields it sealed.
+  const own = envelopes.get(table)?.get(row.id as string);
+  if (own && own.enc === row.enc && own.key === key) return fillSealed(table, row, own.fields);
   try {
     const fields = (await open(key, row.enc as string)) as Row | null;
     if (typeof fields !== "object" || fields === null) return "bad";
-    for (const field of ENCRYPTED_FIELDS[table]) row[field] = fields[field] ?? null;
-    return "opened";
+    return fillSealed(table, row, fields);
   } catch {
     return "bad";
   }
@@ -287,10 +329,11 @@ async function storeTable(
   columns: readonly string[],
   { cursor, rows }: Pulled,
   echo: Echo,
+  envelopes: Envelopes,
 ): Promise<boolean> {
   if (rows.length === 0) return false;
   const { on, key } = ctx.sealing();
-  const opened = await Promise.all(rows.map((row) => openRow(key, table, row)));
+  const opened = await Promise.all(rows.map((row) => openRow(key, table, row, envelopes)));
   // A row that reached an encrypted account in the clear (written by a device or client that did
   // not seal it) is stored and goes out again, sealed, with the next push.
   const kept: Row[] = [];
@@ -352,26 +395,55 @@ async function take<T>(p: Promise<Settled<T>>): Promise<T> {
   return r.value;
 }
 
+interface Pulls {
+  contacts: Promise<Settled<Pulled>>;
+  tags: Promise<Settled<Pulled>>;
+  reminders: Promise<Settled<Pulled>>;
+}
+
+/**
+ * The pulls only read until they store: the cloud is asked for all three at once, and they are
+ * stored in order, so that the first failure ends the pass as if they had run one after another.
+ */
+function fetchPulls(ctx: SyncContext, userId: string): Pulls {
+  return {
+    contacts: settle(fetchPull(ctx, userId, "contacts", `${CONTACT_COLUMNS.join(",")},enc`)),
+    tags: settle(fetchPull(ctx, userId, "rel_categories", `${CATEGORY_COLUMNS.join(",")},enc`)),
+    reminders: settle(fetchPull(ctx, userId, "reminders", REMINDER_FIELDS.join(","))),
+  };
+}
+
 /** Push all three tables, then pull all three; true when a pull received rows. */
 export async function runPass(ctx: SyncContext, userId: string): Promise<boolean> {
   const echo: Echo = new Map();
-  // Local reads go out together; the sends then run in order and the first failure ends the pass.
-  const [, contactsOut, tagsOut, remindersOut] = await Promise.all([
-    ctx.ensureSealing(userId),
+  const envelopes: Envelopes = new Map();
+  // Local reads go out together with the encryption check; the sends then run in order and the
+  // first failure ends the pass.
+  const sealing = settle(ctx.ensureSealing(userId));
+  const [contactsOut, tagsOut, remindersOut] = await Promise.all([
     selectOutbox(ctx, userId, "contacts", CONTACT_COLUMNS),
     selectOutbox(ctx, userId, "rel_categories", CATEGORY_COLUMNS),
     selectOutbox(ctx, userId, "reminders", REMINDER_FIELDS),
   ]);
-  await sendTable(ctx, "contacts", CONTACT_COLUMNS, contactsOut, echo);
-  await sendTable(ctx, "rel_categories", CATEGORY_COLUMNS, tagsOut, echo);
-  await sendReminders(ctx, userId, remindersOut, echo);
-  // The pulls only read until they store: ask the cloud for all three at once, then store in
-  // order, so that the first failure ends the pass as if they had run one after another.
-  const contacts = settle(fetchPull(ctx, userId, "contacts", `${CONTACT_COLUMNS.join(",")},enc`));
-  const tags = settle(fetchPull(ctx, userId, "rel_categories", `${CATEGORY_COLUMNS.join(",")},enc`));
-  const reminders = settle(fetchPull(ctx, userId, "reminders", REMINDER_FIELDS.join(",")));
-  const pulledContacts = await storeTable(ctx, "contacts", CONTACT_COLUMNS, await take(contacts), echo);
-  const pulledTags = await storeTable(ctx, "rel_categories", CATEGORY_COLUMNS, await take(tags), echo);
+  // With nothing to send, the pulls need not wait for the check: they store only after it, and
+  // are asked again if it moved their cursors back.
+  const idle = [contactsOut, tagsOut, remindersOut].every((out) => out.rows.length === 0);
+  let pulls = idle ? fetchPulls(ctx, userId) : null;
+  if (await take(sealing)) pulls = null;
+  // Each table's rows are marked before the next table goes out; the last marking runs while the
+  // cloud is asked for changes, and nothing is stored before it has ended.
+  let marking = NOTHING_SENT.marked;
+  const send = async (next: () => Promise<Sent>) => {
+    await marking;
+    marking = (await next()).marked;
+  };
+  await send(() => sendTable(ctx, "contacts", CONTACT_COLUMNS, contactsOut, echo, envelopes));
+  await send(() => sendTable(ctx, "rel_categories", CATEGORY_COLUMNS, tagsOut, echo, envelopes));
+  await send(() => sendReminders(ctx, userId, remindersOut, echo));
+  const { contacts, tags, reminders } = pulls ?? fetchPulls(ctx, userId);
+  await marking;
+  const pulledContacts = await storeTable(ctx, "contacts", CONTACT_COLUMNS, await take(contacts), echo, envelopes);
+  const pulledTags = await storeTable(ctx, "rel_categories", CATEGORY_COLUMNS, await take(tags), echo, envelopes);
   const pulledReminders = await storeReminders(ctx, userId, await take(reminders), echo);
   return pulledContacts || pulledTags || pulledReminders;
 }

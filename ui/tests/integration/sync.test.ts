@@ -2,6 +2,7 @@
 import { createClient } from "@supabase/supabase-js";
 import { afterAll, afterEach, beforeEach, describe, expect, inject, test, vi } from "vitest";
 
+import { e2eePassKey } from "../../src/data/e2ee";
 import { newId } from "../../src/data/records";
 import { PUSH_BATCH, pullCursorKey } from "../../src/data/syncEngine";
 import { clientOptions, cloudSql, PASSWORD, signIn, signUp } from "./cloudHarness";
@@ -436,6 +437,30 @@ describe("end-to-end encryption", () => {
     expect(all).not.toMatch(/新设备私人|13900000000|早先|网页新建/);
     await A.ds.sync(userId);
     expect((await names(A)).sort()).toEqual(["新设备私人", "早先一", "早先二", "网页新建"]);
+  });
+
+  test("a locked device whose remembered passphrase turns up fetches what it passed over, with nothing to send", async () => {
+    const ids = [newId(), newId()];
+    await A.ds.createContact(userId, { id: ids[0]!, name: "封存一" });
+    await A.ds.createContact(userId, { id: ids[1]!, name: "封存二" });
+    await A.ds.enableE2EE(userId, PASS);
+    // The newest row is in the clear, so the locked device's cursor passes the sealed ones.
+    const t = new Date().toISOString();
+    const { error } = await (
+      await signIn(cloud, email)
+    )
+      .from("contacts")
+      .insert({ id: newId(), user_id: userId, name: "网页新建", created_at: t, updated_at: t });
+    expect(error).toBeNull();
+    await B.ds.sync(userId);
+    expect(B.ds.getE2EE()).toEqual({ enabled: true, unlocked: false });
+    expect(await names(B)).toEqual(["网页新建"]);
+    // The keyring answers now: the next pass holds the key and moves the cursor back.
+    B.keyring.set(e2eePassKey(userId), PASS);
+    expect(await B.ds.pendingCount(userId)).toBe(0);
+    expect(await B.ds.sync(userId)).toBe(true);
+    expect(B.ds.getE2EE()).toEqual({ enabled: true, unlocked: true });
+    expect((await names(B)).sort()).toEqual(["封存一", "封存二", "网页新建"]);
   });
 
   test("turning encryption off on one device turns it off on the others; a new passphrase locks them", async () => {
