@@ -33,7 +33,7 @@ export function normalisePhone(phone: string | null | undefined): string {
   if (!phone) return "";
   const main = phone
     .normalize("NFKC")
-    .split(/x|ext|;|,/i)[0]
+    .split(/x|ext|;|,/i)[0]!
     .trim();
   let digits = main.replace(/\D/g, "");
   if (!main.startsWith("+") && digits.startsWith("00")) digits = digits.slice(2);
