@@ -53,7 +53,12 @@ describe("parseVcard", () => {
       notes:
         "First line\nsecond line, with comma; and semicolon and a long tail that goes past seventy-five octets so it must be folded",
     });
-    expect(r.rows[1]).toMatchObject({ name: "李雷", company: "北京科技", phone: "+86 139 0000 1111", birthday: "1992-08-15" });
+    expect(r.rows[1]).toMatchObject({
+      name: "李雷",
+      company: "北京科技",
+      phone: "+86 139 0000 1111",
+      birthday: "1992-08-15",
+    });
   });
 
   test.each([

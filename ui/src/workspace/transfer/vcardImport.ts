@@ -54,7 +54,10 @@ function cardsOf(lines: LogicalLine[]): { cards: CardText[] } | { error: ParseFa
 
 /** The first line of a card that ical.js refuses, with its words. */
 function faultIn(card: CardText): ParseFailure {
-  const version = card.lines.find((l) => /^VERSION:/i.test(l.text))?.text.slice(8).trim();
+  const version = card.lines
+    .find((l) => /^VERSION:/i.test(l.text))
+    ?.text.slice(8)
+    .trim();
   const design = version === "3.0" ? ICAL.design.vcard3 : ICAL.design.vcard;
   for (const l of card.lines.slice(1, -1)) {
     try {
@@ -76,7 +79,10 @@ function byPreference(props: Prop[]): Prop[] {
     if (types.includes("pref")) return 1;
     return pref ? Number(pref) : 101;
   };
-  return props.map((p, i) => ({ p, i, r: rank(p) })).sort((a, b) => a.r - b.r || a.i - b.i).map((x) => x.p);
+  return props
+    .map((p, i) => ({ p, i, r: rank(p) }))
+    .sort((a, b) => a.r - b.r || a.i - b.i)
+    .map((x) => x.p);
 }
 
 function firstText(props: Prop[]): string | null {

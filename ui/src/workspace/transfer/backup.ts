@@ -1,0 +1,73 @@
+// A full backup as one JSON file, and reading one back. What restoring may change is decided by
+// the data source (a row is only written where it is missing or older locally).
+import type { Category, Contact, Reminder } from "../../data/records";
+
+export const BACKUP_FORMAT = "kithra-backup";
+export const BACKUP_VERSION = 1;
+
+export interface Backup {
+  format: typeof BACKUP_FORMAT;
+  version: number;
+  exported_at: string;
+  contacts: Contact[];
+  categories: Category[];
+  reminders: Reminder[];
+}
+
+export interface BackupRows {
+  contacts: Contact[];
+  categories: Category[];
+  reminders: Reminder[];
+}
+
+export function backupJson(rows: BackupRows, now: string): string {
+  const backup: Backup = { format: BACKUP_FORMAT, version: BACKUP_VERSION, exported_at: now, ...rows };
+  return JSON.stringify(backup, null, 1);
+}
+
+export type BackupResult = { ok: true; rows: BackupRows } | { ok: false; error: { line: number; detail: string } };
+
+/** The line of a character position, for JSON errors that give one. */
+function lineOf(text: string, position: number): number {
+  return text.slice(0, position).split("\n").length;
+}
+
+const isText = (v: unknown) => typeof v === "string" && v.length > 0;
+
+function checkRows(list: unknown, key: string, what: string): string | null {
+  if (!Array.isArray(list)) return `"${what}" is not a list`;
+  const bad = list.findIndex(
+    (r) =>
+      typeof r !== "object" ||
+      r === null ||
+      !isText((r as Record<string, unknown>)[key]) ||
+      !isText((r as Record<string, unknown>).updated_at),
+  );
+  return bad >= 0 ? `${what} #${bad + 1} has no ${key} or updated_at` : null;
+}
+
+export function readBackup(text: string): BackupResult {
+  let data: unknown;
+  try {
+    data = JSON.parse(text);
+  } catch (e) {
+    const message = e instanceof Error ? e.message : String(e);
+    const at = message.match(/position (\d+)/);
+    const line = message.match(/line (\d+)/);
+    return {
+      ok: false,
+      error: { line: line ? Number(line[1]) : at ? lineOf(text, Number(at[1])) : 1, detail: message },
+    };
+  }
+  const b = data as Partial<Backup> | null;
+  if (!b || b.format !== BACKUP_FORMAT) return { ok: false, error: { line: 1, detail: "not a Kithra backup" } };
+  if (typeof b.version !== "number" || b.version > BACKUP_VERSION) {
+    return { ok: false, error: { line: 1, detail: `backup version ${String(b.version)} is newer than this Kithra` } };
+  }
+  const fault =
+    checkRows(b.contacts, "id", "contacts") ??
+    checkRows(b.categories, "id", "categories") ??
+    checkRows(b.reminders, "contact_id", "reminders");
+  if (fault) return { ok: false, error: { line: 1, detail: fault } };
+  return { ok: true, rows: { contacts: b.contacts!, categories: b.categories!, reminders: b.reminders! } };
+}

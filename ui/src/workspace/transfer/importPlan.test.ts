@@ -1,0 +1,93 @@
+import { describe, expect, test } from "vitest";
+import { newContactRecord, type Contact } from "../../data/records";
+import { emptyRow, type ImportRow } from "./importRow";
+import { importedContact, inBatches, mergePatch, planWrites, previewImport, type DuplicateChoice } from "./importPlan";
+
+const existing: Contact = newContactRecord({
+  id: "e1",
+  user_id: "u",
+  name: "Ann Lee",
+  company: "Acme",
+  email: "ann@acme.com",
+  phone: "",
+  city: null,
+});
+const row = (fields: Partial<ImportRow>): ImportRow => ({ ...emptyRow(1), ...fields });
+
+describe("previewImport", () => {
+  test("counts rows, look-alikes and rows without a name", () => {
+    const p = previewImport(
+      [row({ name: "Ann L.", email: "ANN@acme.com" }), row({ name: "Bo" }), row({ email: "x@y.org" })],
+      [existing],
+    );
+    expect(p.rows.map((r) => r.name)).toEqual(["Ann L.", "Bo"]);
+    expect(p.matches.map((m) => m?.id ?? null)).toEqual(["e1", null]);
+    expect(p).toMatchObject({ duplicates: 1, unnamed: 1 });
+  });
+});
+
+describe("mergePatch fills only what the contact leaves empty", () => {
+  test.each<[Partial<ImportRow>, object]>([
+    [{ name: "Other", company: "Other Co", email: "new@x.org" }, {}],
+    [
+      { phone: "555 0100", city: "Oslo" },
+      { phone: "555 0100", city: "Oslo" },
+    ],
+    [
+      { notes: "n", birthday: "1980-01-02", role: "CTO" },
+      { notes: "n", birthday: "1980-01-02", role: "CTO" },
+    ],
+    [{}, {}],
+  ])("%o → %o", (incoming, patch) => {
+    expect(mergePatch(existing, row(incoming))).toEqual(patch);
+  });
+});
+
+describe("planWrites", () => {
+  const rows = [row({ name: "Ann", email: "ann@acme.com", city: "Oslo" }), row({ name: "Bo", phone: "555 0100" })];
+  let n = 0;
+  const ids = () => `n${++n}`;
+
+  test.each<[DuplicateChoice, number, number, number]>([
+    ["skip", 1, 0, 1],
+    ["merge", 1, 1, 0],
+    ["add", 2, 0, 0],
+  ])("a look-alike chosen %s: %i added, %i merged, %i skipped", (choice, added, merged, skipped) => {
+    const w = planWrites(previewImport(rows, [existing]), [choice, choice], "u", ids);
+    expect([w.creates.length, w.merges.length, w.skipped]).toEqual([added, merged, skipped]);
+  });
+
+  test("two rows merging into one contact give one patch, the first value of each field kept", () => {
+    const twice = [
+      row({ name: "Ann", email: "ann@acme.com", city: "Oslo" }),
+      row({ name: "Ann", email: "ann@acme.com", city: "Rome", notes: "x" }),
+    ];
+    const w = planWrites(previewImport(twice, [existing]), ["merge", "merge"], "u", ids);
+    expect(w.merges).toEqual([{ id: "e1", patch: { city: "Oslo", notes: "x" } }]);
+  });
+});
+
+test("an imported contact has the defaults of a new contact", () => {
+  const c = importedContact(row({ name: "Ann", email: "a@x.org", birthday: "1990-01-02" }), "id1", "u");
+  expect(c).toMatchObject({
+    id: "id1",
+    user_id: "u",
+    name: "Ann",
+    company: "",
+    role: "",
+    phone: "",
+    email: "a@x.org",
+    birthday: "1990-01-02",
+    strength: 50,
+    interaction_count: 0,
+    is_demo: 0,
+    category_id: null,
+    deleted_at: null,
+  });
+  expect(c.created_at).toBe(c.updated_at);
+});
+
+test("inBatches", () => {
+  expect(inBatches([1, 2, 3, 4, 5], 2)).toEqual([[1, 2], [3, 4], [5]]);
+  expect(inBatches([], 2)).toEqual([]);
+});

@@ -1,0 +1,106 @@
+// From rows read out of a file to what the import will write: which rows look like people already
+// in Kithra, what each choice means, and the writes cut into batches.
+import { newContactRecord, type Contact, type ContactPatch } from "../../data/records";
+import { findDuplicates } from "../duplicates/matching";
+import { IMPORT_FIELDS, type ImportRow } from "./importRow";
+
+export type DuplicateChoice = "skip" | "merge" | "add";
+
+export interface ImportPreview {
+  /** Rows with a name, in file order. */
+  rows: ImportRow[];
+  /** Per row, the existing contact it looks like, or null. */
+  matches: (Contact | null)[];
+  duplicates: number;
+  /** Rows left out because nothing names the person. */
+  unnamed: number;
+}
+
+export function previewImport(all: ImportRow[], existing: readonly Contact[]): ImportPreview {
+  const rows = all.filter((r) => r.name !== null);
+  const firstMatch = new Map<ImportRow, Contact>();
+  for (const pair of findDuplicates(rows, existing)) {
+    if (!firstMatch.has(pair.first)) firstMatch.set(pair.first, pair.second as Contact);
+  }
+  const matches = rows.map((r) => firstMatch.get(r) ?? null);
+  return { rows, matches, duplicates: firstMatch.size, unnamed: all.length - rows.length };
+}
+
+export interface ContactMerge {
+  id: string;
+  patch: ContactPatch;
+}
+
+export interface ImportWrites {
+  creates: Contact[];
+  merges: ContactMerge[];
+  skipped: number;
+}
+
+/** A merge fills only the fields the existing contact leaves empty; nothing it has is replaced. */
+export function mergePatch(existing: Contact, row: ImportRow): ContactPatch {
+  const patch: ContactPatch = {};
+  for (const field of IMPORT_FIELDS) {
+    const incoming = row[field];
+    const current = existing[field];
+    if (incoming !== null && (current === null || current.trim() === "")) patch[field] = incoming;
+  }
+  return patch;
+}
+
+/** New contacts start as the new-contact dialog's do: strength 50, no interactions, empty text for role, company and phone. */
+export function importedContact(row: ImportRow, id: string, userId: string): Contact {
+  return newContactRecord({
+    id,
+    user_id: userId,
+    name: row.name ?? "",
+    company: row.company ?? "",
+    role: row.role ?? "",
+    phone: row.phone ?? "",
+    email: row.email,
+    city: row.city,
+    birthday: row.birthday,
+    notes: row.notes,
+  });
+}
+
+/** `choices[i]` decides row i when it looks like someone; rows that look like no one are added. */
+export function planWrites(
+  preview: ImportPreview,
+  choices: readonly DuplicateChoice[],
+  userId: string,
+  newId: () => string,
+): ImportWrites {
+  const writes: ImportWrites = { creates: [], merges: [], skipped: 0 };
+  const mergedInto = new Map<string, ContactMerge>();
+  preview.rows.forEach((row, i) => {
+    const match = preview.matches[i] ?? null;
+    const choice = match ? (choices[i] ?? "merge") : "add";
+    if (choice === "skip" || !match) {
+      if (choice === "skip") writes.skipped++;
+      else writes.creates.push(importedContact(row, newId(), userId));
+      return;
+    }
+    if (choice === "add") {
+      writes.creates.push(importedContact(row, newId(), userId));
+      return;
+    }
+    // Two rows merging into one contact: the first to fill a field keeps it.
+    const earlier = mergedInto.get(match.id);
+    const base = earlier ? { ...match, ...earlier.patch } : match;
+    const patch = mergePatch(base, row);
+    if (earlier) Object.assign(earlier.patch, patch);
+    else {
+      const merge = { id: match.id, patch };
+      mergedInto.set(match.id, merge);
+      writes.merges.push(merge);
+    }
+  });
+  return writes;
+}
+
+export function inBatches<T>(items: readonly T[], size: number): T[][] {
+  const out: T[][] = [];
+  for (let i = 0; i < items.length; i += size) out.push(items.slice(i, i + size));
+  return out;
+}
