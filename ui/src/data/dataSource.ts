@@ -1,5 +1,22 @@
 // The one set of operations through which the workspace reads and writes.
-import type { CategoryPatch, ContactPatch, Dataset, NewCategory, NewContact, ReminderSetting } from "./records";
+import type {
+  Category,
+  CategoryPatch,
+  Contact,
+  ContactPatch,
+  Dataset,
+  NewCategory,
+  NewContact,
+  Reminder,
+  ReminderSetting,
+} from "./records";
+
+/** Every live row of a user, reminders that are off included: what a backup holds. */
+export interface AllRows {
+  contacts: Contact[];
+  categories: Category[];
+  reminders: Reminder[];
+}
 
 export type SyncMode = "cloud" | "local";
 
@@ -27,4 +44,11 @@ export interface DataSource {
   disableE2EE?(userId: string): Promise<void>;
   lastSyncError?(): string | null;
   claimAccount?(fromId: string, toId: string): Promise<void>;
+  /** Full new contacts, all written or none. */
+  createContacts?(userId: string, contacts: Contact[]): Promise<void>;
+  /** Fills the named fields of many contacts, all or none. */
+  mergeContacts?(userId: string, merges: { id: string; patch: ContactPatch }[]): Promise<void>;
+  allRows?(userId: string): Promise<AllRows>;
+  /** Adds missing rows and updates older ones; answers how many rows of each kind it wrote. */
+  restoreRows?(userId: string, rows: AllRows): Promise<{ contacts: number; categories: number; reminders: number }>;
 }

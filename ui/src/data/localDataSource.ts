@@ -3,7 +3,8 @@
 import type { SupabaseClient } from "@supabase/supabase-js";
 
 import type { SqlBridge } from "./bridge";
-import type { DataSource, SyncMode } from "./dataSource";
+import { insertContacts, mergeContacts, restoreRows, type RestoreTable } from "./batchSql";
+import type { AllRows, DataSource, SyncMode } from "./dataSource";
 import { E2EEState } from "./e2ee";
 import { LOCAL_DB, schemaStatements } from "./localSchema";
 import {
@@ -20,6 +21,7 @@ import {
   type Dataset,
   type NewCategory,
   type NewContact,
+  type Reminder,
   type ReminderRow,
   type ReminderSetting,
 } from "./records";
@@ -37,6 +39,10 @@ const SELECT_CATEGORIES =
 const SELECT_REMINDERS =
   "SELECT contact_id,frequency_days,enabled FROM reminders WHERE user_id=? AND deleted_at IS NULL AND enabled=1";
 const TABLES = ["contacts", "rel_categories", "reminders"] as const;
+const ALL_REMINDERS =
+  "SELECT contact_id,user_id,frequency_days,enabled,updated_at,deleted_at FROM reminders WHERE user_id=? AND deleted_at IS NULL";
+/** Rows per restoring statement: well under SQLite's limit of parameters in one statement. */
+const RESTORE_CHUNK = 500;
 const SYNC_INTERVAL_MS = 45000;
 
 export interface LocalDataSourceDeps {
@@ -205,6 +211,58 @@ export class LocalDataSource implements DataSource, SyncContext {
       [contactId, userId, r.frequency_days, r.enabled, nowIso()],
     );
     this.bgSync(userId);
+  }
+
+  async createContacts(userId: string, contacts: Contact[]): Promise<void> {
+    if (contacts.length === 0) return;
+    const s = insertContacts(userId, contacts as unknown as Record<string, unknown>[]);
+    await this.write([["contacts", contacts.map((c) => c.id)]], s.sql, s.values);
+    this.bgSync(userId);
+  }
+
+  async mergeContacts(userId: string, merges: { id: string; patch: ContactPatch }[]): Promise<void> {
+    if (merges.length === 0) return;
+    const s = mergeContacts(userId, merges, nowIso());
+    await this.write([["contacts", merges.map((m) => m.id)]], s.sql, s.values);
+    this.bgSync(userId);
+  }
+
+  async allRows(userId: string): Promise<AllRows> {
+    const [contacts, categories, reminders] = await Promise.all([
+      this.bridge.select<Contact>(this.db, SELECT_CONTACTS, [userId]),
+      this.bridge.select<Category>(this.db, SELECT_CATEGORIES, [userId]),
+      this.bridge.select<Reminder>(this.db, ALL_REMINDERS, [userId]),
+    ]);
+    return { contacts, categories, reminders };
+  }
+
+  async restoreRows(
+    userId: string,
+    rows: AllRows,
+  ): Promise<{ contacts: number; categories: number; reminders: number }> {
+    const written = { contacts: 0, categories: 0, reminders: 0 };
+    const parts: [RestoreTable, keyof typeof written, Record<string, unknown>[], string][] = [
+      ["rel_categories", "categories", rows.categories as unknown as Record<string, unknown>[], "id"],
+      ["contacts", "contacts", rows.contacts as unknown as Record<string, unknown>[], "id"],
+      ["reminders", "reminders", rows.reminders as unknown as Record<string, unknown>[], "contact_id"],
+    ];
+    for (const [table, name, list, key] of parts) {
+      for (let i = 0; i < list.length; i += RESTORE_CHUNK) {
+        const chunk = list.slice(i, i + RESTORE_CHUNK);
+        const s = restoreRows(table, userId, chunk);
+        const done = this.writes.begin(
+          table,
+          chunk.map((r) => String(r[key])),
+        );
+        try {
+          written[name] += (await this.bridge.execute(this.db, s.sql, s.values)).rowsAffected;
+        } finally {
+          done();
+        }
+      }
+    }
+    this.bgSync(userId);
+    return written;
   }
 
   async pendingCount(userId: string): Promise<number> {
