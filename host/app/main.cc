@@ -11,7 +11,8 @@ namespace {
 
 int run() {
   auto app = kithra::build_app(kithra::app_config(), kithra::AssetTable::embedded(), kithra::process_env(),
-                               {.credentials = kithra::linux_platform::create_secret_service_store()});
+                               {.credentials = kithra::linux_platform::create_secret_service_store(),
+                                .file_dialogs = kithra::create_file_dialogs()});
   if (!app) {
     std::fprintf(stderr, "kithra: %s\n", app.error().c_str());
     return 1;

@@ -47,6 +47,10 @@ App::App(const AppConfig& config, const AssetTable& assets, EnvLookup env, HostP
     credentials_ = std::make_unique<CredentialCommands>(std::move(parts.credentials));
     credentials_->add_commands(router_);
   }
+  if (parts.file_dialogs) {
+    files_ = std::make_unique<FileCommands>(std::move(parts.file_dialogs));
+    files_->add_commands(router_);
+  }
 }
 
 Result<std::unique_ptr<App>> build_app(const AppConfig& config, const AssetTable& assets, EnvLookup env,

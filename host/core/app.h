@@ -7,6 +7,7 @@
 #include "assets/asset_table.h"
 #include "config.h"
 #include "credentials/credential_commands.h"
+#include "files/file_commands.h"
 #include "ipc/command_router.h"
 #include "paths.h"
 #include "services.h"
@@ -19,6 +20,7 @@ namespace kithra {
 struct HostParts {
   std::string local_origin = std::string(kAppOrigin);
   std::unique_ptr<CredentialStore> credentials;  // none: the credential commands are not offered
+  std::unique_ptr<FileDialogs> file_dialogs;     // none: the file commands are not offered
 };
 
 class App {
@@ -40,6 +42,7 @@ class App {
   WindowDirectory windows_;
   WindowStateService window_state_;
   std::unique_ptr<CredentialCommands> credentials_;
+  std::unique_ptr<FileCommands> files_;
   ServiceRegistry services_;
   CommandRouter router_;
 };

@@ -17,5 +17,7 @@ class Shell {
 };
 
 std::unique_ptr<Shell> create_shell();
+// The platform's file dialogs, parented to the window that has the focus when they open.
+std::unique_ptr<FileDialogs> create_file_dialogs();
 
 }  // namespace kithra

@@ -27,8 +27,9 @@ InvokeRequest from_main(std::string command) {
 
 TEST(AllowedCommandTable, HoldsTheGrantedKeysInOrderEachWithOneGrantToMain) {
   const auto entries = allowed_commands().entries();
-  // 99 of the shell and its two services, the credential store's 3, and the drag regions' move
-  ASSERT_EQ(entries.size(), 103u);
+  // 99 of the shell and its two services, the credential store's 3, the drag regions' move, and
+  // the 4 commands for files the user picks in a dialog
+  ASSERT_EQ(entries.size(), 107u);
   std::map<std::string, int> per_group;
   for (size_t i = 0; i < entries.size(); ++i) {
     const auto& e = entries[i];
@@ -46,7 +47,7 @@ TEST(AllowedCommandTable, HoldsTheGrantedKeysInOrderEachWithOneGrantToMain) {
   }
   const std::map<std::string, int> expected{
       {"sql", 4},  {"window-state", 3}, {"app", 8},   {"event", 4},   {"image", 5},   {"menu", 22},
-      {"path", 8}, {"resources", 1},    {"tray", 12}, {"webview", 4}, {"window", 29}, {"credentials", 3},
+      {"path", 8}, {"resources", 1},    {"tray", 12}, {"webview", 4}, {"window", 29}, {"credentials", 3}, {"files", 4},
   };
   EXPECT_EQ(per_group, expected);
 }

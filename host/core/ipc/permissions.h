@@ -31,8 +31,9 @@ class AllowedCommandTable {
   std::span<const AllowedCommand> entries_;
 };
 
-// The host's table: the shell's built-in commands, the SQL bridge, the window state and the
-// protected credential store, each granted to local pages in the window `main`.
+// The host's table: the shell's built-in commands, the SQL bridge, the window state, the
+// protected credential store and the files the user picks in a file dialog, each granted to local
+// pages in the window `main`.
 const AllowedCommandTable& allowed_commands();
 
 // Moves large answers to the page in pieces; exempt from the check like every shell's own plumbing.
