@@ -78,7 +78,8 @@ export const de: Messages = {
   "transfer.export": "Exportieren",
   "transfer.close": "Schließen",
   "transfer.import.title": "Kontakte importieren",
-  "transfer.import.desc": "Eine vCard-Datei (.vcf) aus Handy oder Mailprogramm, ein CSV-Export (Google Kontakte, Outlook, LinkedIn oder andere) oder eine Kithra-Sicherung (.json).",
+  "transfer.import.desc":
+    "Eine vCard-Datei (.vcf) aus Handy oder Mailprogramm, ein CSV-Export (Google Kontakte, Outlook, LinkedIn oder andere) oder eine Kithra-Sicherung (.json).",
   "transfer.import.choose": "Datei wählen…",
   "transfer.import.error": "{name} kann nicht gelesen werden — Zeile {line}: {detail}. Nichts wurde importiert.",
   "transfer.import.columns": "Welche Spalte ist welche?",
@@ -106,9 +107,11 @@ export const de: Messages = {
   "transfer.import.stopped": "Import angehalten: {added} hinzugefügt, {merged} zusammengeführt, {skipped} übersprungen",
   "transfer.import.failed": "Import fehlgeschlagen nach {added} hinzugefügt, {merged} zusammengeführt: {message}",
   "transfer.backup.summary": "Sicherung vom {date}: {contacts} Kontakte, {tags} Tags, {reminders} Erinnerungen",
-  "transfer.backup.note": "Die Wiederherstellung ergänzt, was hier fehlt; was hier seit der Sicherung geändert wurde, bleibt im neueren Stand.",
+  "transfer.backup.note":
+    "Die Wiederherstellung ergänzt, was hier fehlt; was hier seit der Sicherung geändert wurde, bleibt im neueren Stand.",
   "transfer.backup.restore": "Wiederherstellen",
-  "transfer.backup.done": "Sicherung wiederhergestellt: {contacts} Kontakte, {tags} Tags, {reminders} Erinnerungen geschrieben",
+  "transfer.backup.done":
+    "Sicherung wiederhergestellt: {contacts} Kontakte, {tags} Tags, {reminders} Erinnerungen geschrieben",
   "transfer.export.title": "Export und Sicherung",
   "transfer.export.all": "Alle Kontakte ({n})",
   "transfer.export.selection": "Ausgewählte Kontakte ({n})",

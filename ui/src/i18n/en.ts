@@ -79,7 +79,8 @@ export const en: Messages = {
   "transfer.export": "Export",
   "transfer.close": "Close",
   "transfer.import.title": "Import contacts",
-  "transfer.import.desc": "A vCard file (.vcf) from your phone or mail program, a CSV export (Google Contacts, Outlook, LinkedIn or any other), or a Kithra backup (.json).",
+  "transfer.import.desc":
+    "A vCard file (.vcf) from your phone or mail program, a CSV export (Google Contacts, Outlook, LinkedIn or any other), or a Kithra backup (.json).",
   "transfer.import.choose": "Choose file…",
   "transfer.import.error": "{name} cannot be read — line {line}: {detail}. Nothing was imported.",
   "transfer.import.columns": "Which column is which?",
@@ -107,7 +108,8 @@ export const en: Messages = {
   "transfer.import.stopped": "Import stopped: {added} added, {merged} merged, {skipped} skipped",
   "transfer.import.failed": "Import failed after {added} added, {merged} merged: {message}",
   "transfer.backup.summary": "Backup of {date}: {contacts} contacts, {tags} tags, {reminders} reminders",
-  "transfer.backup.note": "Restoring adds what is missing here; anything changed here since the backup keeps its newer state.",
+  "transfer.backup.note":
+    "Restoring adds what is missing here; anything changed here since the backup keeps its newer state.",
   "transfer.backup.restore": "Restore",
   "transfer.backup.done": "Backup restored: {contacts} contacts, {tags} tags, {reminders} reminders written",
   "transfer.export.title": "Export and backup",

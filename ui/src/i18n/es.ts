@@ -78,7 +78,8 @@ export const es: Messages = {
   "transfer.export": "Exportar",
   "transfer.close": "Cerrar",
   "transfer.import.title": "Importar contactos",
-  "transfer.import.desc": "Un archivo vCard (.vcf) de tu teléfono o programa de correo, una exportación CSV (Google Contacts, Outlook, LinkedIn u otra) o una copia de seguridad de Kithra (.json).",
+  "transfer.import.desc":
+    "Un archivo vCard (.vcf) de tu teléfono o programa de correo, una exportación CSV (Google Contacts, Outlook, LinkedIn u otra) o una copia de seguridad de Kithra (.json).",
   "transfer.import.choose": "Elegir archivo…",
   "transfer.import.error": "No se puede leer {name} — línea {line}: {detail}. No se importó nada.",
   "transfer.import.columns": "¿Qué columna es cuál?",
@@ -106,9 +107,11 @@ export const es: Messages = {
   "transfer.import.stopped": "Importación detenida: {added} añadidos, {merged} combinados, {skipped} omitidos",
   "transfer.import.failed": "La importación falló tras {added} añadidos y {merged} combinados: {message}",
   "transfer.backup.summary": "Copia del {date}: {contacts} contactos, {tags} etiquetas, {reminders} recordatorios",
-  "transfer.backup.note": "Restaurar añade lo que falta aquí; lo que cambió aquí después de la copia conserva su estado más reciente.",
+  "transfer.backup.note":
+    "Restaurar añade lo que falta aquí; lo que cambió aquí después de la copia conserva su estado más reciente.",
   "transfer.backup.restore": "Restaurar",
-  "transfer.backup.done": "Copia restaurada: {contacts} contactos, {tags} etiquetas, {reminders} recordatorios escritos",
+  "transfer.backup.done":
+    "Copia restaurada: {contacts} contactos, {tags} etiquetas, {reminders} recordatorios escritos",
   "transfer.export.title": "Exportar y copia de seguridad",
   "transfer.export.all": "Todos los contactos ({n})",
   "transfer.export.selection": "Contactos seleccionados ({n})",

@@ -79,7 +79,8 @@ export const fr: Messages = {
   "transfer.export": "Exporter",
   "transfer.close": "Fermer",
   "transfer.import.title": "Importer des contacts",
-  "transfer.import.desc": "Un fichier vCard (.vcf) de votre téléphone ou messagerie, un export CSV (Google Contacts, Outlook, LinkedIn ou autre) ou une sauvegarde Kithra (.json).",
+  "transfer.import.desc":
+    "Un fichier vCard (.vcf) de votre téléphone ou messagerie, un export CSV (Google Contacts, Outlook, LinkedIn ou autre) ou une sauvegarde Kithra (.json).",
   "transfer.import.choose": "Choisir un fichier…",
   "transfer.import.error": "Impossible de lire {name} — ligne {line} : {detail}. Rien n'a été importé.",
   "transfer.import.columns": "Quelle colonne correspond à quoi ?",
@@ -107,7 +108,8 @@ export const fr: Messages = {
   "transfer.import.stopped": "Import arrêté : {added} ajoutés, {merged} fusionnés, {skipped} ignorés",
   "transfer.import.failed": "Échec de l'import après {added} ajoutés et {merged} fusionnés : {message}",
   "transfer.backup.summary": "Sauvegarde du {date} : {contacts} contacts, {tags} tags, {reminders} rappels",
-  "transfer.backup.note": "La restauration ajoute ce qui manque ici ; ce qui a changé ici depuis la sauvegarde garde son état plus récent.",
+  "transfer.backup.note":
+    "La restauration ajoute ce qui manque ici ; ce qui a changé ici depuis la sauvegarde garde son état plus récent.",
   "transfer.backup.restore": "Restaurer",
   "transfer.backup.done": "Sauvegarde restaurée : {contacts} contacts, {tags} tags, {reminders} rappels écrits",
   "transfer.export.title": "Export et sauvegarde",

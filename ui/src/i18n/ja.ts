@@ -79,7 +79,8 @@ export const ja: Messages = {
   "transfer.export": "エクスポート",
   "transfer.close": "閉じる",
   "transfer.import.title": "連絡先をインポート",
-  "transfer.import.desc": "スマートフォンやメールソフトの vCard ファイル（.vcf）、CSV エクスポート（Google コンタクト、Outlook、LinkedIn など）、または Kithra のバックアップ（.json）。",
+  "transfer.import.desc":
+    "スマートフォンやメールソフトの vCard ファイル（.vcf）、CSV エクスポート（Google コンタクト、Outlook、LinkedIn など）、または Kithra のバックアップ（.json）。",
   "transfer.import.choose": "ファイルを選択…",
   "transfer.import.error": "{name} を読み込めません — {line} 行目：{detail}。何もインポートされていません。",
   "transfer.import.columns": "どの列がどの項目ですか？",
@@ -107,9 +108,11 @@ export const ja: Messages = {
   "transfer.import.stopped": "インポート中止：追加 {added}、統合 {merged}、スキップ {skipped}",
   "transfer.import.failed": "インポート失敗（追加 {added}、統合 {merged} 済み）：{message}",
   "transfer.backup.summary": "{date} のバックアップ：連絡先 {contacts}、タグ {tags}、リマインダー {reminders}",
-  "transfer.backup.note": "復元ではここにないものだけを追加します。バックアップ後にここで変更したものは新しい状態のままです。",
+  "transfer.backup.note":
+    "復元ではここにないものだけを追加します。バックアップ後にここで変更したものは新しい状態のままです。",
   "transfer.backup.restore": "復元",
-  "transfer.backup.done": "バックアップを復元しました：連絡先 {contacts}、タグ {tags}、リマインダー {reminders} を書き込み",
+  "transfer.backup.done":
+    "バックアップを復元しました：連絡先 {contacts}、タグ {tags}、リマインダー {reminders} を書き込み",
   "transfer.export.title": "エクスポートとバックアップ",
   "transfer.export.all": "すべての連絡先（{n}）",
   "transfer.export.selection": "選択した連絡先（{n}）",

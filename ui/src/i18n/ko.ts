@@ -79,7 +79,8 @@ export const ko: Messages = {
   "transfer.export": "내보내기",
   "transfer.close": "닫기",
   "transfer.import.title": "연락처 가져오기",
-  "transfer.import.desc": "휴대폰이나 메일 프로그램의 vCard 파일(.vcf), CSV 내보내기(Google 주소록, Outlook, LinkedIn 등) 또는 Kithra 백업(.json).",
+  "transfer.import.desc":
+    "휴대폰이나 메일 프로그램의 vCard 파일(.vcf), CSV 내보내기(Google 주소록, Outlook, LinkedIn 등) 또는 Kithra 백업(.json).",
   "transfer.import.choose": "파일 선택…",
   "transfer.import.error": "{name}을(를) 읽을 수 없습니다 — {line}행: {detail}. 아무것도 가져오지 않았습니다.",
   "transfer.import.columns": "어느 열이 어떤 항목인가요?",

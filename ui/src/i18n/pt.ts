@@ -78,7 +78,8 @@ export const pt: Messages = {
   "transfer.export": "Exportar",
   "transfer.close": "Fechar",
   "transfer.import.title": "Importar contatos",
-  "transfer.import.desc": "Um arquivo vCard (.vcf) do celular ou programa de e-mail, uma exportação CSV (Google Contatos, Outlook, LinkedIn ou outra) ou um backup do Kithra (.json).",
+  "transfer.import.desc":
+    "Um arquivo vCard (.vcf) do celular ou programa de e-mail, uma exportação CSV (Google Contatos, Outlook, LinkedIn ou outra) ou um backup do Kithra (.json).",
   "transfer.import.choose": "Escolher arquivo…",
   "transfer.import.error": "Não foi possível ler {name} — linha {line}: {detail}. Nada foi importado.",
   "transfer.import.columns": "Qual coluna é qual?",
@@ -106,7 +107,8 @@ export const pt: Messages = {
   "transfer.import.stopped": "Importação parada: {added} adicionados, {merged} mesclados, {skipped} pulados",
   "transfer.import.failed": "A importação falhou após {added} adicionados e {merged} mesclados: {message}",
   "transfer.backup.summary": "Backup de {date}: {contacts} contatos, {tags} tags, {reminders} lembretes",
-  "transfer.backup.note": "Restaurar adiciona o que falta aqui; o que mudou aqui depois do backup mantém o estado mais recente.",
+  "transfer.backup.note":
+    "Restaurar adiciona o que falta aqui; o que mudou aqui depois do backup mantém o estado mais recente.",
   "transfer.backup.restore": "Restaurar",
   "transfer.backup.done": "Backup restaurado: {contacts} contatos, {tags} tags, {reminders} lembretes gravados",
   "transfer.export.title": "Exportar e backup",

@@ -79,7 +79,8 @@ export const ru: Messages = {
   "transfer.export": "Экспорт",
   "transfer.close": "Закрыть",
   "transfer.import.title": "Импорт контактов",
-  "transfer.import.desc": "Файл vCard (.vcf) из телефона или почтовой программы, экспорт CSV (Google Контакты, Outlook, LinkedIn или другой) или резервная копия Kithra (.json).",
+  "transfer.import.desc":
+    "Файл vCard (.vcf) из телефона или почтовой программы, экспорт CSV (Google Контакты, Outlook, LinkedIn или другой) или резервная копия Kithra (.json).",
   "transfer.import.choose": "Выбрать файл…",
   "transfer.import.error": "Не удаётся прочитать {name} — строка {line}: {detail}. Ничего не импортировано.",
   "transfer.import.columns": "Какой столбец чему соответствует?",
@@ -107,7 +108,8 @@ export const ru: Messages = {
   "transfer.import.stopped": "Импорт остановлен: добавлено {added}, объединено {merged}, пропущено {skipped}",
   "transfer.import.failed": "Импорт прерван (добавлено {added}, объединено {merged}): {message}",
   "transfer.backup.summary": "Копия от {date}: контактов {contacts}, тегов {tags}, напоминаний {reminders}",
-  "transfer.backup.note": "Восстановление добавляет то, чего здесь нет; изменённое здесь после копии сохраняет более новое состояние.",
+  "transfer.backup.note":
+    "Восстановление добавляет то, чего здесь нет; изменённое здесь после копии сохраняет более новое состояние.",
   "transfer.backup.restore": "Восстановить",
   "transfer.backup.done": "Копия восстановлена: записано контактов {contacts}, тегов {tags}, напоминаний {reminders}",
   "transfer.export.title": "Экспорт и резервная копия",

@@ -45,7 +45,8 @@ export const zhTW: Messages = {
   "transfer.export": "匯出",
   "transfer.close": "關閉",
   "transfer.import.title": "匯入聯絡人",
-  "transfer.import.desc": "手機或郵件程式匯出的 vCard 檔案（.vcf）、CSV 匯出（Google 通訊錄、Outlook、LinkedIn 或其他），或 Kithra 備份（.json）。",
+  "transfer.import.desc":
+    "手機或郵件程式匯出的 vCard 檔案（.vcf）、CSV 匯出（Google 通訊錄、Outlook、LinkedIn 或其他），或 Kithra 備份（.json）。",
   "transfer.import.choose": "選擇檔案…",
   "transfer.import.error": "無法讀取 {name} —— 第 {line} 行：{detail}。未匯入任何內容。",
   "transfer.import.columns": "哪一欄對應哪個欄位？",

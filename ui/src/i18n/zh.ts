@@ -77,7 +77,8 @@ export const zh = {
   "transfer.export": "导出",
   "transfer.close": "关闭",
   "transfer.import.title": "导入联系人",
-  "transfer.import.desc": "手机或邮件程序导出的 vCard 文件（.vcf）、CSV 导出（Google 通讯录、Outlook、LinkedIn 或其他），或 Kithra 备份（.json）。",
+  "transfer.import.desc":
+    "手机或邮件程序导出的 vCard 文件（.vcf）、CSV 导出（Google 通讯录、Outlook、LinkedIn 或其他），或 Kithra 备份（.json）。",
   "transfer.import.choose": "选择文件…",
   "transfer.import.error": "无法读取 {name} —— 第 {line} 行：{detail}。未导入任何内容。",
   "transfer.import.columns": "哪一列对应哪个字段？",

@@ -52,6 +52,11 @@ export function MainArea({ store }: { store: WorkspaceStore }) {
           >
             {t(s.refreshing ? "shell.refreshing" : "empty.refresh")}
           </button>
+          {store.canTransfer() && (
+            <button type="button" className="empty-secondary" onClick={() => store.openTransfer({ kind: "import" })}>
+              {t("transfer.import")}
+            </button>
+          )}
         </div>
       </div>
     );
@@ -72,6 +77,8 @@ export function MainArea({ store }: { store: WorkspaceStore }) {
           onAssign={store.assignCategory}
           onAssignBulk={store.assignCategoryBulk}
           onCreate={store.createCategory}
+          onImport={store.canTransfer() ? () => store.openTransfer({ kind: "import" }) : undefined}
+          onExport={store.canTransfer() ? (ids) => store.openTransfer({ kind: "export", ids }) : undefined}
         />
       </div>
     );

@@ -18,6 +18,7 @@ import { WorkspaceStore, type Session } from "./store";
 import { TagManager } from "./tags/TagManager";
 import { catColorMap, tagCounts } from "./tags/tagRules";
 import { ToastView } from "./ToastView";
+import { TransferDialogs } from "./transfer/TransferDialogs";
 import { useWorkspace } from "./useWorkspace";
 import "./workspace.css";
 
@@ -125,6 +126,7 @@ export function Workspace({ session, deviceId }: { session: Session | null; devi
           onCreate={(form) => void store.createContact(form)}
         />
       )}
+      <TransferDialogs store={store} />
       <ToastView toast={s.toast} />
       <QuickSearch
         open={s.quickSearchOpen}

@@ -18,9 +18,15 @@ import {
   type ReminderSetting,
 } from "../data/records";
 import { nextSort } from "./tags/tagRules";
+import type { ImportWrites } from "./transfer/importPlan";
+import { runImport, type ImportOutcome } from "./transfer/runImport";
+import type { AllRows } from "../data/dataSource";
 
 export type View = "graph" | "contacts" | "insights";
 export const VIEWS: readonly View[] = ["graph", "contacts", "insights"];
+
+/** The import dialog, or the export dialog with the people view's selection (null: everyone). */
+export type TransferDialog = { kind: "import" } | { kind: "export"; ids: string[] | null };
 
 export interface Toast {
   msg: string;
@@ -49,6 +55,7 @@ export interface WorkspaceState {
   signInOpen: boolean;
   syncSettingsOpen: boolean;
   newContactOpen: boolean;
+  transfer: TransferDialog | null;
   dataSource: DataSource | null;
   syncMode: SyncMode;
   pending: number;
@@ -126,6 +133,7 @@ export class WorkspaceStore {
       signInOpen: false,
       syncSettingsOpen: false,
       newContactOpen: false,
+      transfer: null,
       dataSource: null,
       syncMode: "cloud",
       pending: 0,
@@ -538,6 +546,66 @@ export class WorkspaceStore {
       "已删除分类",
       () => "删除失败，已撤销",
     );
+
+  // ---- import, export and backup ----
+
+  openTransfer(transfer: TransferDialog | null): void {
+    this.set({ transfer });
+  }
+
+  /** Whether the data source can take imports and backups (the local store can). */
+  canTransfer(): boolean {
+    const ds = this.state.dataSource;
+    return !!(ds?.createContacts && ds.mergeContacts && ds.allRows && ds.restoreRows);
+  }
+
+  /** Writes an import in batches; the list shows each batch as soon as it is stored. */
+  importContacts = async (
+    writes: ImportWrites,
+    progress: (done: number, total: number) => void,
+    stopRequested: () => boolean,
+  ): Promise<ImportOutcome> => {
+    const ds = this.state.dataSource;
+    if (!ds?.createContacts || !ds.mergeContacts) {
+      return { added: 0, merged: 0, skipped: writes.skipped, stopped: false, error: "unavailable" };
+    }
+    const uid = this.uid;
+    const outcome = await runImport(
+      writes,
+      {
+        createContacts: async (batch) => {
+          await ds.createContacts!(uid, batch);
+          this.set({ contacts: [...batch, ...this.state.contacts] });
+        },
+        mergeContacts: async (batch) => {
+          await ds.mergeContacts!(uid, batch);
+          const patches = new Map(batch.map((m) => [m.id, m.patch]));
+          this.set({
+            contacts: this.state.contacts.map((c) => (patches.has(c.id) ? { ...c, ...patches.get(c.id) } : c)),
+          });
+        },
+      },
+      progress,
+      stopRequested,
+    );
+    void this.refreshPending();
+    return outcome;
+  };
+
+  /** Every live row, for a backup; null where the data source cannot give them. */
+  allRows = async (): Promise<AllRows | null> => {
+    const ds = this.state.dataSource;
+    return ds?.allRows ? ds.allRows(this.uid) : null;
+  };
+
+  restoreBackup = async (rows: AllRows) => {
+    const ds = this.state.dataSource;
+    if (!ds?.restoreRows) throw new Error("unavailable");
+    const written = await ds.restoreRows(this.uid, rows);
+    await this.refresh(true);
+    await this.refreshPending();
+    return written;
+  };
 
   // ---- sync and encryption ----
 

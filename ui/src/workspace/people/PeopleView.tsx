@@ -3,6 +3,7 @@
 import { useCallback, useMemo, useState } from "react";
 
 import type { Category, Contact } from "../../data/records";
+import { useT } from "../../i18n";
 import { Icon } from "../../ui/Icon";
 import { PeopleTable } from "./PeopleTable";
 import { clickHeader, clickRow, countLine, headerChecked, shownRows } from "./peopleRules";
@@ -20,6 +21,8 @@ export function PeopleView({
   onAssign,
   onAssignBulk,
   onCreate,
+  onImport,
+  onExport,
 }: {
   contacts: readonly Contact[];
   categories: readonly Category[];
@@ -28,7 +31,12 @@ export function PeopleView({
   onAssign: (contactId: string, tagId: string | null) => unknown;
   onAssignBulk: (contactIds: string[], tagId: string | null) => unknown;
   onCreate: (name: string, color: string) => Promise<Category | null>;
+  /** Opens the import dialog; absent where the data source cannot import. */
+  onImport?: () => void;
+  /** Opens the export dialog with the selection, in the order it was made. */
+  onExport?: (selected: string[] | null) => void;
 }) {
+  const { t } = useT();
   const [search, setSearch] = useState("");
   const [selection, setSelection] = useState<ReadonlySet<string>>(() => new Set());
   // Only the contacts or the search change the rows; hovering and selecting never do.
@@ -49,16 +57,32 @@ export function PeopleView({
           <h1 className="people-title">人脉</h1>
           <div className="people-count">{countLine(shown.length, contacts.length)}</div>
         </div>
-        <label className="people-search">
-          <Icon name="search" size={15} stroke={2} className="people-search-glass" />
-          <input
-            type="text"
-            value={search}
-            placeholder="搜索姓名、公司、行业、城市、标签…"
-            aria-label="搜索姓名、公司、行业、城市、标签…"
-            onChange={(e) => setSearch(e.target.value)}
-          />
-        </label>
+        <div className="people-tools">
+          {onImport && (
+            <button type="button" className="people-tool" onClick={onImport}>
+              {t("transfer.import")}
+            </button>
+          )}
+          {onExport && (
+            <button
+              type="button"
+              className="people-tool"
+              onClick={() => onExport(selection.size > 0 ? [...selection] : null)}
+            >
+              {t("transfer.export")}
+            </button>
+          )}
+          <label className="people-search">
+            <Icon name="search" size={15} stroke={2} className="people-search-glass" />
+            <input
+              type="text"
+              value={search}
+              placeholder="搜索姓名、公司、行业、城市、标签…"
+              aria-label="搜索姓名、公司、行业、城市、标签…"
+              onChange={(e) => setSearch(e.target.value)}
+            />
+          </label>
+        </div>
       </header>
       <PeopleTable
         shown={shown}

@@ -25,7 +25,8 @@ export function backupJson(rows: BackupRows, now: string): string {
   return JSON.stringify(backup, null, 1);
 }
 
-export type BackupResult = { ok: true; rows: BackupRows } | { ok: false; error: { line: number; detail: string } };
+export type BackupResult =
+  { ok: true; rows: BackupRows; exportedAt: string } | { ok: false; error: { line: number; detail: string } };
 
 /** The line of a character position, for JSON errors that give one. */
 function lineOf(text: string, position: number): number {
@@ -69,5 +70,6 @@ export function readBackup(text: string): BackupResult {
     checkRows(b.categories, "id", "categories") ??
     checkRows(b.reminders, "contact_id", "reminders");
   if (fault) return { ok: false, error: { line: 1, detail: fault } };
-  return { ok: true, rows: { contacts: b.contacts!, categories: b.categories!, reminders: b.reminders! } };
+  const rows = { contacts: b.contacts!, categories: b.categories!, reminders: b.reminders! };
+  return { ok: true, rows, exportedAt: typeof b.exported_at === "string" ? b.exported_at : "" };
 }

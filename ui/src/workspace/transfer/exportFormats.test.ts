@@ -64,7 +64,11 @@ test("a phone number starting with + stays as it is in CSV", () => {
 describe("backups", () => {
   test("read back what was written", () => {
     const rows = { contacts: [tricky], categories: [], reminders: [] };
-    expect(readBackup(backupJson(rows, "2024-01-01T00:00:00.000Z"))).toEqual({ ok: true, rows });
+    expect(readBackup(backupJson(rows, "2024-01-01T00:00:00.000Z"))).toEqual({
+      ok: true,
+      rows,
+      exportedAt: "2024-01-01T00:00:00.000Z",
+    });
   });
 
   test.each([

@@ -82,13 +82,31 @@ export function fileAccess(invoke: Invoke | null, doc?: Document): FileAccess {
   if (!invoke) return browser;
   const host = hostFiles(invoke);
   const missing = (e: unknown) => String(e instanceof Error ? e.message : e).includes("not found");
+  // The first answer tells whether the host has dialogs; the choice then stays.
+  let hasDialogs: boolean | null = null;
+  const either = async <T>(viaHost: () => Promise<T>, viaBrowser: () => Promise<T>): Promise<T> => {
+    if (hasDialogs === false) return viaBrowser();
+    try {
+      const answer = await viaHost();
+      hasDialogs = true;
+      return answer;
+    } catch (e) {
+      if (hasDialogs !== null || !missing(e)) throw e instanceof Error ? e : new Error(String(e));
+      hasDialogs = false;
+      return viaBrowser();
+    }
+  };
   return {
     open: (title, kinds) =>
-      host.open(title, kinds).catch((e: unknown) => (missing(e) ? browser.open(title, kinds) : Promise.reject(e))),
+      either(
+        () => host.open(title, kinds),
+        () => browser.open(title, kinds),
+      ),
     save: (title, name, kind, text) =>
-      host
-        .save(title, name, kind, text)
-        .catch((e: unknown) => (missing(e) ? browser.save(title, name, kind, text) : Promise.reject(e))),
+      either(
+        () => host.save(title, name, kind, text),
+        () => browser.save(title, name, kind, text),
+      ),
   };
 }
 

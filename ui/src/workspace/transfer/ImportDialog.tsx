@@ -1,0 +1,210 @@
+// Import: pick a file, see what it holds and what looks like people already here, choose per
+// look-alike, then watch it written batch by batch. A backup file is offered for restoring instead.
+import { useMemo, useRef, useState } from "react";
+
+import type { AllRows } from "../../data/dataSource";
+import { errorMessage, newId } from "../../data/records";
+import { useT } from "../../i18n";
+import { Backdrop } from "../../ui/Backdrop";
+import type { WorkspaceStore } from "../store";
+import { useWorkspace } from "../useWorkspace";
+import { ChoiceButtons } from "./ChoiceButtons";
+import { ColumnChooser } from "./ColumnChooser";
+import { csvRows, type CsvTable } from "./csvImport";
+import type { ColumnMap } from "./csvLayouts";
+import { DuplicateList } from "./DuplicateList";
+import { KINDS, type FileAccess } from "./fileAccess";
+import type { ImportRow, ParseFailure } from "./importRow";
+import { planWrites, previewImport, type DuplicateChoice } from "./importPlan";
+import { ProgressBar } from "./ProgressBar";
+import { readImportFile } from "./readImportFile";
+import "./transfer.css";
+
+type Loaded =
+  | { kind: "rows"; name: string; rows: ImportRow[] }
+  | { kind: "csv"; name: string; table: CsvTable; map: ColumnMap }
+  | { kind: "backup"; name: string; rows: AllRows; exportedAt: string };
+
+export function ImportDialog({ store, files }: { store: WorkspaceStore; files: FileAccess }) {
+  const { t } = useT();
+  const { contacts } = useWorkspace(store);
+  const [loaded, setLoaded] = useState<Loaded | null>(null);
+  const [failure, setFailure] = useState<(ParseFailure & { name: string }) | null>(null);
+  const [choices, setChoices] = useState<DuplicateChoice[]>([]);
+  const [progress, setProgress] = useState<{ done: number; total: number } | null>(null);
+  const stop = useRef(false);
+  const close = () => store.openTransfer(null);
+
+  const rows = useMemo(() => {
+    if (loaded?.kind === "rows") return loaded.rows;
+    if (loaded?.kind === "csv") return csvRows(loaded.table, loaded.map);
+    return null;
+  }, [loaded]);
+  // The preview is made once per file or column choice; the list then changes as batches land.
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  const preview = useMemo(() => (rows ? previewImport(rows, contacts) : null), [rows]);
+
+  const choose = async () => {
+    try {
+      const picked = await files.open(t("transfer.import.title"), [KINDS.vcard, KINDS.csv, KINDS.backup]);
+      if (!picked) return;
+      const read = readImportFile(picked.name, picked.bytes);
+      setFailure(read.kind === "error" ? { name: picked.name, ...read.error } : null);
+      setChoices([]);
+      if (read.kind === "vcard") setLoaded({ kind: "rows", name: picked.name, rows: read.rows });
+      else if (read.kind === "csv")
+        setLoaded({ kind: "csv", name: picked.name, table: read.table, map: read.table.map });
+      else if (read.kind === "backup")
+        setLoaded({ kind: "backup", name: picked.name, rows: read.rows, exportedAt: read.exportedAt });
+      else setLoaded(null);
+    } catch (e) {
+      setFailure({ name: "", line: 0, detail: errorMessage(e) });
+    }
+  };
+
+  const write = async () => {
+    if (!preview) return;
+    stop.current = false;
+    const writes = planWrites(preview, choices, store.uid, newId);
+    setProgress({ done: 0, total: writes.creates.length + writes.merges.length });
+    const out = await store.importContacts(
+      writes,
+      (done, total) => setProgress({ done, total }),
+      () => stop.current,
+    );
+    close();
+    const counts = { added: out.added, merged: out.merged, skipped: out.skipped };
+    if (out.error) store.showToast(t("transfer.import.failed", { ...counts, message: out.error }), "err");
+    else store.showToast(t(out.stopped ? "transfer.import.stopped" : "transfer.import.done", counts));
+  };
+
+  const restore = async (rows: AllRows) => {
+    setProgress({ done: 0, total: rows.contacts.length + rows.categories.length + rows.reminders.length });
+    try {
+      const w = await store.restoreBackup(rows);
+      close();
+      store.showToast(t("transfer.backup.done", { contacts: w.contacts, tags: w.categories, reminders: w.reminders }));
+    } catch (e) {
+      close();
+      store.showToast(t("transfer.import.failed", { added: 0, merged: 0, message: errorMessage(e) }), "err");
+    }
+  };
+
+  const setAll = (c: DuplicateChoice) => setChoices(preview ? preview.rows.map(() => c) : []);
+  const allChoice =
+    preview && choices.length === preview.rows.length && choices.every((c) => c === choices[0]) ? choices[0]! : null;
+  const importable = preview
+    ? preview.rows.length - preview.matches.filter((m, i) => m && (choices[i] ?? "merge") === "skip").length
+    : 0;
+
+  let body;
+  if (progress) {
+    body = (
+      <div className="transfer-writing">
+        <ProgressBar done={progress.done} total={progress.total} label={t("transfer.import.title")} />
+        <div className="transfer-line">{t("transfer.import.progress", progress)}</div>
+        {loaded?.kind !== "backup" && (
+          <button type="button" className="transfer-secondary" onClick={() => (stop.current = true)}>
+            {t("transfer.import.stop")}
+          </button>
+        )}
+      </div>
+    );
+  } else if (loaded?.kind === "backup") {
+    const r = loaded.rows;
+    body = (
+      <>
+        <p className="transfer-line">
+          {t("transfer.backup.summary", {
+            date: loaded.exportedAt.slice(0, 10),
+            contacts: r.contacts.length,
+            tags: r.categories.length,
+            reminders: r.reminders.length,
+          })}
+        </p>
+        <p className="transfer-note">{t("transfer.backup.note")}</p>
+        <button type="button" className="transfer-primary gold-fill" onClick={() => void restore(r)}>
+          {t("transfer.backup.restore")}
+        </button>
+      </>
+    );
+  } else if (loaded && preview) {
+    body = (
+      <>
+        {loaded.kind === "csv" && loaded.table.layout === "other" && (
+          <ColumnChooser
+            headers={loaded.table.headers}
+            map={loaded.map}
+            onChange={(map) => setLoaded({ ...loaded, map })}
+          />
+        )}
+        <p className="transfer-line">{t("transfer.import.count", { n: preview.rows.length, name: loaded.name })}</p>
+        {preview.unnamed > 0 && <p className="transfer-note">{t("transfer.import.unnamed", { n: preview.unnamed })}</p>}
+        {preview.duplicates > 0 && (
+          <>
+            <div className="transfer-dupes-head">
+              <span className="transfer-line">{t("transfer.import.dupes", { n: preview.duplicates })}</span>
+              <span className="transfer-all">
+                <span>{t("transfer.import.all")}</span>
+                <ChoiceButtons value={allChoice} label={t("transfer.import.all")} onChoose={setAll} />
+              </span>
+            </div>
+            <DuplicateList
+              preview={preview}
+              choices={choices}
+              onChoose={(i, c) => {
+                const next = preview.rows.map((_, j) => choices[j] ?? "merge");
+                next[i] = c;
+                setChoices(next);
+              }}
+            />
+          </>
+        )}
+        <button
+          type="button"
+          className="transfer-primary gold-fill"
+          disabled={importable === 0}
+          onClick={() => void write()}
+        >
+          {t("transfer.import.go", { n: importable })}
+        </button>
+      </>
+    );
+  }
+
+  return (
+    <Backdrop onClose={progress ? () => {} : close}>
+      <div
+        className="dialog transfer glass-strong fade-up"
+        role="dialog"
+        aria-modal="true"
+        aria-label={t("transfer.import.title")}
+      >
+        <div className="dialog-head">
+          <h2 className="dialog-title">{t("transfer.import.title")}</h2>
+          {!progress && (
+            <button type="button" className="dialog-close" aria-label={t("transfer.close")} onClick={close}>
+              ✕
+            </button>
+          )}
+        </div>
+        {!progress && (
+          <div className="transfer-pick">
+            <p className="transfer-note">{t("transfer.import.desc")}</p>
+            <button type="button" className="transfer-secondary" onClick={() => void choose()}>
+              {t("transfer.import.choose")}
+            </button>
+          </div>
+        )}
+        {failure && (
+          <p className="transfer-error" role="alert">
+            {failure.line > 0
+              ? t("transfer.import.error", { name: failure.name, line: failure.line, detail: failure.detail })
+              : failure.detail}
+          </p>
+        )}
+        {body}
+      </div>
+    </Backdrop>
+  );
+}
