@@ -22,6 +22,8 @@ scripts/with-xvfb.sh node bench/workspace_page.mjs --results "$results"
 scripts/with-xvfb.sh node bench/graph_page.mjs --results "$results"
 # The people list, quick search and bulk tagging with 10,000 contacts, in the real window.
 scripts/with-xvfb.sh node bench/people_page.mjs --results "$results"
+# Import and export of 10,000 vCards, in the real window.
+scripts/with-xvfb.sh node bench/transfer_page.mjs --results "$results"
 # The insights view and the contact panel with 10,000 contacts in the real window.
 scripts/with-xvfb.sh node bench/keeping_page.mjs --results "$results"
 # Sync settings and a sync now of 10,000 new contacts in the real window, against a throwaway local

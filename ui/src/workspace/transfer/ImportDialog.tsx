@@ -13,7 +13,7 @@ import { ColumnChooser } from "./ColumnChooser";
 import { csvRows, type CsvTable } from "./csvImport";
 import type { ColumnMap } from "./csvLayouts";
 import { DuplicateList } from "./DuplicateList";
-import { KINDS, type FileAccess } from "./fileAccess";
+import { KINDS, type FileAccess, type PickedFile } from "./fileAccess";
 import type { ImportRow, ParseFailure } from "./importRow";
 import { planWrites, previewImport, type DuplicateChoice } from "./importPlan";
 import { ProgressBar } from "./ProgressBar";
@@ -46,20 +46,32 @@ export function ImportDialog({ store, files }: { store: WorkspaceStore; files: F
 
   const choose = async () => {
     try {
-      const picked = await files.open(t("transfer.import.title"), [KINDS.vcard, KINDS.csv, KINDS.backup]);
-      if (!picked) return;
-      const read = readImportFile(picked.name, picked.bytes);
-      setFailure(read.kind === "error" ? { name: picked.name, ...read.error } : null);
-      setChoices([]);
-      if (read.kind === "vcard") setLoaded({ kind: "rows", name: picked.name, rows: read.rows });
-      else if (read.kind === "csv")
-        setLoaded({ kind: "csv", name: picked.name, table: read.table, map: read.table.map });
-      else if (read.kind === "backup")
-        setLoaded({ kind: "backup", name: picked.name, rows: read.rows, exportedAt: read.exportedAt });
-      else setLoaded(null);
+      take(await files.open(t("transfer.import.title"), [KINDS.vcard, KINDS.csv, KINDS.backup]));
     } catch (e) {
       setFailure({ name: "", line: 0, detail: errorMessage(e) });
     }
+  };
+
+  // A file dropped on the dialog is read as if picked.
+  const dropped = async (file: File | undefined) => {
+    if (!file || progress) return;
+    try {
+      take({ name: file.name, bytes: await file.arrayBuffer() });
+    } catch (e) {
+      setFailure({ name: file.name, line: 0, detail: errorMessage(e) });
+    }
+  };
+
+  const take = (picked: PickedFile | null) => {
+    if (!picked) return;
+    const read = readImportFile(picked.name, picked.bytes);
+    setFailure(read.kind === "error" ? { name: picked.name, ...read.error } : null);
+    setChoices([]);
+    if (read.kind === "vcard") setLoaded({ kind: "rows", name: picked.name, rows: read.rows });
+    else if (read.kind === "csv") setLoaded({ kind: "csv", name: picked.name, table: read.table, map: read.table.map });
+    else if (read.kind === "backup")
+      setLoaded({ kind: "backup", name: picked.name, rows: read.rows, exportedAt: read.exportedAt });
+    else setLoaded(null);
   };
 
   const write = async () => {
@@ -179,6 +191,11 @@ export function ImportDialog({ store, files }: { store: WorkspaceStore; files: F
         role="dialog"
         aria-modal="true"
         aria-label={t("transfer.import.title")}
+        onDragOver={(e) => e.preventDefault()}
+        onDrop={(e) => {
+          e.preventDefault();
+          void dropped(e.dataTransfer.files[0]);
+        }}
       >
         <div className="dialog-head">
           <h2 className="dialog-title">{t("transfer.import.title")}</h2>
