@@ -125,7 +125,7 @@ test("the selection goes out as vCard, everyone as CSV, and everything as a back
     const download = page.waitForEvent("download");
     await dialog.getByRole("button", { name: "保存…" }).click();
     const d = await download;
-    return { name: d.suggestedFilename(), text: readFileSync((await d.path())!, "utf8") };
+    return { name: d.suggestedFilename(), text: readFileSync(await d.path(), "utf8") };
   };
   const vcard = await save();
   expect(vcard.name).toMatch(/^kithra-contacts-\d{4}-\d{2}-\d{2}\.vcf$/);

@@ -47,8 +47,7 @@ class GtkFileDialogs final : public FileDialogs {
   }
 
  private:
-  static void show(const DialogRequest& request, GtkFileChooserAction action, const char* accept,
-                   DialogAnswer answer) {
+  static void show(const DialogRequest& request, GtkFileChooserAction action, const char* accept, DialogAnswer answer) {
     GtkFileChooserNative* dialog =
         gtk_file_chooser_native_new(request.title.c_str(), focused_window(), action, accept, "_Cancel");
     auto* chooser = GTK_FILE_CHOOSER(dialog);
