@@ -116,14 +116,23 @@ async function exportClick() {
   return performance.now() - start;
 }
 
-/** The system's save dialog, closed as a user who changed their mind would. */
+/** The system's save dialog (the window's second top-level window), closed with Escape. */
 async function closeSaveDialog() {
   const run = promisify(execFile);
-  const { stdout } = await run("xdotool", ["search", "--sync", "--onlyvisible", "--name", "^导出与备份$"], {
-    timeout: 60000,
-  });
-  const id = stdout.trim().split("\n")[0];
-  await run("xdotool", ["windowactivate", "--sync", id, "key", "--clearmodifiers", "Escape"]);
+  const shown = async () =>
+    (await run("xdotool", ["search", "--onlyvisible", "--class", "kithra"]).catch(() => ({ stdout: "" }))).stdout
+      .trim()
+      .split("\n")
+      .filter(Boolean);
+  for (let i = 0; i < 600; i++) {
+    const ids = await shown();
+    if (ids.length >= 2) {
+      await run("xdotool", ["windowactivate", "--sync", ids[ids.length - 1], "key", "--clearmodifiers", "Escape"]);
+      return;
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error("the save dialog never opened");
 }
 
 const { home, env } = await homeWithNetwork(1);
@@ -145,18 +154,22 @@ try {
     await session.execute(
       `[...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "人脉").click()`,
     );
-    for (let round = 0; round < RUNS; round++) {
+    const importOnce = async (round) => {
       const m = await run(importRound, { round, cards: CARDS });
       if (m.failed) throw new Error(m.failed);
+      console.log(`import round ${round}: ${Math.round(m.took)} ms`);
       imports.push(m.took);
       previews.push(m.previewed);
       frames.push(...m.frames);
-    }
+    };
+    // The exports run while the window holds the first round's 10,000 contacts.
+    await importOnce(0);
     for (let i = 0; i < RUNS; i++) {
       const [took] = await Promise.all([run(exportClick, {}), closeSaveDialog()]);
       if (took?.failed) throw new Error(took.failed);
       exports.push(took);
     }
+    for (let round = 1; round < RUNS; round++) await importOnce(round);
   } finally {
     await session.close();
   }

@@ -559,7 +559,11 @@ export class WorkspaceStore {
     return !!(ds?.createContacts && ds.mergeContacts && ds.allRows && ds.restoreRows);
   }
 
-  /** Writes an import in batches; the list shows each batch as soon as it is stored. */
+  /**
+   * Writes an import in batches. The list takes what was stored once at the end (also after a
+   * stop or a failure): redrawing ten thousand rows after every batch would cost more than the
+   * writes themselves.
+   */
   importContacts = async (
     writes: ImportWrites,
     progress: (done: number, total: number) => void,
@@ -570,24 +574,25 @@ export class WorkspaceStore {
       return { added: 0, merged: 0, skipped: writes.skipped, stopped: false, error: "unavailable" };
     }
     const uid = this.uid;
+    const created: Contact[] = [];
+    const patches = new Map<string, ContactPatch>();
     const outcome = await runImport(
       writes,
       {
         createContacts: async (batch) => {
           await ds.createContacts!(uid, batch);
-          this.set({ contacts: [...batch, ...this.state.contacts] });
+          created.push(...batch);
         },
         mergeContacts: async (batch) => {
           await ds.mergeContacts!(uid, batch);
-          const patches = new Map(batch.map((m) => [m.id, m.patch]));
-          this.set({
-            contacts: this.state.contacts.map((c) => (patches.has(c.id) ? { ...c, ...patches.get(c.id) } : c)),
-          });
+          for (const m of batch) patches.set(m.id, m.patch);
         },
       },
       progress,
       stopRequested,
     );
+    const merged = this.state.contacts.map((c) => (patches.has(c.id) ? { ...c, ...patches.get(c.id) } : c));
+    this.set({ contacts: [...created.reverse(), ...merged] });
     void this.refreshPending();
     return outcome;
   };
