@@ -5,7 +5,8 @@ import type { Contact } from "../../data/records";
 import { errorMessage } from "../../data/records";
 import { inBatches, type ContactMerge, type ImportWrites } from "./importPlan";
 
-export const IMPORT_BATCH = 500;
+// 1,000 rows of 23 values stay under SQLite's limit of 32,766 values in one statement.
+export const IMPORT_BATCH = 1000;
 
 export interface ImportSink {
   createContacts(batch: Contact[]): Promise<void>;
