@@ -14,10 +14,22 @@ export function tempHome() {
     root,
     env: { XDG_DATA_HOME: join(root, "data"), XDG_STATE_HOME: join(root, "state") },
     dataFolder: join(root, "data", "com.brenmoor.kithra"),
-    // The web view's helper processes outlive a killed window by a moment and may still be writing
-    // their profile: retry until they have gone.
-    remove: () => rmSync(root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 }),
+    remove: () => removeTree(root),
   };
+}
+
+// The web view's helper processes outlive a killed window by a moment and may still be writing
+// their profile while it goes: remove the whole tree again until nothing new appears in it.
+function removeTree(path) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      rmSync(path, { recursive: true, force: true });
+      return;
+    } catch (error) {
+      if (error.code !== "ENOTEMPTY" || attempt === 100) throw error;
+      Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 100);
+    }
+  }
 }
 
 export function freePort() {
