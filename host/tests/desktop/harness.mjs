@@ -20,7 +20,7 @@ export function tempHome() {
 
 // The web view's helper processes outlive a killed window by a moment and may still be writing
 // their profile while it goes: remove the whole tree again until nothing new appears in it.
-function removeTree(path) {
+export function removeTree(path) {
   for (let attempt = 1; ; attempt++) {
     try {
       rmSync(path, { recursive: true, force: true });
