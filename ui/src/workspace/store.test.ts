@@ -249,6 +249,55 @@ describe("edits", () => {
   });
 });
 
+describe("loads and edits", () => {
+  /** A data source whose new contacts reach what it loads, with the first load or write held at a gate. */
+  async function gated(held: "load" | "write") {
+    const { store, ds } = await started();
+    const stored = seed();
+    let open!: () => void;
+    const gate = new Promise<void>((resolve) => (open = resolve));
+    const loads: (string | null)[][] = [];
+    ds.load = async () => {
+      const snapshot = structuredClone(stored);
+      if (held === "load" && loads.length === 0) await gate;
+      loads.push(snapshot.contacts.map((c) => c.name));
+      return snapshot;
+    };
+    ds.createContact = async (_uid, c) => {
+      if (held === "write") await gate;
+      stored.contacts.unshift(contact(c.id, { name: c.name }));
+    };
+    return { store, open, loads };
+  }
+
+  test.each([
+    {
+      held: "load" as const,
+      loads: [
+        ["a", "b", "c"],
+        ["王芳", "a", "b", "c"],
+      ],
+    },
+    { held: "write" as const, loads: [["王芳", "a", "b", "c"]] },
+  ])("a refresh never takes back a contact made while it ran (held: $held)", async ({ held, loads }) => {
+    const { store, open, loads: seen } = await gated(held);
+    let refreshing: Promise<void>;
+    if (held === "load") {
+      refreshing = store.refresh(true);
+      await store.createContact({ name: "王芳", company: "", phone: "" });
+    } else {
+      const creating = store.createContact({ name: "王芳", company: "", phone: "" });
+      refreshing = store.refresh(true);
+      open();
+      await creating;
+    }
+    open();
+    await refreshing;
+    expect(seen).toEqual(loads);
+    expect(store.getState().contacts.map((c) => c.name)).toEqual(["王芳", "a", "b", "c"]);
+  });
+});
+
 describe("timing", () => {
   test("a new toast replaces the old one and is shown for its own full time", async () => {
     const { store } = await started();

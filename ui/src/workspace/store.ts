@@ -4,6 +4,7 @@
 // none of them touches a data source.
 import type { AssistantResult, AssistantTask } from "./assistant/askAssistant";
 import { pushProgress } from "./sync/syncRules";
+import { EditTracker } from "./editTracker";
 import type { DataSource, SyncMode } from "../data/dataSource";
 import {
   errorMessage,
@@ -99,6 +100,7 @@ export class WorkspaceStore {
   private unsubscribe: (() => void) | null = null;
   /** Bumped whenever the user or data source changes: answers for an older one are dropped. */
   private generation = 0;
+  private readonly edits = new EditTracker();
   /** Set when someone signs in while the workspace is shown: their data should go to the cloud. */
   private signedInHere = false;
   private readonly now: () => number;
@@ -225,7 +227,7 @@ export class WorkspaceStore {
     }
     let data: Dataset;
     try {
-      data = await ds.load(uid);
+      data = await this.edits.load(() => ds.load(uid));
     } catch (e) {
       if (gen === this.generation) this.set({ loadError: errorMessage(e) });
       return;
@@ -275,7 +277,8 @@ export class WorkspaceStore {
     const gen = this.generation;
     this.set({ refreshing: true });
     try {
-      const data = await ds.load(this.uid);
+      const uid = this.uid;
+      const data = await this.edits.load(() => ds.load(uid));
       if (gen !== this.generation) return;
       this.set({ ...pick(data), ...this.syncState(ds), lastRefresh: this.now() });
       if (!silent) this.showToast("已刷新");
@@ -365,19 +368,21 @@ export class WorkspaceStore {
     const lists: Partial<WorkspaceState> = {};
     for (const key of restore) Object.assign(lists, { [key]: this.state[key] });
     const selectedBefore = this.state.selected;
-    change();
-    try {
-      await call(ds, this.uid);
-    } catch (e) {
-      this.warn(tag, e);
-      // The panel's copy goes back too, so it never shows a value that was not saved.
-      const sameSelected = selectedBefore !== null && this.state.selected?.id === selectedBefore.id;
-      this.set({ ...lists, ...(sameSelected ? { selected: selectedBefore } : {}) });
-      this.showToast(failure(e), "err");
-      return false;
-    }
-    if (ok) this.showToast(ok);
-    return true;
+    return this.edits.run(async () => {
+      change();
+      try {
+        await call(ds, this.uid);
+      } catch (e) {
+        this.warn(tag, e);
+        // The panel's copy goes back too, so it never shows a value that was not saved.
+        const sameSelected = selectedBefore !== null && this.state.selected?.id === selectedBefore.id;
+        this.set({ ...lists, ...(sameSelected ? { selected: selectedBefore } : {}) });
+        this.showToast(failure(e), "err");
+        return false;
+      }
+      if (ok) this.showToast(ok);
+      return true;
+    });
   }
 
   /** Applies a change to a contact in the list and, when it is the selected one, to that copy. */
@@ -498,18 +503,20 @@ export class WorkspaceStore {
       updated_at: now,
       deleted_at: null,
     };
-    this.set({ categories: [...this.state.categories, tag] });
-    try {
-      await ds.createCategory(this.uid, { id: tag.id, name, color, sort });
-    } catch (e) {
-      this.warn("[createCategory]", e);
-      // Only the new tag goes: others added meanwhile stay.
-      this.set({ categories: this.state.categories.filter((c) => c.id !== tag.id) });
-      this.showToast("新建分类失败", "err");
-      return null;
-    }
-    this.showToast(`已新建分类「${name}」`);
-    return tag;
+    return this.edits.run(async () => {
+      this.set({ categories: [...this.state.categories, tag] });
+      try {
+        await ds.createCategory(this.uid, { id: tag.id, name, color, sort });
+      } catch (e) {
+        this.warn("[createCategory]", e);
+        // Only the new tag goes: others added meanwhile stay.
+        this.set({ categories: this.state.categories.filter((c) => c.id !== tag.id) });
+        this.showToast("新建分类失败", "err");
+        return null;
+      }
+      this.showToast(`已新建分类「${name}」`);
+      return tag;
+    });
   };
 
   updateCategory = (id: string, patch: CategoryPatch) =>
