@@ -104,7 +104,7 @@ test.describe.serial("a desktop device and a browser on one account", () => {
     await web?.context().close();
   });
 
-  test("signed in, the browser shows the contacts and tags the desktop synced, with no sync settings", async () => {
+  test("signed in, the browser shows the contacts and tags the desktop synced, no sync settings, and the assistant", async () => {
     const grid = await peopleView(web);
     await expect(grid.getByRole("row", { name: /Ann/ })).toContainText("同事");
     await expect(grid.getByRole("row", { name: /Ann/ })).toContainText("远山科技");
@@ -112,6 +112,13 @@ test.describe.serial("a desktop device and a browser on one account", () => {
     await expect(web.getByText("共 2 位联系人")).toBeVisible();
     await expect(web.getByRole("button", { name: /同步设置/ })).toHaveCount(0);
     await web.screenshot({ path: test.info().outputPath("workspace.png") });
+
+    // The assistant answers the page's own session.
+    await grid.getByRole("row", { name: /Ann/ }).getByText("Ann", { exact: true }).click();
+    const panel = web.getByRole("complementary", { name: "联系人详情" });
+    await panel.getByRole("button", { name: "✦ AI 概括这段关系" }).click();
+    await expect(panel.locator(".panel-summary-text")).toContainText("Ann");
+    await panel.getByRole("button", { name: "关闭" }).click();
   });
 
   test("a browser edit reaches the desktop on its next pass; a desktop edit reaches the open page without a reload", async () => {
@@ -133,16 +140,19 @@ test.describe.serial("a desktop device and a browser on one account", () => {
     const settings = desktop.getByRole("dialog", { name: "同步设置" });
     await settings.getByLabel("加密口令").fill("Passphrase-1");
     await settings.getByRole("button", { name: "启用" }).click();
-    await expect(desktop.getByRole("status")).toHaveText("✓ 已启用端到端加密，数据已加密上云");
+    // On, once every row went up sealed; deriving the key and sealing take a while on a busy machine.
+    await expect(settings.getByText("● 已开启")).toBeVisible({ timeout: 30_000 });
 
     // The change feed brings the notice to the open page.
     const notice = web.getByText("此账户已开启端到端加密，只能在已解锁的桌面设备上查看和编辑。");
     await expect(notice).toBeVisible();
+    await expect
+      .poll(async () => (await accountContacts(email)).map((c) => [c.name, !!c.enc]))
+      .toEqual([
+        [null, true],
+        [null, true],
+      ]);
     const sealed = await accountContacts(email);
-    expect(sealed.map((c) => [c.name, !!c.enc])).toEqual([
-      [null, true],
-      [null, true],
-    ]);
 
     // From here on the page sends nothing but reads to the cloud's tables.
     const writes: string[] = [];
