@@ -2,7 +2,7 @@
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup ui build run lint format test soak bench cloud clean
+.PHONY: all setup ui build run lint format test soak bench cloud web web-serve clean
 
 all: build
 
@@ -40,6 +40,16 @@ bench: build
 
 cloud: setup
 	@scripts/cloud.sh
+
+# The interface alone, as static files for any web host (build/web/), working on the cloud named by
+# the build settings KITHRA_SUPABASE_URL and KITHRA_SUPABASE_ANON_KEY (default: the local cloud).
+web: setup
+	cd ui && npm run --silent build -- --outDir ../build/web --emptyOutDir
+
+# build/web on this machine only, at http://127.0.0.1:$(WEB_PORT)/ (an origin the local cloud allows).
+WEB_PORT ?= 4173
+web-serve: web
+	node ui/web/serve.mjs --root build/web --port $(WEB_PORT)
 
 clean:
 	rm -rf build ui/dist cloud/dist

@@ -17,7 +17,10 @@ layer "C++ unit and desktop window tests" ctest --test-dir build --output-on-fai
 layer "Interface unit tests" bash -c "cd ui && npm test"
 layer "Interface integration tests (real SQL bridge, real local cloud)" \
   bash -c "cd ui && npm run test:integration"
-layer "End-to-end tests in Chromium" bash -c "cd ui && npm run e2e"
+# In a network of its own where the system allows: its throwaway cloud takes the address the
+# interface is built for, which another run on the same machine may hold.
+layer "End-to-end tests in Chromium (the host's page and the browser edition)" \
+  scripts/private-network.sh bash -c "cd ui && npm run e2e"
 # Starts its own throwaway PostgreSQL cluster and backend, and removes them afterwards.
 layer "Cloud tests" bash -c "cd cloud && npm run --silent typecheck && npm test"
 

@@ -27,4 +27,10 @@ export interface DataSource {
   disableE2EE?(userId: string): Promise<void>;
   lastSyncError?(): string | null;
   claimAccount?(fromId: string, toId: string): Promise<void>;
+
+  /**
+   * Offered only by the cloud data source: true when the last load found the account sealed by
+   * end-to-end encryption, which it can neither read nor write; that load then came back empty.
+   */
+  isSealed?(): boolean;
 }

@@ -15,6 +15,7 @@ const OWN_TRADITIONAL = [
   "shell.newcontact",
   "shell.signout",
   "empty.title",
+  "sealed.notice",
   "sync.mode.local",
   "sync.local.desc",
   "contacts.title",
@@ -56,7 +57,7 @@ const UNSPACED = new Set(["zh", "zh-TW", "ja"]);
 test("the switcher lists the ten languages in order, each with a table", () => {
   expect(LANGS.map((l) => l.code)).toEqual(["zh", "zh-TW", "en", "ja", "ko", "es", "fr", "de", "pt", "ru"]);
   expect(Object.keys(CATALOGUE).sort()).toEqual(LANGS.map((l) => l.code).sort());
-  expect(KEYS).toHaveLength(73);
+  expect(KEYS).toHaveLength(74);
 });
 
 test.each(LANGS.map((l) => l.code))("%s has every key, no other, and no empty text", (lang) => {
@@ -101,6 +102,13 @@ test.each<[text: string, values: Record<string, string | number> | undefined, ex
   ["{a}", { b: "x", a: "{b}" }, "{b}"],
 ])("fills %j with %j", (text, values, expected) => {
   expect(fillPlaceholders(text, values)).toBe(expected);
+});
+
+test("the encrypted-account notice reads exactly so in Simplified Chinese and English", () => {
+  expect(translate("zh", "sealed.notice")).toBe("此账户已开启端到端加密，只能在已解锁的桌面设备上查看和编辑。");
+  expect(translate("en", "sealed.notice")).toBe(
+    "This account is end-to-end encrypted. It can be read and edited only on a desktop device where it is unlocked.",
+  );
 });
 
 test("translate fills placeholders", () => {

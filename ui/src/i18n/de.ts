@@ -20,6 +20,8 @@ export const de: Messages = {
   "empty.desc": "Füge deinen ersten Kontakt hinzu oder synchronisiere aus der Kithra-App / der Cloud.",
   "empty.new": "＋ Neuer Kontakt",
   "empty.refresh": "Aktualisieren",
+  "sealed.notice":
+    "Dieses Konto ist Ende-zu-Ende-verschlüsselt. Es kann nur auf einem Desktop-Gerät gelesen und bearbeitet werden, auf dem es entsperrt ist.",
   "sync.title": "Sync-Einstellungen",
   "sync.mode.cloud": "Cloud-Sync",
   "sync.mode.local": "Nur lokal (privat)",

@@ -21,6 +21,8 @@ export const en: Messages = {
   "empty.desc": "Add your first contact, or sync from the Kithra mobile app / cloud.",
   "empty.new": "＋ New contact",
   "empty.refresh": "Refresh",
+  "sealed.notice":
+    "This account is end-to-end encrypted. It can be read and edited only on a desktop device where it is unlocked.",
   "sync.title": "Sync settings",
   "sync.mode.cloud": "Cloud sync",
   "sync.mode.local": "Local only (private)",

@@ -20,6 +20,8 @@ export const es: Messages = {
   "empty.desc": "Añade tu primer contacto o sincroniza desde la app móvil de Kithra / la nube.",
   "empty.new": "＋ Nuevo contacto",
   "empty.refresh": "Actualizar",
+  "sealed.notice":
+    "Esta cuenta está cifrada de extremo a extremo. Solo se puede ver y editar en un equipo de escritorio donde esté desbloqueada.",
   "sync.title": "Ajustes de sincronización",
   "sync.mode.cloud": "Sincronización en la nube",
   "sync.mode.local": "Solo local (privado)",

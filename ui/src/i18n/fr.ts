@@ -21,6 +21,8 @@ export const fr: Messages = {
   "empty.desc": "Ajoutez votre premier contact, ou synchronisez depuis l’app mobile Kithra / le cloud.",
   "empty.new": "＋ Nouveau contact",
   "empty.refresh": "Actualiser",
+  "sealed.notice":
+    "Ce compte est chiffré de bout en bout. Il ne peut être consulté et modifié que sur un ordinateur où il est déverrouillé.",
   "sync.title": "Paramètres de synchronisation",
   "sync.mode.cloud": "Synchronisation cloud",
   "sync.mode.local": "Local uniquement (privé)",

@@ -20,6 +20,8 @@ export const ja: Messages = {
   "empty.desc": "「新しい連絡先」から始めるか、Kithra モバイルアプリ / クラウドから同期しましょう。",
   "empty.new": "＋ 新しい連絡先",
   "empty.refresh": "更新してみる",
+  "sealed.notice":
+    "このアカウントはエンドツーエンドで暗号化されています。ロックを解除したデスクトップ端末でのみ閲覧・編集できます。",
   "sync.title": "同期設定",
   "sync.mode.cloud": "クラウド同期",
   "sync.mode.local": "ローカルのみ（プライベート）",

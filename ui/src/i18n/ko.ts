@@ -20,6 +20,7 @@ export const ko: Messages = {
   "empty.desc": "첫 연락처를 추가하거나 Kithra 모바일 앱 / 클라우드에서 동기화하세요.",
   "empty.new": "＋ 새 연락처",
   "empty.refresh": "새로고침",
+  "sealed.notice": "이 계정은 종단 간 암호화되어 있습니다. 잠금을 해제한 데스크톱 기기에서만 보고 편집할 수 있습니다.",
   "sync.title": "동기화 설정",
   "sync.mode.cloud": "클라우드 동기화",
   "sync.mode.local": "로컬 전용(비공개)",

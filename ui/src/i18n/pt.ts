@@ -20,6 +20,8 @@ export const pt: Messages = {
   "empty.desc": "Adicione seu primeiro contato ou sincronize pelo app móvel Kithra / pela nuvem.",
   "empty.new": "＋ Novo contato",
   "empty.refresh": "Atualizar",
+  "sealed.notice":
+    "Esta conta tem criptografia de ponta a ponta. Só pode ser lida e editada em um computador onde esteja desbloqueada.",
   "sync.title": "Configurações de sincronização",
   "sync.mode.cloud": "Sincronização na nuvem",
   "sync.mode.local": "Somente local (privado)",

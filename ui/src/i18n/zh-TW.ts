@@ -10,6 +10,7 @@ export const zhTW: Messages = {
   "shell.newcontact": "新增聯絡人",
   "shell.signout": "登出",
   "empty.title": "還沒有聯絡人",
+  "sealed.notice": "此帳戶已開啟端對端加密，只能在已解鎖的桌面裝置上檢視和編輯。",
   "sync.mode.local": "僅本機（隱私）",
   "sync.local.desc": "資料只存在這台裝置，永不上傳任何伺服器。關閉一切同步。",
   "contacts.title": "人脈",

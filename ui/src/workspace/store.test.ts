@@ -23,7 +23,14 @@ const tag = (id: string, sort: number): Category => ({
 function memorySource(data: Dataset) {
   const calls: string[] = [];
   let onChange: () => void = () => {};
-  const state = { failing: false, calls, notify: () => onChange(), lastSyncError: null as string | null };
+  const state = {
+    failing: false,
+    calls,
+    notify: () => onChange(),
+    lastSyncError: null as string | null,
+    // Sealed by another device, as the cloud data source finds it: nothing to read.
+    sealed: false,
+  };
   const write =
     (name: string) =>
     async (...args: unknown[]) => {
@@ -33,7 +40,7 @@ function memorySource(data: Dataset) {
   const ds: DataSource = {
     load: async () => {
       calls.push("load");
-      return structuredClone(data);
+      return state.sealed ? { contacts: [], categories: [], reminders: {} } : structuredClone(data);
     },
     createContact: write("createContact"),
     updateContact: write("updateContact"),
@@ -52,6 +59,7 @@ function memorySource(data: Dataset) {
     claimAccount: async (from, to) => void calls.push(`claim ${from} ${to}`),
     lastSyncError: () => state.lastSyncError,
     pendingCount: async () => 0,
+    isSealed: () => state.sealed,
   };
   return { ds, state };
 }
@@ -205,6 +213,31 @@ describe("edits", () => {
     ]);
     expect(after.toast).toEqual({ msg: err, type: "err" });
     expect(warn).toHaveBeenCalledWith(tag, expect.any(Error));
+  });
+
+  test("a sealed account refuses every edit and editor, and nothing reaches the data source", async () => {
+    const { store, state } = await started({ id: "u" });
+    store.select(store.getState().contacts[0]!);
+    store.open("tagManagerOpen");
+    state.sealed = true;
+    await store.refresh(true);
+    expect(store.getState()).toMatchObject({ sealed: true, contacts: [], selected: null, tagManagerOpen: false });
+    const writes = () => state.calls.filter((c) => c !== "load");
+    const before = writes().length;
+    for (const { run } of cases) await run(store);
+    expect(await store.createCategory("新", "#4aa3df")).toBeNull();
+    await store.createContact({ name: "新" });
+    store.open("newContactOpen");
+    store.open("tagManagerOpen");
+    expect(writes().length).toBe(before);
+    expect(store.getState()).toMatchObject({ newContactOpen: false, tagManagerOpen: false, toast: null });
+
+    // Turned off on the desktop: the next change notification brings the data back.
+    state.sealed = false;
+    state.notify();
+    await vi.advanceTimersByTimeAsync(NOTIFY_DELAY_MS);
+    expect(store.getState().sealed).toBe(false);
+    expect(store.getState().contacts).toHaveLength(3);
   });
 
   test("logging sets the same instant and count in the list, the panel and the data source", async () => {

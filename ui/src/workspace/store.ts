@@ -55,6 +55,8 @@ export interface WorkspaceState {
   pending: number;
   e2ee: { enabled: boolean; unlocked: boolean };
   e2eeBusy: boolean;
+  /** The account is sealed by end-to-end encryption and this data source holds no key: no edits. */
+  sealed: boolean;
   /** While a sync now runs: how much of what was pending when it started has gone, 0 to 1. */
   syncProgress: number | null;
   /** The local database's full path, once the host has named it. */
@@ -133,6 +135,7 @@ export class WorkspaceStore {
       pending: 0,
       e2ee: { enabled: false, unlocked: false },
       e2eeBusy: false,
+      sealed: false,
       syncProgress: null,
       dataFile: null,
       lastRefresh: this.now(),
@@ -233,7 +236,7 @@ export class WorkspaceStore {
       return;
     }
     if (gen !== this.generation) return;
-    this.set({ ...pick(data), loading: false });
+    this.set({ ...pick(data), ...this.sealedState(ds), loading: false });
     const failed = ds.lastSyncError?.();
     if (failed) this.showToast(`同步失败：${failed}`, "err");
     this.mirror();
@@ -258,6 +261,12 @@ export class WorkspaceStore {
     };
   }
 
+  /** Whether the last load found the account sealed; a sealed account keeps no editor open. */
+  private sealedState(ds: DataSource): Partial<WorkspaceState> {
+    if (!ds.isSealed?.()) return { sealed: false };
+    return { sealed: true, selected: null, tagManagerOpen: false, newContactOpen: false };
+  }
+
   async refreshPending(): Promise<void> {
     const ds = this.state.dataSource;
     if (!ds?.pendingCount) return;
@@ -280,7 +289,7 @@ export class WorkspaceStore {
       const uid = this.uid;
       const data = await this.edits.load(() => ds.load(uid));
       if (gen !== this.generation) return;
-      this.set({ ...pick(data), ...this.syncState(ds), lastRefresh: this.now() });
+      this.set({ ...pick(data), ...this.syncState(ds), ...this.sealedState(ds), lastRefresh: this.now() });
       if (!silent) this.showToast("已刷新");
     } catch (e) {
       if (gen === this.generation) this.showToast(`刷新失败：${errorMessage(e)}`, "err");
@@ -325,6 +334,8 @@ export class WorkspaceStore {
     dialog: "tagManagerOpen" | "quickSearchOpen" | "newContactOpen" | "signInOpen" | "accountMenuOpen",
     open = true,
   ): void {
+    // A sealed account offers nothing to edit.
+    if (open && this.state.sealed && (dialog === "tagManagerOpen" || dialog === "newContactOpen")) return;
     this.set({ [dialog]: open });
   }
 
@@ -364,7 +375,7 @@ export class WorkspaceStore {
     failure: (e: unknown) => string,
   ): Promise<boolean> {
     const ds = this.state.dataSource;
-    if (!ds) return false;
+    if (!ds || this.state.sealed) return false;
     const lists: Partial<WorkspaceState> = {};
     for (const key of restore) Object.assign(lists, { [key]: this.state[key] });
     const selectedBefore = this.state.selected;
@@ -489,7 +500,7 @@ export class WorkspaceStore {
   /** Returns the new tag, or null when it could not be made. */
   createCategory = async (name: string, color: string): Promise<Category | null> => {
     const ds = this.state.dataSource;
-    if (!ds) return null;
+    if (!ds || this.state.sealed) return null;
     const now = nowIso();
     const sort = nextSort(this.state.categories);
     const tag: Category = {

@@ -104,7 +104,11 @@ interface PgClient {
 
 /** Runs SQL on the cloud's database as its superuser, past row security: what the cloud really holds. */
 export async function cloudSql(cloud: CloudAccess, sql: string, values: unknown[] = []) {
-  const instance = join(cloud.dir, "instance");
+  return instanceSql(join(cloud.dir, "instance"), sql, values);
+}
+
+/** Rows of a query as the database's superuser, past row security, on the cloud of an instance folder. */
+export async function instanceSql(instance: string, sql: string, values: unknown[] = []) {
   const { pgPassword } = JSON.parse(readFileSync(join(instance, "instance.json"), "utf8")) as { pgPassword: string };
   const port = Number(readFileSync(join(instance, "pg", "postmaster.pid"), "utf8").split("\n")[3]);
   const { Client } = createRequire(join(CLOUD, "package.json"))("pg") as {
