@@ -91,7 +91,7 @@ const content = (row, columns) => Object.fromEntries(columns.map((c) => [c, row[
 async function writeAndKill(run, pass) {
   const pid = kithraPid();
   const passAfter = Math.floor(rnd() * 3);
-  const delay = pass ? rnd() * Math.min(1.5 * passMs, 2500) : 100 + rnd() * 900;
+  const delay = pass ? rnd() * Math.min(passMs, 2500) : 100 + rnd() * 900;
   let killAt = pass ? null : Date.now() + delay;
   let passState = null;
   for (let b = 0; ; b++) {
