@@ -29,11 +29,15 @@ format: setup
 test: lint
 	scripts/test.sh
 
-# A long randomized run of devices syncing through the local cloud; SOAK_OPS operations, KITHRA_SEED to replay.
+# A long randomized run of devices syncing through the local cloud (SOAK_OPS operations), then the
+# real window killed SOAK_CRASHES times while it writes and syncs; KITHRA_SEED to replay.
 SOAK_OPS ?= 5000
+SOAK_CRASHES ?= 200
 soak: build
 	cd cloud && npm run --silent build
 	cd ui && KITHRA_SOAK=$(SOAK_OPS) npx vitest run --config vitest.integration.config.ts tests/integration/convergence.test.ts
+	KITHRA_CRASH_RUNS=$(SOAK_CRASHES) KITHRA_BIN=$(CURDIR)/build/kithra scripts/private-network.sh scripts/with-xvfb.sh \
+	  node --test --test-concurrency=1 --test-reporter=spec host/tests/crash/
 
 bench: build
 	scripts/bench.sh

@@ -135,6 +135,8 @@ export async function startDriver(env) {
       });
       return session(call, created.sessionId);
     },
+    /** The process id of the driver; the kithra processes it starts are its children. */
+    pid: driver.pid,
     kill: () => driver.kill(),
   };
 }
