@@ -196,6 +196,10 @@ TEST_F(SqlBridgeTest, ArgumentsAreBoundByTheirJsonType) {
       {"1e300", "r", R"([{"v":1e300,"k":"real"}])"},
       {"3", "b", R"([{"v":3.0,"k":"real"}])"},
       {R"("x")", "b", R"([{"v":"x","k":"text"}])"},
+      // Zero is zero whatever its exponent (the parser once read these as leftover bits).
+      {"0e300", "r", R"([{"v":0.0,"k":"real"}])"},
+      {"-0.00E-30", "t", R"([{"v":"0.0","k":"text"}])"},
+      {"0e400", "i", R"([{"v":0,"k":"integer"}])"},
   };
   for (const auto& c : cases) {
     const std::string col = c.column;
