@@ -216,9 +216,8 @@ Result<std::string> SqlBridge::load(const Call& call) {
 void SqlBridge::query(std::shared_ptr<Call> call, RowForm form, Done done) {
   auto pool = instances_.find(call->db);
   if (!pool) return done(Error{format_text(kNotLoaded, {call->db})});
-  pool->submit(
-      [call = std::move(call), form](Session& session) { return run_query(*call, session, form); },
-      std::move(done));
+  pool->submit([call = std::move(call), form](Session& session) { return run_query(*call, session, form); },
+               std::move(done));
 }
 
 Result<std::string> SqlBridge::close(const Call& call) {
