@@ -200,6 +200,11 @@ TEST_F(SqlBridgeTest, ArgumentsAreBoundByTheirJsonType) {
       {"0e300", "r", R"([{"v":0.0,"k":"real"}])"},
       {"-0.00E-30", "t", R"([{"v":"0.0","k":"text"}])"},
       {"0e400", "i", R"([{"v":0,"k":"integer"}])"},
+      {"0.00000000000000000000000000000", "r", R"([{"v":0.0,"k":"real"}])"},
+      // Below the smallest double is zero too (the parser read past its tables on these).
+      {"0.000000000000000000000000000000000000002E-324", "r", R"([{"v":0.0,"k":"real"}])"},
+      {"1e-400", "r", R"([{"v":0.0,"k":"real"}])"},
+      {"5e-324", "r", R"([{"v":5e-324,"k":"real"}])"},
   };
   for (const auto& c : cases) {
     const std::string col = c.column;

@@ -2,6 +2,8 @@
 
 #include <rapidjson/error/en.h>
 
+#include <algorithm>
+
 #include "../text.h"
 
 namespace kithra {
@@ -20,19 +22,54 @@ long escaped_unit(std::string_view text, size_t at) {
   return unit;
 }
 
-// A JSON number that is zero written with an exponent: "0e300", "-0.00E+5".
-bool is_zero_with_exponent(std::string_view number) {
-  size_t i = !number.empty() && number.front() == '-' ? 1 : 0;
-  if (i >= number.size() || number[i++] != '0') return false;
-  if (i < number.size() && number[i] == '.') {
-    const size_t zeros = number.find_first_not_of('0', i + 1);
-    if (zeros == i + 1) return false;
-    i = zeros;
+// The JSON number at the start of `text` as the parser reads it: its length (0 where the parser
+// fails before it converts anything), and whether it is a double ("0.5", "1e3") whose value is zero:
+// all its digits are zeros, or its first other digit lies below 10^-324, where a double rounds to 0.
+struct Number {
+  size_t length = 0;
+  bool zero_double = false;
+};
+
+Number number_at(std::string_view text) {
+  constexpr long kBelowAnyDouble = -324;
+  size_t i = text.starts_with('-') ? 1 : 0;
+  const auto digits = [&] {
+    const size_t from = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return text.substr(from, i - from);
+  };
+  const size_t whole_from = i;
+  std::string_view whole = digits();
+  if (whole.empty()) return {};
+  if (whole.front() == '0') {  // a leading zero is the whole integer part; what follows is not read
+    i = whole_from + 1;
+    whole = whole.substr(0, 1);
   }
-  if (i >= number.size() || (number[i] != 'e' && number[i] != 'E')) return false;
-  ++i;
-  if (i < number.size() && (number[i] == '+' || number[i] == '-')) ++i;
-  return i < number.size() && number.find_first_not_of("0123456789", i) == std::string_view::npos;
+  // The power of ten of the first digit that is not a zero, before the exponent.
+  std::optional<long> first;
+  if (whole != "0") first = static_cast<long>(whole.size()) - 1;
+  bool is_double = false;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    const std::string_view fraction = digits();
+    if (fraction.empty()) return {};
+    if (const size_t k = fraction.find_first_not_of('0'); !first && k != std::string_view::npos) {
+      first = -static_cast<long>(k) - 1;
+    }
+    is_double = true;
+  }
+  long exponent = 0;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    const bool minus = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    const std::string_view e = digits();
+    if (e.empty()) return {};
+    for (const char d : e) exponent = std::min(exponent * 10 + (d - '0'), 1'000'000L);
+    if (minus) exponent = -exponent;
+    is_double = true;
+  }
+  return {i, is_double && (!first || *first + exponent < kBelowAnyDouble)};
 }
 
 // What the parser lets through but must not: arrays and objects nested deeper than `limit`, and
@@ -40,9 +77,11 @@ bool is_zero_with_exponent(std::string_view number) {
 // not UTF-8). Malformed text is left to the parser; this only has to be right for text that parses.
 //
 // And what it reads wrongly: with full precision, RapidJSON 1.1.0 turns a zero written with an
-// exponent beyond ±22 into whatever its unset working value holds ("0e300" became -2.2e-75). Such
-// numbers are copied into `plain` written as "0.0" or "-0.0", padded with spaces to their length so
-// that the offsets of any error stay where they were.
+// exponent or fraction beyond 22 digits ("0e300", "0.000…0" with 30 zeros) into whatever its
+// unset working value holds ("0e300" became 2.2e217), and reads far outside its table of powers of
+// ten, or crashes, on a number below 10^-324 written with leading zeros ("0.000…0002e-324"). Such
+// numbers are zero as doubles: they are copied into `plain` written as "0.0" or "-0.0", padded
+// with spaces to their length so that the offsets of any error stay where they were.
 std::optional<std::string> prescan(std::string_view text, size_t limit, std::optional<std::string>& plain) {
   size_t depth = 0;
   bool in_string = false;
@@ -67,14 +106,14 @@ std::optional<std::string> prescan(std::string_view text, size_t limit, std::opt
     } else if ((c == ']' || c == '}') && depth > 0) {
       --depth;
     } else if (c == '-' || (c >= '0' && c <= '9')) {
-      const std::string_view number = text.substr(i, text.find_first_not_of("0123456789+-.eE", i) - i);
-      if (is_zero_with_exponent(number)) {
+      const Number number = number_at(text.substr(i));
+      std::string zero = c == '-' ? "-0.0" : "0.0";
+      if (number.zero_double && text.substr(i, number.length) != zero) {
         if (!plain) plain.emplace(text);
-        std::string zero = number.front() == '-' ? "-0.0" : "0.0";
-        zero.resize(number.size(), ' ');
-        plain->replace(i, number.size(), zero);
+        zero.resize(number.length, ' ');
+        plain->replace(i, number.length, zero);
       }
-      i += number.size() - 1;
+      if (number.length > 0) i += number.length - 1;
     }
   }
   return std::nullopt;
