@@ -2,7 +2,7 @@
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup ui build run lint format test soak bench cloud clean
+.PHONY: all setup ui build run lint format test soak bench cloud clean fuzz
 
 all: build
 
@@ -34,6 +34,12 @@ SOAK_OPS ?= 5000
 soak: build
 	cd cloud && npm run --silent build
 	cd ui && KITHRA_SOAK=$(SOAK_OPS) npx vitest run --config vitest.integration.config.ts tests/integration/convergence.test.ts
+
+# The fuzz targets (host/fuzz), FUZZ_SECONDS each, in their own clang build (build/fuzz); fails on
+# any crash, leak or sanitizer report. `make test` runs them a few seconds each.
+FUZZ_SECONDS ?= 60
+fuzz: setup
+	FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz.sh
 
 bench: build
 	scripts/bench.sh
