@@ -133,7 +133,7 @@ void through_channel(Echo& echo, std::string_view message) {
   require(!kithra::parse_json(payload, request->payload), "the payload handed on is JSON");
   int answers = 0;
   std::string reply;
-  echo.router.dispatch(*request, [&](kithra::InvokeResponse r) {
+  echo.router.dispatch(*request, [&](const kithra::InvokeResponse& r) {
     ++answers;
     reply = kithra::channel_reply(r);
   });
