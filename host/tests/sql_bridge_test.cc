@@ -205,6 +205,9 @@ TEST_F(SqlBridgeTest, ArgumentsAreBoundByTheirJsonType) {
       {"0.000000000000000000000000000000000000002E-324", "r", R"([{"v":0.0,"k":"real"}])"},
       {"1e-400", "r", R"([{"v":0.0,"k":"real"}])"},
       {"5e-324", "r", R"([{"v":5e-324,"k":"real"}])"},
+      // Twenty digits of 2^64 - 1 and one that rounds up overflowed the parser's significand.
+      {"184467440737095516155", "r", R"([{"v":184467440737095500000.0,"k":"real"}])"},
+      {"-0.00184467440737095516159e-3", "r", R"([{"v":-0.0000018446744073709553,"k":"real"}])"},
   };
   for (const auto& c : cases) {
     const std::string col = c.column;

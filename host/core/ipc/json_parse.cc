@@ -3,6 +3,7 @@
 #include <rapidjson/error/en.h>
 
 #include <algorithm>
+#include <charconv>
 
 #include "../text.h"
 
@@ -23,11 +24,11 @@ long escaped_unit(std::string_view text, size_t at) {
 }
 
 // The JSON number at the start of `text` as the parser reads it: its length (0 where the parser
-// fails before it converts anything), and whether it is a double ("0.5", "1e3") whose value is zero:
-// all its digits are zeros, or its first other digit lies below 10^-324, where a double rounds to 0.
+// fails before it converts anything), and how it must be handed to the parser (see prescan).
 struct Number {
+  enum class Form { AsWritten, Zero, Exact };
   size_t length = 0;
-  bool zero_double = false;
+  Form form = Form::AsWritten;
 };
 
 Number number_at(std::string_view text) {
@@ -45,19 +46,18 @@ Number number_at(std::string_view text) {
     i = whole_from + 1;
     whole = whole.substr(0, 1);
   }
-  // The power of ten of the first digit that is not a zero, before the exponent.
-  std::optional<long> first;
-  if (whole != "0") first = static_cast<long>(whole.size()) - 1;
-  bool is_double = false;
+  std::string significant(whole);
+  bool is_double = whole.size() > 20;  // past 2^64 the parser reads integers as doubles
   if (i < text.size() && text[i] == '.') {
     ++i;
     const std::string_view fraction = digits();
     if (fraction.empty()) return {};
-    if (const size_t k = fraction.find_first_not_of('0'); !first && k != std::string_view::npos) {
-      first = -static_cast<long>(k) - 1;
-    }
+    significant.append(fraction);
     is_double = true;
   }
+  // The power of ten of the first digit that is not a zero, before the exponent.
+  const size_t nonzero = significant.find_first_not_of('0');
+  const long first = static_cast<long>(whole.size()) - 1 - static_cast<long>(nonzero);
   long exponent = 0;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     ++i;
@@ -69,7 +69,33 @@ Number number_at(std::string_view text) {
     if (minus) exponent = -exponent;
     is_double = true;
   }
-  return {i, is_double && (!first || *first + exponent < kBelowAnyDouble)};
+  if (!is_double) return {i};
+  if (nonzero == std::string::npos || first + exponent < kBelowAnyDouble) return {i, Number::Form::Zero};
+  // Twenty digits that make 2^64 - 1, then one that rounds up: the parser's significand overflows.
+  constexpr std::string_view kMost = "18446744073709551615";
+  const std::string_view digits_from_first = std::string_view(significant).substr(nonzero);
+  if (digits_from_first.starts_with(kMost) && digits_from_first.size() > kMost.size() &&
+      digits_from_first[kMost.size()] >= '5') {
+    return {i, Number::Form::Exact};
+  }
+  return {i};
+}
+
+// `number` as the shortest text that reads back to the same double, in scientific form with no
+// "+" (so that the parser reads a double, as it would the original), or nothing when it is longer.
+std::optional<std::string> exactly(std::string_view number) {
+  double value = 0;
+  if (std::from_chars(number.data(), number.data() + number.size(), value).ec != std::errc()) return std::nullopt;
+  char buffer[64];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
+  std::string out(buffer, end);
+  const size_t e = out.find('e');
+  size_t digits = e + 1;
+  if (out[digits] == '+') out.erase(digits, 1);
+  if (out[digits] == '-') ++digits;
+  while (digits + 1 < out.size() && out[digits] == '0') out.erase(digits, 1);
+  if (out.size() > number.size()) return std::nullopt;
+  return out;
 }
 
 // What the parser lets through but must not: arrays and objects nested deeper than `limit`, and
@@ -80,8 +106,10 @@ Number number_at(std::string_view text) {
 // exponent or fraction beyond 22 digits ("0e300", "0.000…0" with 30 zeros) into whatever its
 // unset working value holds ("0e300" became 2.2e217), and reads far outside its table of powers of
 // ten, or crashes, on a number below 10^-324 written with leading zeros ("0.000…0002e-324"). Such
-// numbers are zero as doubles: they are copied into `plain` written as "0.0" or "-0.0", padded
-// with spaces to their length so that the offsets of any error stay where they were.
+// numbers are zero as doubles: they are copied into `plain` written as "0e0" or "-0e0", padded
+// with spaces to their length so that the offsets of any error stay where they were. A number
+// whose first twenty digits make 2^64 - 1 followed by a digit of 5 or more overflows its
+// significand ("184467440737095516155" became -2e264): it is written as the double it names.
 std::optional<std::string> prescan(std::string_view text, size_t limit, std::optional<std::string>& plain) {
   size_t depth = 0;
   bool in_string = false;
@@ -107,11 +135,17 @@ std::optional<std::string> prescan(std::string_view text, size_t limit, std::opt
       --depth;
     } else if (c == '-' || (c >= '0' && c <= '9')) {
       const Number number = number_at(text.substr(i));
-      std::string zero = c == '-' ? "-0.0" : "0.0";
-      if (number.zero_double && text.substr(i, number.length) != zero) {
+      const std::string_view written = text.substr(i, number.length);
+      // Ends with its exponent, so that nothing after it can become part of it.
+      std::optional<std::string> replaced = c == '-' ? "-0e0" : "0e0";
+      if (number.form == Number::Form::Exact) {
+        replaced = exactly(written);
+        if (!replaced) return "a number cannot be read exactly";
+      }
+      if (number.form != Number::Form::AsWritten && written != *replaced) {
         if (!plain) plain.emplace(text);
-        zero.resize(number.length, ' ');
-        plain->replace(i, number.length, zero);
+        replaced->resize(number.length, ' ');
+        plain->replace(i, number.length, *replaced);
       }
       if (number.length > 0) i += number.length - 1;
     }
