@@ -26,13 +26,14 @@ long escaped_unit(std::string_view text, size_t at) {
 // The JSON number at the start of `text` as the parser reads it: its length (0 where the parser
 // fails before it converts anything), and how it must be handed to the parser (see prescan).
 struct Number {
-  enum class Form { AsWritten, Zero, Exact };
+  enum class Form { AsWritten, Zero, Exact, TooBig, InRange };
   size_t length = 0;
   Form form = Form::AsWritten;
 };
 
 Number number_at(std::string_view text) {
   constexpr long kBelowAnyDouble = -324;
+  constexpr long kAboveAnyDouble = 308;
   size_t i = text.starts_with('-') ? 1 : 0;
   const auto digits = [&] {
     const size_t from = i;
@@ -71,6 +72,7 @@ Number number_at(std::string_view text) {
   }
   if (!is_double) return {i};
   if (nonzero == std::string::npos || first + exponent < kBelowAnyDouble) return {i, Number::Form::Zero};
+  if (first + exponent > kAboveAnyDouble) return {i, Number::Form::TooBig};
   // Twenty digits that make 2^64 - 1, then one that rounds up: the parser's significand overflows.
   constexpr std::string_view kMost = "18446744073709551615";
   const std::string_view digits_from_first = std::string_view(significant).substr(nonzero);
@@ -78,6 +80,7 @@ Number number_at(std::string_view text) {
       digits_from_first[kMost.size()] >= '5') {
     return {i, Number::Form::Exact};
   }
+  if (first + exponent == kAboveAnyDouble) return {i, Number::Form::InRange};  // up to 1.79e308, or past it
   return {i};
 }
 
@@ -110,6 +113,8 @@ std::optional<std::string> exactly(std::string_view number) {
 // with spaces to their length so that the offsets of any error stay where they were. A number
 // whose first twenty digits make 2^64 - 1 followed by a digit of 5 or more overflows its
 // significand ("184467440737095516155" became -2e264): it is written as the double it names.
+// A number past the largest double is refused as the parser refuses "1e400"; written with more
+// digits and a smaller exponent ("2147481131111111111111e295") it had read past its tables.
 std::optional<std::string> prescan(std::string_view text, size_t limit, std::optional<std::string>& plain) {
   size_t depth = 0;
   bool in_string = false;
@@ -138,11 +143,16 @@ std::optional<std::string> prescan(std::string_view text, size_t limit, std::opt
       const std::string_view written = text.substr(i, number.length);
       // Ends with its exponent, so that nothing after it can become part of it.
       std::optional<std::string> replaced = c == '-' ? "-0e0" : "0e0";
-      if (number.form == Number::Form::Exact) {
-        replaced = exactly(written);
-        if (!replaced) return "a number cannot be read exactly";
+      if (number.form == Number::Form::Exact) replaced = exactly(written);
+      double value = 0;
+      const bool past_largest =
+          number.form == Number::Form::InRange &&
+          std::from_chars(written.data(), written.data() + written.size(), value).ec != std::errc();
+      if (number.form == Number::Form::TooBig || !replaced || past_largest) {
+        return std::string(rapidjson::GetParseError_En(rapidjson::kParseErrorNumberTooBig)) + " (at byte " +
+               std::to_string(i) + ")";
       }
-      if (number.form != Number::Form::AsWritten && written != *replaced) {
+      if ((number.form == Number::Form::Zero || number.form == Number::Form::Exact) && written != *replaced) {
         if (!plain) plain.emplace(text);
         replaced->resize(number.length, ' ');
         plain->replace(i, number.length, *replaced);
