@@ -2,7 +2,7 @@
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup ui build run lint format test soak bench cloud web web-serve clean
+.PHONY: all setup ui build run lint format test soak bench cloud web web-serve clean fuzz
 
 all: build
 
@@ -38,6 +38,12 @@ soak: build
 	cd ui && KITHRA_SOAK=$(SOAK_OPS) npx vitest run --config vitest.integration.config.ts tests/integration/convergence.test.ts
 	KITHRA_CRASH_RUNS=$(SOAK_CRASHES) KITHRA_BIN=$(CURDIR)/build/kithra scripts/private-network.sh scripts/with-xvfb.sh \
 	  node --test --test-concurrency=1 --test-reporter=spec host/tests/crash/
+
+# The fuzz targets (host/fuzz), FUZZ_SECONDS each, in their own clang build (build/fuzz); fails on
+# any crash, leak or sanitizer report. `make test` runs them a few seconds each.
+FUZZ_SECONDS ?= 60
+fuzz: setup
+	FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz.sh
 
 bench: build
 	scripts/bench.sh

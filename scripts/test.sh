@@ -14,6 +14,8 @@ layer() {
 # The journeys in the real window and the integration tests start the local cloud from its build.
 layer "Local cloud build" bash -c "cd cloud && npm run --silent build"
 layer "C++ unit and desktop window tests" ctest --test-dir build --output-on-failure
+# Its own clang build in build/fuzz; `make fuzz` runs the same targets longer.
+layer "Fuzz targets, a few seconds each" env FUZZ_SECONDS=5 scripts/fuzz.sh
 layer "Interface unit tests" bash -c "cd ui && npm test"
 layer "Interface integration tests (real SQL bridge, real local cloud)" \
   bash -c "cd ui && npm run test:integration"
