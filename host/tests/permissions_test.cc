@@ -28,7 +28,7 @@ InvokeRequest from_main(std::string command) {
 TEST(AllowedCommandTable, HoldsTheGrantedKeysInOrderEachWithOneGrantToMain) {
   const auto entries = allowed_commands().entries();
   // 99 of the shell and its two services, the credential store's 3, and the drag regions' move
-  ASSERT_EQ(entries.size(), 103u);
+  ASSERT_EQ(entries.size(), 104u);
   std::map<std::string, int> per_group;
   for (size_t i = 0; i < entries.size(); ++i) {
     const auto& e = entries[i];
