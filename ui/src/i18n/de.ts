@@ -109,4 +109,5 @@ export const de: Messages = {
   "field.resource_tags": "Ressourcen",
   "field.preferences": "Vorlieben",
   "field.notes": "Notizen",
+  "remind.open": "Öffnen",
 };

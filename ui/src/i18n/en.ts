@@ -110,4 +110,5 @@ export const en: Messages = {
   "field.resource_tags": "Resources",
   "field.preferences": "Preferences",
   "field.notes": "Notes",
+  "remind.open": "Open",
 };

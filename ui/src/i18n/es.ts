@@ -109,4 +109,5 @@ export const es: Messages = {
   "field.resource_tags": "Recursos",
   "field.preferences": "Preferencias",
   "field.notes": "Notas",
+  "remind.open": "Abrir",
 };

@@ -110,4 +110,5 @@ export const fr: Messages = {
   "field.resource_tags": "Ressources",
   "field.preferences": "Préférences",
   "field.notes": "Notes",
+  "remind.open": "Ouvrir",
 };

@@ -110,4 +110,5 @@ export const ja: Messages = {
   "field.resource_tags": "リソース",
   "field.preferences": "好み",
   "field.notes": "メモ",
+  "remind.open": "開く",
 };

@@ -110,4 +110,5 @@ export const ko: Messages = {
   "field.resource_tags": "리소스",
   "field.preferences": "선호",
   "field.notes": "메모",
+  "remind.open": "열기",
 };

@@ -109,4 +109,5 @@ export const pt: Messages = {
   "field.resource_tags": "Recursos",
   "field.preferences": "Preferências",
   "field.notes": "Notas",
+  "remind.open": "Abrir",
 };

@@ -110,4 +110,5 @@ export const ru: Messages = {
   "field.resource_tags": "Ресурсы",
   "field.preferences": "Предпочтения",
   "field.notes": "Заметки",
+  "remind.open": "Открыть",
 };

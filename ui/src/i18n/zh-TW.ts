@@ -64,4 +64,5 @@ export const zhTW: Messages = {
   "field.met_at": "認識於",
   "field.resource_tags": "資源標籤",
   "field.notes": "備註",
+  "remind.open": "打開",
 };

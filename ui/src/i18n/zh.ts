@@ -108,4 +108,5 @@ export const zh = {
   "field.resource_tags": "资源标签",
   "field.preferences": "喜好",
   "field.notes": "备注",
+  "remind.open": "打开",
 } satisfies Record<string, string>;

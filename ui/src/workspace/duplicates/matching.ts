@@ -62,6 +62,7 @@ export function findDuplicates<C extends Matchable>(contacts: readonly C[]): { a
   const pairs: { a: C; b: C; reason: DuplicateReason }[] = [];
   for (const { reason, members } of groups.values()) {
     const [first, ...rest] = members;
+    if (!first) continue;
     for (const other of rest) {
       const id = first.id < other.id ? `${first.id}|${other.id}` : `${other.id}|${first.id}`;
       if (seen.has(id)) continue;

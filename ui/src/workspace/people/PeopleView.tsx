@@ -4,6 +4,9 @@ import { useCallback, useMemo, useState } from "react";
 
 import type { Category, Contact } from "../../data/records";
 import { Icon } from "../../ui/Icon";
+import { useT } from "../../i18n";
+import { DuplicatesList } from "../duplicates/DuplicatesList";
+import { findDuplicates } from "../duplicates/matching";
 import { PeopleTable } from "./PeopleTable";
 import { clickHeader, clickRow, countLine, headerChecked, shownRows } from "./peopleRules";
 import { SelectionBar } from "./SelectionBar";
@@ -20,6 +23,7 @@ export function PeopleView({
   onAssign,
   onAssignBulk,
   onCreate,
+  onMerge,
 }: {
   contacts: readonly Contact[];
   categories: readonly Category[];
@@ -28,7 +32,11 @@ export function PeopleView({
   onAssign: (contactId: string, tagId: string | null) => unknown;
   onAssignBulk: (contactIds: string[], tagId: string | null) => unknown;
   onCreate: (name: string, color: string) => Promise<Category | null>;
+  onMerge: (a: string, b: string) => void;
 }) {
+  const { t } = useT();
+  const [dupesOpen, setDupesOpen] = useState(false);
+  const duplicates = useMemo(() => findDuplicates(contacts), [contacts]);
   const [search, setSearch] = useState("");
   const [selection, setSelection] = useState<ReadonlySet<string>>(() => new Set());
   // Only the contacts or the search change the rows; hovering and selecting never do.
@@ -49,6 +57,16 @@ export function PeopleView({
           <h1 className="people-title">人脉</h1>
           <div className="people-count">{countLine(shown.length, contacts.length)}</div>
         </div>
+        {duplicates.length > 0 && (
+          <button
+            type="button"
+            className="people-dupes-open"
+            aria-expanded={dupesOpen}
+            onClick={() => setDupesOpen(!dupesOpen)}
+          >
+            {t("dupes.open", { n: duplicates.length })}
+          </button>
+        )}
         <label className="people-search">
           <Icon name="search" size={15} stroke={2} className="people-search-glass" />
           <input
@@ -60,6 +78,9 @@ export function PeopleView({
           />
         </label>
       </header>
+      {dupesOpen && duplicates.length > 0 && (
+        <DuplicatesList pairs={duplicates} onMerge={onMerge} onHide={() => setDupesOpen(false)} />
+      )}
       <PeopleTable
         shown={shown}
         selection={selection}

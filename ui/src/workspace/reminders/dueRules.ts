@@ -36,8 +36,9 @@ export function dueContacts(
 ): DueContact[] {
   const due: { entry: DueContact; over: number }[] = [];
   for (const c of contacts) {
-    const entry = dueEntry(c, reminders[c.id], now);
-    if (entry) due.push({ entry, over: entry.days - reminders[c.id].frequency_days });
+    const reminder = reminders[c.id];
+    const entry = dueEntry(c, reminder, now);
+    if (entry && reminder) due.push({ entry, over: entry.days - reminder.frequency_days });
   }
   due.sort((a, b) => b.over - a.over);
   return due.map((d) => d.entry);

@@ -20,7 +20,8 @@ export interface Notice {
 const nameOf = (d: DueContact, t: Translate) => d.contact.name?.trim() || t("remind.unnamed");
 
 export function notices(due: readonly DueContact[], t: Translate): Notice[] {
-  if (due.length === 0) return [];
+  const first = due[0];
+  if (!first) return [];
   if (due.length <= GROUP_OVER) {
     return due.map((d) => ({
       tag: `due-${d.contact.id}`,
@@ -39,7 +40,7 @@ export function notices(due: readonly DueContact[], t: Translate): Notice[] {
       title: t("remind.many.title", { n: due.length }),
       body: t("remind.many.body", { names, n: rest }),
       // The longest overdue comes first and is the one opened.
-      contactId: due[0].contact.id,
+      contactId: first.contact.id,
     },
   ];
 }
