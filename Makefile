@@ -2,7 +2,7 @@
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup ui build run lint format test soak bench cloud clean
+.PHONY: all setup ui build run lint format test soak bench cloud package clean
 
 all: build
 
@@ -37,6 +37,11 @@ soak: build
 
 bench: build
 	scripts/bench.sh
+
+# build/kithra_<version>_<arch>.deb, checked by lintian.
+package: build
+	cd build && cpack -G DEB
+	lintian --fail-on error build/kithra_*.deb
 
 cloud: setup
 	@scripts/cloud.sh
