@@ -1,5 +1,5 @@
 // Two contacts side by side: which one is kept, and per field which value it keeps.
-import { useMemo, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 
 import type { Contact } from "../../data/records";
 import { useT, type MessageKey } from "../../i18n";
@@ -31,6 +31,13 @@ export function MergeDialog({
   const other = keptId === a?.id ? b : a;
   const defaults = useMemo(() => (kept && other ? defaultChoices(kept, other) : null), [kept, other]);
   const [picked, setPicked] = useState<Partial<MergeChoices>>({});
+  useEffect(() => {
+    const escape = (e: KeyboardEvent) => {
+      if (e.key === "Escape") onClose();
+    };
+    window.addEventListener("keydown", escape);
+    return () => window.removeEventListener("keydown", escape);
+  }, [onClose]);
   if (!a || !b || !kept || !other || !defaults) return null;
   const choices: MergeChoices = { ...defaults, ...picked };
   const shown = MERGE_FIELDS.filter((f) => (a[f] ?? "").trim() !== "" || (b[f] ?? "").trim() !== "");

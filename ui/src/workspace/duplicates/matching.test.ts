@@ -66,10 +66,7 @@ describe("findDuplicates", () => {
     ["same name, no company: not enough", [person("1", { name: "Ana Li" }), person("2", { name: "Ana Li" })], []],
     [
       "two rules joining one pair give one pair, under the first rule",
-      [
-        person("1", { email: "a@x.io", phone: "5551234567" }),
-        person("2", { email: "a@x.io", phone: "555-123-4567" }),
-      ],
+      [person("1", { email: "a@x.io", phone: "5551234567" }), person("2", { email: "a@x.io", phone: "555-123-4567" })],
       ["1-2:email"],
     ],
     [

@@ -14,9 +14,27 @@ describe("which value wins per field", () => {
     ["only the other has it", "email", { email: null }, { email: "a@x.io" }, "other"],
     ["only the kept has it", "email", { email: "a@x.io" }, { email: null }, "kept"],
     ["blank counts as empty", "city", { city: "  " }, { city: "Lyon" }, "other"],
-    ["both have it, the other is newer", "company", { company: "Acme", updated_at: OLD }, { company: "Initech", updated_at: NEW }, "other"],
-    ["both have it, the kept is newer", "company", { company: "Acme", updated_at: NEW }, { company: "Initech", updated_at: OLD }, "kept"],
-    ["both have it, same age: the kept", "role", { role: "CTO", updated_at: OLD }, { role: "CEO", updated_at: OLD }, "kept"],
+    [
+      "both have it, the other is newer",
+      "company",
+      { company: "Acme", updated_at: OLD },
+      { company: "Initech", updated_at: NEW },
+      "other",
+    ],
+    [
+      "both have it, the kept is newer",
+      "company",
+      { company: "Acme", updated_at: NEW },
+      { company: "Initech", updated_at: OLD },
+      "kept",
+    ],
+    [
+      "both have it, same age: the kept",
+      "role",
+      { role: "CTO", updated_at: OLD },
+      { role: "CEO", updated_at: OLD },
+      "kept",
+    ],
     ["neither has it: the kept", "notes", { notes: null }, { notes: "" }, "kept"],
   ])("%s", (_, field, kept, other, side) => {
     expect(defaultSide(contact("k", kept), contact("o", other), field)).toBe(side);
@@ -53,7 +71,11 @@ describe("the merged contact", () => {
   });
 
   test("the kept contact's later last contact stays", () => {
-    const patch = mergePatch({ ...kept, last_contact_at: NEW }, { ...other, last_contact_at: OLD }, defaultChoices(kept, other));
+    const patch = mergePatch(
+      { ...kept, last_contact_at: NEW },
+      { ...other, last_contact_at: OLD },
+      defaultChoices(kept, other),
+    );
     expect(patch).not.toHaveProperty("last_contact_at");
   });
 
@@ -64,9 +86,26 @@ describe("the merged contact", () => {
 });
 
 describe("the reminder", () => {
-  test.each<[string, { frequency_days: number; enabled: number } | null, { frequency_days: number; enabled: number } | null, unknown]>([
-    ["moves when the kept contact has none", null, { frequency_days: 14, enabled: 1 }, { frequency_days: 14, enabled: 1 }],
-    ["moves over a switched-off one", { frequency_days: 30, enabled: 0 }, { frequency_days: 14, enabled: 1 }, { frequency_days: 14, enabled: 1 }],
+  test.each<
+    [
+      string,
+      { frequency_days: number; enabled: number } | null,
+      { frequency_days: number; enabled: number } | null,
+      unknown,
+    ]
+  >([
+    [
+      "moves when the kept contact has none",
+      null,
+      { frequency_days: 14, enabled: 1 },
+      { frequency_days: 14, enabled: 1 },
+    ],
+    [
+      "moves over a switched-off one",
+      { frequency_days: 30, enabled: 0 },
+      { frequency_days: 14, enabled: 1 },
+      { frequency_days: 14, enabled: 1 },
+    ],
     ["the kept contact's own stays", { frequency_days: 30, enabled: 1 }, { frequency_days: 14, enabled: 1 }, null],
     ["nothing to move", null, null, null],
     ["a switched-off one does not move", null, { frequency_days: 14, enabled: 0 }, null],

@@ -57,26 +57,28 @@ export function PeopleView({
           <h1 className="people-title">人脉</h1>
           <div className="people-count">{countLine(shown.length, contacts.length)}</div>
         </div>
-        {duplicates.length > 0 && (
-          <button
-            type="button"
-            className="people-dupes-open"
-            aria-expanded={dupesOpen}
-            onClick={() => setDupesOpen(!dupesOpen)}
-          >
-            {t("dupes.open", { n: duplicates.length })}
-          </button>
-        )}
-        <label className="people-search">
-          <Icon name="search" size={15} stroke={2} className="people-search-glass" />
-          <input
-            type="text"
-            value={search}
-            placeholder="搜索姓名、公司、行业、城市、标签…"
-            aria-label="搜索姓名、公司、行业、城市、标签…"
-            onChange={(e) => setSearch(e.target.value)}
-          />
-        </label>
+        <div className="people-tools">
+          {duplicates.length > 0 && (
+            <button
+              type="button"
+              className="people-dupes-open"
+              aria-expanded={dupesOpen}
+              onClick={() => setDupesOpen(!dupesOpen)}
+            >
+              {t("dupes.open", { n: duplicates.length })}
+            </button>
+          )}
+          <label className="people-search">
+            <Icon name="search" size={15} stroke={2} className="people-search-glass" />
+            <input
+              type="text"
+              value={search}
+              placeholder="搜索姓名、公司、行业、城市、标签…"
+              aria-label="搜索姓名、公司、行业、城市、标签…"
+              onChange={(e) => setSearch(e.target.value)}
+            />
+          </label>
+        </div>
       </header>
       {dupesOpen && duplicates.length > 0 && (
         <DuplicatesList pairs={duplicates} onMerge={onMerge} onHide={() => setDupesOpen(false)} />
