@@ -13,11 +13,10 @@ namespace {
 
 int run() {
   const auto& config = kithra::app_config();
-  auto app = kithra::build_app(
-      config, kithra::AssetTable::embedded(), kithra::process_env(),
-      {.credentials = kithra::linux_platform::create_secret_service_store(),
-       .notifier = kithra::linux_platform::create_libnotify_notifier(std::string(config.product_name),
-                                                                    std::string(config.identifier))});
+  auto app = kithra::build_app(config, kithra::AssetTable::embedded(), kithra::process_env(),
+                               {.credentials = kithra::linux_platform::create_secret_service_store(),
+                                .notifier = kithra::linux_platform::create_libnotify_notifier(
+                                    std::string(config.product_name), std::string(config.identifier))});
   if (!app) {
     std::fprintf(stderr, "kithra: %s\n", app.error().c_str());
     return 1;

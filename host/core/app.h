@@ -20,7 +20,7 @@ namespace kithra {
 struct HostParts {
   std::string local_origin = std::string(kAppOrigin);
   std::unique_ptr<CredentialStore> credentials;  // none: the credential commands are not offered
-  std::unique_ptr<Notifier> notifier;             // none: the notification commands are not offered
+  std::unique_ptr<Notifier> notifier;            // none: the notification commands are not offered
 };
 
 class App {

@@ -23,7 +23,7 @@ struct Commands {
   RecordingNotifier notifier;
   CommandRouter router{"kithra://localhost"};
   Commands() { add_notification_commands(router, notifier); }
-  InvokeResponse call(std::string payload, std::string window = "main") {
+  InvokeResponse call(std::string payload, const std::string& window = "main") {
     InvokeResponse answer{false, false, "<no answer>"};
     router.dispatch({.command = "plugin:notification|show",
                      .window_label = window,

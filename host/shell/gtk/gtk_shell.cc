@@ -69,8 +69,8 @@ void open_contact_in_page(WebKitWebView* view, const std::string& contact_id) {
   GVariantDict args;
   g_variant_dict_init(&args, nullptr);
   g_variant_dict_insert(&args, "contactId", "s", contact_id.c_str());
-  webkit_web_view_call_async_javascript_function(view, script, -1, g_variant_dict_end(&args), nullptr, nullptr,
-                                                 nullptr, nullptr, nullptr);
+  webkit_web_view_call_async_javascript_function(view, script, -1, g_variant_dict_end(&args), nullptr, nullptr, nullptr,
+                                                 nullptr, nullptr);
 }
 
 class GtkShell final : public Shell {

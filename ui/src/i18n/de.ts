@@ -91,7 +91,8 @@ export const de: Messages = {
   "dupes.hide": "Ausblenden",
   "merge.title": "Kontakte zusammenführen",
   "merge.keep": "Diesen behalten",
-  "merge.note": "Kontakte werden addiert; der spätere letzte Kontakt und das Tag des behaltenen Kontakts bleiben; der andere wird auf allen Geräten entfernt.",
+  "merge.note":
+    "Kontakte werden addiert; der spätere letzte Kontakt und das Tag des behaltenen Kontakts bleiben; der andere wird auf allen Geräten entfernt.",
   "merge.do": "Zusammenführen",
   "merge.cancel": "Abbrechen",
   "merge.done": "In {name} zusammengeführt",

@@ -92,7 +92,8 @@ export const en: Messages = {
   "dupes.hide": "Hide",
   "merge.title": "Merge contacts",
   "merge.keep": "Keep this one",
-  "merge.note": "Interactions add up; the later last contact and the kept contact's tag stay; the other contact is removed on every device.",
+  "merge.note":
+    "Interactions add up; the later last contact and the kept contact's tag stay; the other contact is removed on every device.",
   "merge.do": "Merge",
   "merge.cancel": "Cancel",
   "merge.done": "Merged into {name}",

@@ -91,7 +91,8 @@ export const es: Messages = {
   "dupes.hide": "Ocultar",
   "merge.title": "Combinar contactos",
   "merge.keep": "Conservar este",
-  "merge.note": "Las interacciones se suman; se conservan el último contacto más reciente y la etiqueta del contacto conservado; el otro se elimina en todos los dispositivos.",
+  "merge.note":
+    "Las interacciones se suman; se conservan el último contacto más reciente y la etiqueta del contacto conservado; el otro se elimina en todos los dispositivos.",
   "merge.do": "Combinar",
   "merge.cancel": "Cancelar",
   "merge.done": "Combinado en {name}",

@@ -92,7 +92,8 @@ export const fr: Messages = {
   "dupes.hide": "Masquer",
   "merge.title": "Fusionner les contacts",
   "merge.keep": "Garder celui-ci",
-  "merge.note": "Les échanges s'additionnent ; le dernier contact le plus récent et le tag du contact gardé restent ; l'autre est supprimé sur tous les appareils.",
+  "merge.note":
+    "Les échanges s'additionnent ; le dernier contact le plus récent et le tag du contact gardé restent ; l'autre est supprimé sur tous les appareils.",
   "merge.do": "Fusionner",
   "merge.cancel": "Annuler",
   "merge.done": "Fusionné dans {name}",

@@ -92,7 +92,8 @@ export const ja: Messages = {
   "dupes.hide": "閉じる",
   "merge.title": "連絡先を統合",
   "merge.keep": "こちらを残す",
-  "merge.note": "連絡回数は合算され、遅い方の最終連絡日と残す連絡先のタグが残ります。もう一方はすべての端末から削除されます。",
+  "merge.note":
+    "連絡回数は合算され、遅い方の最終連絡日と残す連絡先のタグが残ります。もう一方はすべての端末から削除されます。",
   "merge.do": "統合",
   "merge.cancel": "キャンセル",
   "merge.done": "{name} に統合しました",

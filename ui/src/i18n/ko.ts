@@ -92,7 +92,8 @@ export const ko: Messages = {
   "dupes.hide": "숨기기",
   "merge.title": "연락처 병합",
   "merge.keep": "이 연락처 유지",
-  "merge.note": "연락 횟수는 합산되고, 더 최근의 마지막 연락과 유지하는 연락처의 태그가 남으며, 다른 연락처는 모든 기기에서 삭제돼요.",
+  "merge.note":
+    "연락 횟수는 합산되고, 더 최근의 마지막 연락과 유지하는 연락처의 태그가 남으며, 다른 연락처는 모든 기기에서 삭제돼요.",
   "merge.do": "병합",
   "merge.cancel": "취소",
   "merge.done": "{name}(으)로 병합했어요",

@@ -91,7 +91,8 @@ export const pt: Messages = {
   "dupes.hide": "Ocultar",
   "merge.title": "Mesclar contatos",
   "merge.keep": "Manter este",
-  "merge.note": "As interações se somam; ficam o último contato mais recente e a etiqueta do contato mantido; o outro é removido em todos os dispositivos.",
+  "merge.note":
+    "As interações se somam; ficam o último contato mais recente e a etiqueta do contato mantido; o outro é removido em todos os dispositivos.",
   "merge.do": "Mesclar",
   "merge.cancel": "Cancelar",
   "merge.done": "Mesclado em {name}",

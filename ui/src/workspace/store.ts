@@ -523,7 +523,9 @@ export class WorkspaceStore {
         delete reminders[otherId];
         const selected = this.state.selected;
         this.set({
-          contacts: this.state.contacts.filter((c) => c.id !== otherId).map((c) => (c.id === keptId ? { ...c, ...patch } : c)),
+          contacts: this.state.contacts
+            .filter((c) => c.id !== otherId)
+            .map((c) => (c.id === keptId ? { ...c, ...patch } : c)),
           reminders,
           mergePair: null,
           ...(selected?.id === otherId || selected?.id === keptId ? { selected: { ...kept, ...patch } } : {}),

@@ -36,13 +36,13 @@ class LibnotifyNotifier final : public Notifier {
     // never needs a notification service.
     if (!notify_is_initted() && !notify_init(app_name_.c_str())) return Error{"cannot start libnotify"};
     const std::string body = body_text(notice.body);
-    NotificationPtr n(notify_notification_new(notice.title.c_str(), body.empty() ? nullptr : body.c_str(),
-                                              desktop_entry_.c_str()));
+    NotificationPtr n(
+        notify_notification_new(notice.title.c_str(), body.empty() ? nullptr : body.c_str(), desktop_entry_.c_str()));
     notify_notification_set_hint(n.get(), "desktop-entry", g_variant_new_string(desktop_entry_.c_str()));
     notify_notification_set_category(n.get(), "reminder");
-    notify_notification_add_action(n.get(), "default",
-                                   notice.action_label.empty() ? "Open" : notice.action_label.c_str(), on_action,
-                                   new Action{this, notice.contact_id}, [](gpointer p) { delete static_cast<Action*>(p); });
+    notify_notification_add_action(
+        n.get(), "default", notice.action_label.empty() ? "Open" : notice.action_label.c_str(), on_action,
+        new Action{this, notice.contact_id}, [](gpointer p) { delete static_cast<Action*>(p); });
     // A notification with the same tag still on screen is replaced rather than stacked.
     if (auto old = shown_.find(notice.tag); old != shown_.end()) {
       (void)notify_notification_close(old->second.get(), nullptr);

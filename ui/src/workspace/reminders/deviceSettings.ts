@@ -35,7 +35,7 @@ export function readNotified(): NotifiedPeriods {
   try {
     const parsed: unknown = JSON.parse(storage()?.getItem(NOTIFIED_KEY) ?? "{}");
     if (!parsed || typeof parsed !== "object" || Array.isArray(parsed)) return {};
-    return Object.fromEntries(Object.entries(parsed).filter(([, v]) => typeof v === "string")) as NotifiedPeriods;
+    return Object.fromEntries(Object.entries(parsed).filter(([, v]) => typeof v === "string"));
   } catch {
     // A record that cannot be read starts again: at worst a due contact is notified once more.
     return {};

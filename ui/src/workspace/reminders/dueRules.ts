@@ -29,11 +29,7 @@ export function dueEntry(contact: Contact, reminder: ReminderSetting | undefined
 }
 
 /** Every due contact, the longest overdue (past its frequency) first. */
-export function dueContacts(
-  contacts: readonly Contact[],
-  reminders: Dataset["reminders"],
-  now: number,
-): DueContact[] {
+export function dueContacts(contacts: readonly Contact[], reminders: Dataset["reminders"], now: number): DueContact[] {
   const due: { entry: DueContact; over: number }[] = [];
   for (const c of contacts) {
     const reminder = reminders[c.id];

@@ -9,7 +9,7 @@ const t = (key: Parameters<typeof translate>[1], values?: Record<string, string 
   translate("en", key, values);
 
 const due = (id: string, name: string | null, days: number, neverContacted = false): DueContact => ({
-  contact: newContactRecord({ id, user_id: "u", name: name as string }),
+  contact: newContactRecord({ id, user_id: "u", name: name }),
   days,
   neverContacted,
   period: "p",

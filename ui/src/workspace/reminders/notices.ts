@@ -26,13 +26,14 @@ export function notices(due: readonly DueContact[], t: Translate): Notice[] {
     return due.map((d) => ({
       tag: `due-${d.contact.id}`,
       title: t("remind.one.title", { name: nameOf(d, t) }),
-      body: d.neverContacted
-        ? t("remind.one.never", { days: d.days })
-        : t("remind.one.body", { days: d.days }),
+      body: d.neverContacted ? t("remind.one.never", { days: d.days }) : t("remind.one.body", { days: d.days }),
       contactId: d.contact.id,
     }));
   }
-  const names = due.slice(0, NAMES_LISTED).map((d) => nameOf(d, t)).join(t("remind.list.sep"));
+  const names = due
+    .slice(0, NAMES_LISTED)
+    .map((d) => nameOf(d, t))
+    .join(t("remind.list.sep"));
   const rest = due.length - NAMES_LISTED;
   return [
     {
