@@ -160,3 +160,43 @@ test("the same due period is not notified again after a restart; a newly due con
     ["Time to catch up with Dee Moss"],
   );
 });
+
+test("with the account menu's switch off nothing is notified; turning it on notifies who is due", async () => {
+  const toggle = async () => {
+    await session.execute(`document.querySelector(".account-badge").click()`);
+    await until(
+      () =>
+        session.execute(`
+          const sw = document.querySelector(".account-menu [role='switch']");
+          if (!sw) return null;
+          sw.click();
+          return true;
+        `),
+      "the notification switch",
+    );
+    await session.execute(`document.querySelector(".account-badge").click()`);
+  };
+  await toggle();
+  await until(() => session.execute(`return localStorage.getItem("kithra_remind_notify") === "off"`), "switched off");
+  const before = notifyCalls().length;
+  await addContactsAndRestart([["due-eve", "Eve Hart", 60, 1]]);
+  // Loaded: the check has run by the time the new contact is listed.
+  await until(
+    () =>
+      session.execute(`
+        const people = [...document.querySelectorAll("nav button")].find((b) => b.textContent.includes("People"));
+        people?.click();
+        return !!people;
+      `),
+    "the people view",
+  );
+  await until(() => session.execute(`return document.body.textContent.includes("Eve Hart")`), "Eve in the list");
+  assert.equal(notifyCalls().length, before, "notified while switched off");
+
+  await toggle();
+  const calls = await until(() => (notifyCalls().length > before ? notifyCalls() : null), "a Notify call");
+  assert.deepEqual(
+    calls.slice(before).map((c) => c[2]),
+    ["Time to catch up with Eve Hart"],
+  );
+});
