@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 
-import { duplicateKeys, findDuplicates, normalisePhone } from "./matching";
+import { cachedKeys, duplicateKeys, findDuplicates, normalisePhone } from "./matching";
 
 describe("normalisePhone", () => {
   test.each<[string | null, string | null]>([
@@ -77,4 +77,12 @@ describe("findDuplicates", () => {
   ])("%s", (_, list, expected) => {
     expect(pairs(list)).toEqual(expected);
   });
+});
+
+test("remembered keys give the same pairs, and an edited contact is matched by its new values", () => {
+  const keys = cachedKeys<ReturnType<typeof person>>();
+  const list = [person("1", { email: "a@x.io" }), person("2", { email: "a@x.io" }), person("3", { email: "b@x.io" })];
+  expect(findDuplicates(list, keys)).toEqual(findDuplicates(list));
+  const edited = [list[0]!, person("2", { email: "c@x.io" }), person("3", { email: "A@x.io" })];
+  expect(findDuplicates(edited, keys).map((p) => `${p.a.id}-${p.b.id}`)).toEqual(["1-3"]);
 });

@@ -45,14 +45,35 @@ export function duplicateKeys(contact: Matchable): [key: string, reason: Duplica
   return keys;
 }
 
+export type KeysOf<C> = (contact: C) => [key: string, reason: DuplicateReason][];
+
+/**
+ * `duplicateKeys` remembered per contact object: a list whose contacts are mostly the same objects
+ * as last time (an edit replaces one) is matched again without folding every text again.
+ */
+export function cachedKeys<C extends Matchable>(): KeysOf<C> {
+  const cache = new WeakMap<C, [string, DuplicateReason][]>();
+  return (contact) => {
+    let keys = cache.get(contact);
+    if (!keys) {
+      keys = duplicateKeys(contact);
+      cache.set(contact, keys);
+    }
+    return keys;
+  };
+}
+
 /**
  * Every pair of contacts that share a key, once, under the first rule that joined them. Within a
  * group the earliest contact pairs with each of the others, so a group of n gives n − 1 pairs.
  */
-export function findDuplicates<C extends Matchable>(contacts: readonly C[]): { a: C; b: C; reason: DuplicateReason }[] {
+export function findDuplicates<C extends Matchable>(
+  contacts: readonly C[],
+  keysOf: KeysOf<C> = duplicateKeys,
+): { a: C; b: C; reason: DuplicateReason }[] {
   const groups = new Map<string, { reason: DuplicateReason; members: C[] }>();
   for (const c of contacts) {
-    for (const [key, reason] of duplicateKeys(c)) {
+    for (const [key, reason] of keysOf(c)) {
       const group = groups.get(key);
       if (group) group.members.push(c);
       else groups.set(key, { reason, members: [c] });

@@ -6,7 +6,7 @@ import type { Category, Contact } from "../../data/records";
 import { Icon } from "../../ui/Icon";
 import { useT } from "../../i18n";
 import { DuplicatesList } from "../duplicates/DuplicatesList";
-import { findDuplicates } from "../duplicates/matching";
+import { cachedKeys, findDuplicates } from "../duplicates/matching";
 import { PeopleTable } from "./PeopleTable";
 import { clickHeader, clickRow, countLine, headerChecked, shownRows } from "./peopleRules";
 import { SelectionBar } from "./SelectionBar";
@@ -36,7 +36,8 @@ export function PeopleView({
 }) {
   const { t } = useT();
   const [dupesOpen, setDupesOpen] = useState(false);
-  const duplicates = useMemo(() => findDuplicates(contacts), [contacts]);
+  const [keysOf] = useState(() => cachedKeys<Contact>());
+  const duplicates = useMemo(() => findDuplicates(contacts, keysOf), [contacts, keysOf]);
   const [search, setSearch] = useState("");
   const [selection, setSelection] = useState<ReadonlySet<string>>(() => new Set());
   // Only the contacts or the search change the rows; hovering and selecting never do.
