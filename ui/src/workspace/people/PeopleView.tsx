@@ -1,6 +1,6 @@
 // The people list: every contact, strongest first, with a search, a tag in every row and a
 // selection that puts many contacts under one tag at once.
-import { useCallback, useMemo, useState } from "react";
+import { useCallback, useDeferredValue, useMemo, useState } from "react";
 
 import type { Category, Contact } from "../../data/records";
 import { Icon } from "../../ui/Icon";
@@ -11,6 +11,8 @@ import { PeopleTable } from "./PeopleTable";
 import { clickHeader, clickRow, countLine, headerChecked, shownRows } from "./peopleRules";
 import { SelectionBar } from "./SelectionBar";
 import "./people.css";
+
+const NO_CONTACTS: readonly Contact[] = [];
 
 // Room under the last row while the selection bar floats over the list's bottom.
 const BAR_ROOM = 72;
@@ -37,7 +39,9 @@ export function PeopleView({
   const { t } = useT();
   const [dupesOpen, setDupesOpen] = useState(false);
   const [keysOf] = useState(() => cachedKeys<Contact>());
-  const duplicates = useMemo(() => findDuplicates(contacts, keysOf), [contacts, keysOf]);
+  // Matched after the list has been drawn: the rows come first, the duplicates button a moment later.
+  const later = useDeferredValue(contacts, NO_CONTACTS);
+  const duplicates = useMemo(() => findDuplicates(later, keysOf), [later, keysOf]);
   const [search, setSearch] = useState("");
   const [selection, setSelection] = useState<ReadonlySet<string>>(() => new Set());
   // Only the contacts or the search change the rows; hovering and selecting never do.
