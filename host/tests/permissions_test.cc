@@ -45,8 +45,9 @@ TEST(AllowedCommandTable, HoldsTheGrantedKeysInOrderEachWithOneGrantToMain) {
     EXPECT_EQ(allowed_commands().find(e.key), &e);
   }
   const std::map<std::string, int> expected{
-      {"sql", 4},  {"window-state", 3}, {"app", 8},   {"event", 4},   {"image", 5},   {"menu", 22},
-      {"path", 8}, {"resources", 1},    {"tray", 12}, {"webview", 4}, {"window", 29}, {"credentials", 3},
+      {"sql", 4},     {"window-state", 3}, {"app", 8},         {"event", 4},     {"image", 5},
+      {"menu", 22},   {"notification", 1}, {"path", 8},        {"resources", 1}, {"tray", 12},
+      {"webview", 4}, {"window", 29},      {"credentials", 3},
   };
   EXPECT_EQ(per_group, expected);
 }
