@@ -2,7 +2,7 @@
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup ui build run lint format test soak bench cloud web web-serve clean fuzz
+.PHONY: all setup ui build run lint format test soak bench cloud web web-serve package clean fuzz
 
 all: build
 
@@ -47,6 +47,11 @@ fuzz: setup
 
 bench: build
 	scripts/bench.sh
+
+# build/kithra_<version>_<arch>.deb, checked by lintian.
+package: build
+	cd build && cpack -G DEB
+	lintian --fail-on error build/kithra_*.deb
 
 cloud: setup
 	@scripts/cloud.sh

@@ -8,6 +8,7 @@
 #include "config.h"
 #include "credentials/credential_commands.h"
 #include "ipc/command_router.h"
+#include "notifications/notifier.h"
 #include "paths.h"
 #include "services.h"
 #include "window/window_directory.h"
@@ -19,6 +20,7 @@ namespace kithra {
 struct HostParts {
   std::string local_origin = std::string(kAppOrigin);
   std::unique_ptr<CredentialStore> credentials;  // none: the credential commands are not offered
+  std::unique_ptr<Notifier> notifier;            // none: the notification commands are not offered
 };
 
 class App {
@@ -32,6 +34,8 @@ class App {
   const CommandRouter& router() const { return router_; }
   // The shell adds its windows here when it creates them and removes them when they are gone.
   WindowDirectory& windows() { return windows_; }
+  // The desktop notification service, when the executable has one; the shell routes its activations.
+  Notifier* notifier() const { return notifier_.get(); }
 
  private:
   const AppConfig& config_;
@@ -40,6 +44,7 @@ class App {
   WindowDirectory windows_;
   WindowStateService window_state_;
   std::unique_ptr<CredentialCommands> credentials_;
+  std::unique_ptr<Notifier> notifier_;
   ServiceRegistry services_;
   CommandRouter router_;
 };

@@ -57,8 +57,8 @@ export function windowSize(id) {
 }
 
 // Starts kithra as a user would, with debug logging so the test sees when the page has loaded.
-export function startKithra(env) {
-  const child = spawn(KITHRA, [], {
+export function startKithra(env, binary = KITHRA) {
+  const child = spawn(binary, [], {
     env: { ...process.env, ...env, G_MESSAGES_DEBUG: "Kithra" },
     stdio: ["ignore", "pipe", "pipe"],
   });
@@ -102,7 +102,7 @@ export function startKithra(env) {
 
 // A WebKitWebDriver that starts kithra windows with `env`; each `open()` is a new kithra process,
 // so that one driver can see a program closed and started again.
-export async function startDriver(env) {
+export async function startDriver(env, binary = KITHRA) {
   const port = await freePort();
   const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
     env: { ...process.env, ...env, KITHRA_AUTOMATION: "1" },
@@ -131,7 +131,7 @@ export async function startDriver(env) {
   return {
     async open() {
       const created = await call("POST", "/session", {
-        capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: KITHRA, args: [] } } },
+        capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args: [] } } },
       });
       return session(call, created.sessionId);
     },
@@ -161,9 +161,9 @@ function session(call, id) {
   return s;
 }
 
-// One WebDriver session on a fresh kithra process.
-export async function startSession(env) {
-  const driver = await startDriver(env);
+// One WebDriver session on a fresh kithra process (`binary`: another build of it).
+export async function startSession(env, binary = KITHRA) {
+  const driver = await startDriver(env, binary);
   const s = await driver.open();
   return {
     ...s,

@@ -47,6 +47,30 @@ const OWN_TRADITIONAL = [
   "login.err.agree",
   "login.err.weak",
   "lang.label",
+  "remind.one.title",
+  "remind.one.body",
+  "remind.one.never",
+  "remind.many.title",
+  "remind.switch",
+  "dupes.open",
+  "dupes.title",
+  "dupes.reason.email",
+  "dupes.reason.phone",
+  "dupes.merge",
+  "merge.title",
+  "merge.keep",
+  "merge.note",
+  "merge.do",
+  "merge.done",
+  "merge.failed",
+  "field.role",
+  "field.industry",
+  "field.phone",
+  "field.email",
+  "field.met_at",
+  "field.resource_tags",
+  "field.notes",
+  "remind.open",
 ];
 
 const placeholders = (text: string) => (text.match(/\{\w+\}/g) ?? []).sort();
@@ -57,7 +81,7 @@ const UNSPACED = new Set(["zh", "zh-TW", "ja"]);
 test("the switcher lists the ten languages in order, each with a table", () => {
   expect(LANGS.map((l) => l.code)).toEqual(["zh", "zh-TW", "en", "ja", "ko", "es", "fr", "de", "pt", "ru"]);
   expect(Object.keys(CATALOGUE).sort()).toEqual(LANGS.map((l) => l.code).sort());
-  expect(KEYS).toHaveLength(74);
+  expect(KEYS).toHaveLength(110);
 });
 
 test.each(LANGS.map((l) => l.code))("%s has every key, no other, and no empty text", (lang) => {

@@ -75,6 +75,7 @@ export function MainArea({ store }: { store: WorkspaceStore }) {
           onAssign={store.assignCategory}
           onAssignBulk={store.assignCategoryBulk}
           onCreate={store.createCategory}
+          onMerge={(a, b) => store.openMerge(a, b)}
         />
       </div>
     );

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import type { DataSource } from "../data/dataSource";
 import { newContactRecord, type Category, type Contact, type Dataset } from "../data/records";
 import { handleShortcut } from "./commands";
+import { MERGE_FIELDS, type MergeChoices } from "./duplicates/mergeRules";
 import { NOTIFY_DELAY_MS, PROGRESS_POLL_MS, TOAST_MS, WorkspaceStore, type Session } from "./store";
 
 const contact = (id: string, over: Partial<Contact> = {}): Contact =>
@@ -328,6 +329,40 @@ describe("loads and edits", () => {
     await refreshing;
     expect(seen).toEqual(loads);
     expect(store.getState().contacts.map((c) => c.name)).toEqual(["王芳", "a", "b", "c"]);
+  });
+});
+
+describe("merging two contacts", () => {
+  // Every field as the kept contact has it: only the counts and the reminder change.
+  const choices = Object.fromEntries(MERGE_FIELDS.map((f) => [f, "kept"])) as MergeChoices;
+
+  test("the kept contact is written first, takes the reminder, and the other is soft-deleted last", async () => {
+    const { store, state } = await started();
+    state.calls.length = 0;
+    store.openMerge("a", "b");
+    expect(await store.mergeContacts("b", "a", choices)).toBe(true);
+    const writes = state.calls.map((c) => c.replace(/"\d{4}-[^"]+"/g, "T"));
+    expect(writes).toEqual([
+      'updateContact ["b",{"interaction_count":8}]',
+      'setReminder ["b",{"frequency_days":30,"enabled":1}]',
+      'setReminder ["a",{"frequency_days":30,"enabled":0}]',
+      'updateContact ["a",{"deleted_at":T}]',
+    ]);
+    const s = store.getState();
+    expect(s.contacts.map((c) => c.id)).toEqual(["b", "c"]);
+    expect(s.reminders).toEqual({ b: { frequency_days: 30, enabled: 1 } });
+    expect(s.mergePair).toBeNull();
+    expect(s.toast?.type).toBe("ok");
+  });
+
+  test("a failed write keeps both contacts, says why, and shows what is stored", async () => {
+    const { store, state } = await started();
+    state.failing = true;
+    state.calls.length = 0;
+    expect(await store.mergeContacts("b", "a", choices)).toBe(false);
+    expect(store.getState().contacts.map((c) => c.id)).toEqual(["a", "b", "c"]);
+    expect(store.getState().toast).toEqual({ msg: expect.stringContaining("offline"), type: "err" });
+    expect(state.calls).toContain("load");
   });
 });
 

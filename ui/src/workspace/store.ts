@@ -19,6 +19,8 @@ import {
   type ReminderSetting,
 } from "../data/records";
 import { nextSort } from "./tags/tagRules";
+import { getLang, translate, type MessageKey, type MessageValues } from "../i18n";
+import { mergePatch, movedReminder, type MergeChoices } from "./duplicates/mergeRules";
 
 export type View = "graph" | "contacts" | "insights";
 export const VIEWS: readonly View[] = ["graph", "contacts", "insights"];
@@ -50,6 +52,8 @@ export interface WorkspaceState {
   signInOpen: boolean;
   syncSettingsOpen: boolean;
   newContactOpen: boolean;
+  /** The two contacts the merge dialog shows, while it is open. */
+  mergePair: readonly [string, string] | null;
   dataSource: DataSource | null;
   syncMode: SyncMode;
   pending: number;
@@ -130,6 +134,7 @@ export class WorkspaceStore {
       signInOpen: false,
       syncSettingsOpen: false,
       newContactOpen: false,
+      mergePair: null,
       dataSource: null,
       syncMode: "cloud",
       pending: 0,
@@ -339,6 +344,20 @@ export class WorkspaceStore {
     this.set({ [dialog]: open });
   }
 
+  /** A desktop notification was activated: its contact opens, if it is still here. */
+  openContact(id: string): void {
+    const contact = this.state.contacts.find((c) => c.id === id);
+    if (contact) this.set({ selected: contact });
+  }
+
+  openMerge(a: string, b: string): void {
+    this.set({ mergePair: [a, b] });
+  }
+
+  closeMerge(): void {
+    this.set({ mergePair: null });
+  }
+
   toggleQuickSearch(): void {
     this.set({ quickSearchOpen: !this.state.quickSearchOpen });
   }
@@ -496,6 +515,55 @@ export class WorkspaceStore {
       reminder.enabled ? `已设为每 ${reminder.frequency_days} 天提醒` : "已关闭提醒",
       () => "提醒保存失败",
     );
+
+  /**
+   * Makes two contacts one: the kept one is written with the merged values and takes the other's
+   * reminder when it has none; the other is soft-deleted, so the merge reaches every device. The
+   * other goes last, so a failure part-way loses nothing.
+   */
+  mergeContacts = async (keptId: string, otherId: string, choices: MergeChoices) => {
+    const kept = this.state.contacts.find((c) => c.id === keptId);
+    const other = this.state.contacts.find((c) => c.id === otherId);
+    if (!kept || !other || keptId === otherId) return false;
+    const patch = mergePatch(kept, other, choices);
+    const otherReminder = this.state.reminders[otherId];
+    const moved = movedReminder(this.state.reminders[keptId], otherReminder);
+    const deletedAt = nowIso();
+    const name = (patch.name ?? kept.name) || "";
+    const done = await this.edit(
+      "[mergeContacts]",
+      ["contacts", "reminders"],
+      () => {
+        const reminders = { ...this.state.reminders };
+        if (moved) reminders[keptId] = moved;
+        delete reminders[otherId];
+        const selected = this.state.selected;
+        this.set({
+          contacts: this.state.contacts
+            .filter((c) => c.id !== otherId)
+            .map((c) => (c.id === keptId ? { ...c, ...patch } : c)),
+          reminders,
+          mergePair: null,
+          ...(selected?.id === otherId || selected?.id === keptId ? { selected: { ...kept, ...patch } } : {}),
+        });
+      },
+      async (ds, uid) => {
+        await ds.updateContact(uid, keptId, patch);
+        if (moved) await ds.setReminder(uid, keptId, moved);
+        if (otherReminder?.enabled) await ds.setReminder(uid, otherId, { ...otherReminder, enabled: 0 });
+        await ds.updateContact(uid, otherId, { deleted_at: deletedAt });
+      },
+      this.text("merge.done", { name }),
+      (e) => this.text("merge.failed", { reason: errorMessage(e) }),
+    );
+    // Some of the writes may have landed before the failure: show what is stored.
+    if (!done) await this.refresh(true);
+    return done;
+  };
+
+  private text(key: MessageKey, values?: MessageValues): string {
+    return translate(getLang(), key, values);
+  }
 
   /** Returns the new tag, or null when it could not be made. */
   createCategory = async (name: string, color: string): Promise<Category | null> => {

@@ -1,13 +1,18 @@
 // The people list: every contact, strongest first, with a search, a tag in every row and a
 // selection that puts many contacts under one tag at once.
-import { useCallback, useMemo, useState } from "react";
+import { useCallback, useDeferredValue, useMemo, useState } from "react";
 
 import type { Category, Contact } from "../../data/records";
 import { Icon } from "../../ui/Icon";
+import { useT } from "../../i18n";
+import { DuplicatesList } from "../duplicates/DuplicatesList";
+import { cachedKeys, findDuplicates } from "../duplicates/matching";
 import { PeopleTable } from "./PeopleTable";
 import { clickHeader, clickRow, countLine, headerChecked, shownRows } from "./peopleRules";
 import { SelectionBar } from "./SelectionBar";
 import "./people.css";
+
+const NO_CONTACTS: readonly Contact[] = [];
 
 // Room under the last row while the selection bar floats over the list's bottom.
 const BAR_ROOM = 72;
@@ -20,6 +25,7 @@ export function PeopleView({
   onAssign,
   onAssignBulk,
   onCreate,
+  onMerge,
 }: {
   contacts: readonly Contact[];
   categories: readonly Category[];
@@ -28,7 +34,14 @@ export function PeopleView({
   onAssign: (contactId: string, tagId: string | null) => unknown;
   onAssignBulk: (contactIds: string[], tagId: string | null) => unknown;
   onCreate: (name: string, color: string) => Promise<Category | null>;
+  onMerge: (a: string, b: string) => void;
 }) {
+  const { t } = useT();
+  const [dupesOpen, setDupesOpen] = useState(false);
+  const [keysOf] = useState(() => cachedKeys<Contact>());
+  // Matched after the list has been drawn: the rows come first, the duplicates button a moment later.
+  const later = useDeferredValue(contacts, NO_CONTACTS);
+  const duplicates = useMemo(() => findDuplicates(later, keysOf), [later, keysOf]);
   const [search, setSearch] = useState("");
   const [selection, setSelection] = useState<ReadonlySet<string>>(() => new Set());
   // Only the contacts or the search change the rows; hovering and selecting never do.
@@ -49,17 +62,32 @@ export function PeopleView({
           <h1 className="people-title">人脉</h1>
           <div className="people-count">{countLine(shown.length, contacts.length)}</div>
         </div>
-        <label className="people-search">
-          <Icon name="search" size={15} stroke={2} className="people-search-glass" />
-          <input
-            type="text"
-            value={search}
-            placeholder="搜索姓名、公司、行业、城市、标签…"
-            aria-label="搜索姓名、公司、行业、城市、标签…"
-            onChange={(e) => setSearch(e.target.value)}
-          />
-        </label>
+        <div className="people-tools">
+          {duplicates.length > 0 && (
+            <button
+              type="button"
+              className="people-dupes-open"
+              aria-expanded={dupesOpen}
+              onClick={() => setDupesOpen(!dupesOpen)}
+            >
+              {t("dupes.open", { n: duplicates.length })}
+            </button>
+          )}
+          <label className="people-search">
+            <Icon name="search" size={15} stroke={2} className="people-search-glass" />
+            <input
+              type="text"
+              value={search}
+              placeholder="搜索姓名、公司、行业、城市、标签…"
+              aria-label="搜索姓名、公司、行业、城市、标签…"
+              onChange={(e) => setSearch(e.target.value)}
+            />
+          </label>
+        </div>
       </header>
+      {dupesOpen && duplicates.length > 0 && (
+        <DuplicatesList pairs={duplicates} onMerge={onMerge} onHide={() => setDupesOpen(false)} />
+      )}
       <PeopleTable
         shown={shown}
         selection={selection}
