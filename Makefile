@@ -2,7 +2,7 @@
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup ui build run lint format test soak bench cloud clean
+.PHONY: all setup ui build run lint format test soak bench cloud web web-serve package clean fuzz
 
 all: build
 
@@ -29,17 +29,42 @@ format: setup
 test: lint
 	scripts/test.sh
 
-# A long randomized run of devices syncing through the local cloud; SOAK_OPS operations, KITHRA_SEED to replay.
+# A long randomized run of devices syncing through the local cloud (SOAK_OPS operations), then the
+# real window killed SOAK_CRASHES times while it writes and syncs; KITHRA_SEED to replay.
 SOAK_OPS ?= 5000
+SOAK_CRASHES ?= 200
 soak: build
 	cd cloud && npm run --silent build
 	cd ui && KITHRA_SOAK=$(SOAK_OPS) npx vitest run --config vitest.integration.config.ts tests/integration/convergence.test.ts
+	KITHRA_CRASH_RUNS=$(SOAK_CRASHES) KITHRA_BIN=$(CURDIR)/build/kithra scripts/private-network.sh scripts/with-xvfb.sh \
+	  node --test --test-concurrency=1 --test-reporter=spec host/tests/crash/
+
+# The fuzz targets (host/fuzz), FUZZ_SECONDS each, in their own clang build (build/fuzz); fails on
+# any crash, leak or sanitizer report. `make test` runs them a few seconds each.
+FUZZ_SECONDS ?= 60
+fuzz: setup
+	FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz.sh
 
 bench: build
 	scripts/bench.sh
 
+# build/kithra_<version>_<arch>.deb, checked by lintian.
+package: build
+	cd build && cpack -G DEB
+	lintian --fail-on error build/kithra_*.deb
+
 cloud: setup
 	@scripts/cloud.sh
+
+# The interface alone, as static files for any web host (build/web/), working on the cloud named by
+# the build settings KITHRA_SUPABASE_URL and KITHRA_SUPABASE_ANON_KEY (default: the local cloud).
+web: setup
+	cd ui && npm run --silent build -- --outDir ../build/web --emptyOutDir
+
+# build/web on this machine only, at http://127.0.0.1:$(WEB_PORT)/ (an origin the local cloud allows).
+WEB_PORT ?= 4173
+web-serve: web
+	node ui/web/serve.mjs --root build/web --port $(WEB_PORT)
 
 clean:
 	rm -rf build ui/dist cloud/dist

@@ -14,7 +14,9 @@ step() {
 }
 
 mapfile -t cpp < <(git ls-files 'host/*.cc' 'host/*.h' 'bench/*.cc' 'bench/*.c' 'bench/*.h')
-mapfile -t units < <(git ls-files 'host/*.cc' 'bench/*.cc')
+mapfile -t units < <(git ls-files 'host/*.cc' 'bench/*.cc' ':!host/fuzz/')
+# The fuzz targets are compiled only by their own clang build, so clang-tidy reads its commands.
+mapfile -t fuzz_units < <(git ls-files 'host/fuzz/*.cc')
 
 if $fix; then
   step prettier npx --no-install prettier --write --log-level warn .
@@ -27,6 +29,11 @@ else
   # clang-tidy reads the compile commands of the build (make lint builds first).
   step clang-tidy bash -c 'printf "%s\n" "$@" | xargs -P "$(nproc)" -n 4 clang-tidy -p build --quiet 2>&1 |
     grep -v "warnings generated\|Suppressed\|Use -header-filter\|^$"; exit "${PIPESTATUS[1]}"' _ "${units[@]}"
+  if ((${#fuzz_units[@]})); then
+    step "clang-tidy (fuzz targets)" bash -c 'scripts/fuzz.sh --configure &&
+      printf "%s\n" "$@" | xargs -P "$(nproc)" -n 4 clang-tidy -p build/fuzz --quiet 2>&1 |
+      grep -v "warnings generated\|Suppressed\|Use -header-filter\|^$"; exit "${PIPESTATUS[1]}"' _ "${fuzz_units[@]}"
+  fi
 fi
 
 if ((${#failed[@]})); then

@@ -14,10 +14,15 @@ layer() {
 # The journeys in the real window and the integration tests start the local cloud from its build.
 layer "Local cloud build" bash -c "cd cloud && npm run --silent build"
 layer "C++ unit and desktop window tests" ctest --test-dir build --output-on-failure
+# Its own clang build in build/fuzz; `make fuzz` runs the same targets longer.
+layer "Fuzz targets, a few seconds each" env FUZZ_SECONDS=5 scripts/fuzz.sh
 layer "Interface unit tests" bash -c "cd ui && npm test"
 layer "Interface integration tests (real SQL bridge, real local cloud)" \
   bash -c "cd ui && npm run test:integration"
-layer "End-to-end tests in Chromium" bash -c "cd ui && npm run e2e"
+# In a network of its own where the system allows: its throwaway cloud takes the address the
+# interface is built for, which another run on the same machine may hold.
+layer "End-to-end tests in Chromium (the host's page and the browser edition)" \
+  scripts/private-network.sh bash -c "cd ui && npm run e2e"
 # Starts its own throwaway PostgreSQL cluster and backend, and removes them afterwards.
 layer "Cloud tests" bash -c "cd cloud && npm run --silent typecheck && npm test"
 

@@ -8,7 +8,24 @@ import { defineConfig } from "vitest/config";
 const cloudDefaults = JSON.parse(
   readFileSync(new URL("../cloud/local-defaults.json", import.meta.url), "utf8"),
 ) as Record<string, string>;
-const buildSetting = (name: string) => JSON.stringify(process.env[name] || cloudDefaults[name]);
+const setting = (name: string) => process.env[name] || cloudDefaults[name] || "";
+const buildSetting = (name: string) => JSON.stringify(setting(name));
+
+// A wrong setting would only show as a page that cannot reach its cloud: refuse to build instead.
+let cloudUrl: URL | null = null;
+try {
+  cloudUrl = new URL(setting("KITHRA_SUPABASE_URL"));
+} catch {
+  // reported below
+}
+if (!cloudUrl || !["http:", "https:"].includes(cloudUrl.protocol)) {
+  throw new Error(
+    `KITHRA_SUPABASE_URL must be the cloud project's http(s) address, not ${JSON.stringify(setting("KITHRA_SUPABASE_URL"))}`,
+  );
+}
+if (!/^\S+$/.test(setting("KITHRA_SUPABASE_ANON_KEY"))) {
+  throw new Error("KITHRA_SUPABASE_ANON_KEY must be the cloud project's public key, one word without spaces");
+}
 
 export default defineConfig({
   plugins: [react()],
@@ -28,6 +45,6 @@ export default defineConfig({
   test: {
     environment: "happy-dom",
     // Unit tests live beside what they test; tests/integration has a config of its own.
-    include: ["src/**/*.test.{ts,tsx}"],
+    include: ["src/**/*.test.{ts,tsx}", "web/**/*.test.mjs"],
   },
 });

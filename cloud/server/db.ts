@@ -26,6 +26,10 @@ export function openDatabase(port: number, pgPassword: string, authenticatorPass
   // An idle client that loses its connection must not take the process down.
   admin.on("error", () => {});
   api.on("error", () => {});
+  // Nor one that a request holds: besides failing that request's query, a client whose connection
+  // ends (the server stopped, crashed or restarted) raises an error event, which the pool listens
+  // for only while the client is idle. The request answers the failure; the pool drops the client.
+  for (const pool of [admin, api]) pool.on("connect", (client) => client.on("error", () => {}));
   return {
     admin,
     api,

@@ -97,6 +97,15 @@ function databaseError(ctx: Context, e: DatabaseError, caller: Caller): HttpErro
   return pgrstError(500, code, "internal error");
 }
 
+/** A failure to reach PostgreSQL at all, or a connection it ended under a request. */
+function unreachable(e: unknown): boolean {
+  const { code, message } = (e ?? {}) as { code?: unknown; message?: unknown };
+  return (
+    (typeof code === "string" && ["ECONNREFUSED", "ECONNRESET", "EPIPE", "ETIMEDOUT"].includes(code)) ||
+    (typeof message === "string" && message.startsWith("Connection terminated"))
+  );
+}
+
 export async function handleRest(
   ctx: Context,
   req: IncomingMessage,
@@ -145,6 +154,10 @@ export async function handleRest(
     } catch (e) {
       const pe = e as DatabaseError;
       if (typeof pe.code === "string" && /^[0-9A-Z]{5}$/.test(pe.code)) throw databaseError(ctx, pe, caller);
+      if (unreachable(e)) {
+        ctx.log(`database unreachable: ${(e as Error).message}`);
+        throw pgrstError(503, "PGRST000", "the database is unavailable; try again");
+      }
       throw e;
     }
   }

@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include "builtin/builtin_commands.h"
+#include "notifications/notification_commands.h"
 #include "sql/sql_bridge.h"
 #include "stack_thread.h"
 
@@ -50,6 +51,10 @@ App::App(const AppConfig& config, const AssetTable& assets, EnvLookup env, HostP
   if (parts.file_dialogs) {
     files_ = std::make_unique<FileCommands>(std::move(parts.file_dialogs));
     files_->add_commands(router_);
+  }
+  if (parts.notifier) {
+    notifier_ = std::move(parts.notifier);
+    add_notification_commands(router_, *notifier_);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "credentials/credential_commands.h"
 #include "files/file_commands.h"
 #include "ipc/command_router.h"
+#include "notifications/notifier.h"
 #include "paths.h"
 #include "services.h"
 #include "window/window_directory.h"
@@ -21,6 +22,7 @@ struct HostParts {
   std::string local_origin = std::string(kAppOrigin);
   std::unique_ptr<CredentialStore> credentials;  // none: the credential commands are not offered
   std::unique_ptr<FileDialogs> file_dialogs;     // none: the file commands are not offered
+  std::unique_ptr<Notifier> notifier;            // none: the notification commands are not offered
 };
 
 class App {
@@ -34,6 +36,8 @@ class App {
   const CommandRouter& router() const { return router_; }
   // The shell adds its windows here when it creates them and removes them when they are gone.
   WindowDirectory& windows() { return windows_; }
+  // The desktop notification service, when the executable has one; the shell routes its activations.
+  Notifier* notifier() const { return notifier_.get(); }
 
  private:
   const AppConfig& config_;
@@ -43,6 +47,7 @@ class App {
   WindowStateService window_state_;
   std::unique_ptr<CredentialCommands> credentials_;
   std::unique_ptr<FileCommands> files_;
+  std::unique_ptr<Notifier> notifier_;
   ServiceRegistry services_;
   CommandRouter router_;
 };

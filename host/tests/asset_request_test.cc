@@ -84,6 +84,7 @@ TEST(AssetRequest, MissingEntryPageIsAnError) {
   EXPECT_EQ(r.mime, "text/plain");
   EXPECT_EQ(r.body, "asset not found: some/where else");
   EXPECT_EQ(serve_asset(fixture.table(), "/").body, "asset not found: index.html");
+  EXPECT_EQ(serve_asset(fixture.table(), "//").body, "asset not found: index.html");
 }
 
 TEST(AssetRequest, RequestPath) {
@@ -98,6 +99,10 @@ TEST(AssetRequest, RequestPath) {
       {"/%E4%BA%BA", "\xE4\xBA\xBA"},
       {"/%FF", "\xEF\xBF\xBD"},
       {"/100%", "100%"},
+      {"//", "index.html"},
+      {"kithra://localhost//", "index.html"},
+      {"/%2F", "index.html"},
+      {"//assets/app.js", "assets/app.js"},
   };
   for (const auto& c : cases) EXPECT_EQ(asset_request_path(c.url), c.path) << c.url;
 }

@@ -31,6 +31,11 @@ TEST(JsonParse, RefusesDeepNestingAndBadUtf8) {
       {R"(["\udc00"])", false, "a string holds a lone surrogate"},
       {R"(["a\\udc00", "\ud83d\ude00"])", true, ""},
       {"[1,", false, "Invalid value."},
+      // Past the largest double, however it is written.
+      {"[1e400]", false, "Number too big to be stored in double."},
+      {"[21474811311111111111149670E295]", false, "Number too big to be stored in double. (at byte 1)"},
+      {"[1.7976931348623157e308, 17976931348623157e292]", true, ""},
+      {"[1.7976931348623159e308]", false, "Number too big to be stored in double."},
   };
   for (const auto& c : cases) {
     rapidjson::Document doc;

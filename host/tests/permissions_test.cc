@@ -27,9 +27,9 @@ InvokeRequest from_main(std::string command) {
 
 TEST(AllowedCommandTable, HoldsTheGrantedKeysInOrderEachWithOneGrantToMain) {
   const auto entries = allowed_commands().entries();
-  // 99 of the shell and its two services, the credential store's 3, the drag regions' move, and
-  // the 4 commands for files the user picks in a dialog
-  ASSERT_EQ(entries.size(), 107u);
+  // 99 of the shell and its two services, the credential store's 3, the drag regions' move, the
+  // 4 commands for files the user picks in a dialog, and the one notification
+  ASSERT_EQ(entries.size(), 108u);
   std::map<std::string, int> per_group;
   for (size_t i = 0; i < entries.size(); ++i) {
     const auto& e = entries[i];
@@ -46,9 +46,9 @@ TEST(AllowedCommandTable, HoldsTheGrantedKeysInOrderEachWithOneGrantToMain) {
     EXPECT_EQ(allowed_commands().find(e.key), &e);
   }
   const std::map<std::string, int> expected{
-      {"sql", 4},     {"window-state", 3}, {"app", 8},       {"event", 4}, {"image", 5},
-      {"menu", 22},   {"path", 8},         {"resources", 1}, {"tray", 12}, {"webview", 4},
-      {"window", 29}, {"credentials", 3},  {"files", 4},
+      {"sql", 4},     {"window-state", 3}, {"app", 8},         {"event", 4},     {"image", 5},
+      {"menu", 22},   {"notification", 1}, {"path", 8},        {"resources", 1}, {"tray", 12},
+      {"webview", 4}, {"window", 29},      {"credentials", 3}, {"files", 4},
   };
   EXPECT_EQ(per_group, expected);
 }

@@ -196,6 +196,18 @@ TEST_F(SqlBridgeTest, ArgumentsAreBoundByTheirJsonType) {
       {"1e300", "r", R"([{"v":1e300,"k":"real"}])"},
       {"3", "b", R"([{"v":3.0,"k":"real"}])"},
       {R"("x")", "b", R"([{"v":"x","k":"text"}])"},
+      // Zero is zero whatever its exponent (the parser once read these as leftover bits).
+      {"0e300", "r", R"([{"v":0.0,"k":"real"}])"},
+      {"-0.00E-30", "t", R"([{"v":"0.0","k":"text"}])"},
+      {"0e400", "i", R"([{"v":0,"k":"integer"}])"},
+      {"0.00000000000000000000000000000", "r", R"([{"v":0.0,"k":"real"}])"},
+      // Below the smallest double is zero too (the parser read past its tables on these).
+      {"0.000000000000000000000000000000000000002E-324", "r", R"([{"v":0.0,"k":"real"}])"},
+      {"1e-400", "r", R"([{"v":0.0,"k":"real"}])"},
+      {"5e-324", "r", R"([{"v":5e-324,"k":"real"}])"},
+      // Twenty digits of 2^64 - 1 and one that rounds up overflowed the parser's significand.
+      {"184467440737095516155", "r", R"([{"v":184467440737095500000.0,"k":"real"}])"},
+      {"-0.00184467440737095516159e-3", "r", R"([{"v":-0.0000018446744073709553,"k":"real"}])"},
   };
   for (const auto& c : cases) {
     const std::string col = c.column;

@@ -9,6 +9,8 @@ import { createInterface } from "node:readline";
  * start script injected, and hands its address to the tests through KITHRA_URL. The server keeps
  * its data in a temporary folder (XDG_DATA_HOME, XDG_STATE_HOME), named to the tests through
  * KITHRA_DATA_HOME and removed at the end. KITHRA_SERVE overrides where the binary is looked for.
+ * Beside it, the same dist as plain static files (the browser edition, as `make web-serve` serves
+ * it) at KITHRA_WEB_URL, and the local cloud, whose instance folder is named by KITHRA_CLOUD_INSTANCE.
  */
 export default async function globalSetup(): Promise<() => Promise<void>> {
   const binary = process.env.KITHRA_SERVE ?? resolve(import.meta.dirname, "../../build/kithra-serve");
@@ -27,7 +29,7 @@ export default async function globalSetup(): Promise<() => Promise<void>> {
   });
   let url: string;
   try {
-    url = await firstLine(server);
+    url = await firstLine(server, "kithra-serve");
   } catch (error) {
     removeHome();
     throw error;
@@ -44,6 +46,7 @@ export default async function globalSetup(): Promise<() => Promise<void>> {
   // unless a developer's `make cloud` already answers.
   let cloud: ChildProcess | null = null;
   if (!(await answers(CLOUD_URL))) {
+    process.env.KITHRA_CLOUD_INSTANCE = join(home, "cloud");
     cloud = spawn("node", [resolve(import.meta.dirname, "../../cloud/dist/server/main.js")], {
       stdio: ["ignore", "pipe", "inherit"],
       env: {
@@ -57,10 +60,27 @@ export default async function globalSetup(): Promise<() => Promise<void>> {
     });
     cloud.stdout!.resume();
     for (let i = 0; i < 600 && !(await answers(CLOUD_URL)); i++) await new Promise((r) => setTimeout(r, 100));
+  } else {
+    // A developer's `make cloud`.
+    process.env.KITHRA_CLOUD_INSTANCE ??=
+      process.env.KITHRA_CLOUD_DIR ?? resolve(import.meta.dirname, "../../.kithra-cloud");
   }
   process.env.KITHRA_CLOUD_URL = CLOUD_URL;
 
+  const web = spawn("node", [resolve(import.meta.dirname, "../web/serve.mjs"), "--root", DIST, "--port", "0"], {
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  try {
+    process.env.KITHRA_WEB_URL = await firstLine(web, "the static server");
+  } catch (error) {
+    await stop(server);
+    if (cloud) await stop(cloud);
+    removeHome();
+    throw error;
+  }
+
   return async () => {
+    await stop(web);
     await stop(server);
     if (cloud) await stop(cloud);
     removeHome();
@@ -68,6 +88,8 @@ export default async function globalSetup(): Promise<() => Promise<void>> {
 }
 
 const CLOUD_URL = "http://127.0.0.1:54321";
+// The interface as built for the host, which is also what `make web` builds with the default settings.
+const DIST = resolve(import.meta.dirname, "../dist");
 
 async function answers(url: string): Promise<boolean> {
   try {
@@ -78,7 +100,7 @@ async function answers(url: string): Promise<boolean> {
   }
 }
 
-function firstLine(server: ChildProcess): Promise<string> {
+function firstLine(server: ChildProcess, name: string): Promise<string> {
   return new Promise((resolveLine, reject) => {
     const lines = createInterface({ input: server.stdout! });
     // A server that neither prints nor exits must not hang the whole run.
@@ -87,7 +109,7 @@ function firstLine(server: ChildProcess): Promise<string> {
       clearTimeout(guard);
       lines.close();
       server.kill("SIGKILL");
-      reject(new Error(`kithra-serve ${why} before printing its URL`));
+      reject(new Error(`${name} ${why} before printing its URL`));
     };
     server.once("error", (error) => fail(`failed to start (${error.message})`));
     server.once("exit", (code, signal) => fail(`exited (${signal ?? code})`));

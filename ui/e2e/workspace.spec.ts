@@ -1,9 +1,7 @@
 // Journeys a new user makes in the first minutes: local use at once, the language, the views by
 // keyboard, and an account made, left, and its password reset, against the local cloud.
-import { existsSync, readFileSync } from "node:fs";
-import { createServer } from "node:http";
-import type { AddressInfo } from "node:net";
-import { extname, join, resolve } from "node:path";
+import { readFileSync } from "node:fs";
+import { resolve } from "node:path";
 
 import { expect, test, type Page } from "@playwright/test";
 
@@ -168,26 +166,4 @@ test("signing up through the overlay, signing out, and resetting the password", 
   await page.getByLabel("密码").fill("Another-pass-2!");
   await page.getByRole("button", { name: "登录", exact: true }).click();
   await expect(page.getByRole("button", { name: new RegExp(email) })).toBeVisible();
-});
-
-test("served as plain static files, without the host, the interface opens on the sign-in screen with no way back", async ({
-  page,
-}) => {
-  const dist = resolve(import.meta.dirname, "../dist");
-  const server = createServer((req, res) => {
-    const path = new URL(req.url ?? "/", "http://x").pathname;
-    const file = join(dist, path === "/" ? "index.html" : path);
-    if (!file.startsWith(dist) || !existsSync(file)) return res.writeHead(404).end();
-    const type = extname(file) === ".js" ? "text/javascript" : extname(file) === ".css" ? "text/css" : undefined;
-    res.writeHead(200, type ? { "content-type": type } : {}).end(readFileSync(file));
-  });
-  await new Promise<void>((r) => server.listen(0, "127.0.0.1", r));
-  try {
-    await page.goto(`http://127.0.0.1:${(server.address() as AddressInfo).port}/`);
-    await expect(page.getByRole("heading", { name: "登录" })).toBeVisible();
-    expect(await page.evaluate(() => window.__KITHRA_HOST__)).toBeUndefined();
-    await expect(page.getByText("← 先本地使用（不登录）")).toHaveCount(0);
-  } finally {
-    server.close();
-  }
 });

@@ -27,8 +27,9 @@ std::string asset_request_path(std::string_view url) {
   url = url.substr(0, url.find_first_of("?#"));
   if (!url.empty() && url.back() == '/') url.remove_suffix(1);
   std::string path = percent_decode_utf8(url);
+  path.erase(0, path.find_first_not_of('/'));
+  // Checked after the slashes go: "//" (or "/%2F") names no file either.
   if (path.empty()) return "index.html";
-  if (path.front() == '/') path.erase(0, 1);
   return path;
 }
 

@@ -60,6 +60,7 @@ constexpr std::array kEntries{
     grant("plugin:menu|set_icon"),
     grant("plugin:menu|set_text"),
     grant("plugin:menu|text"),
+    grant("plugin:notification|show"),
     grant("plugin:path|basename"),
     grant("plugin:path|dirname"),
     grant("plugin:path|extname"),

@@ -49,6 +49,28 @@ Result<std::string_view> string_arg(Command command, const rapidjson::Value& arg
   return std::string_view(it->value.GetString(), it->value.GetStringLength());
 }
 
+Result<std::string> enable_wal(Session& session) {
+  char* message = nullptr;
+  if (sqlite3_exec(session.db(), "PRAGMA journal_mode=WAL", nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string text = message ? message : sqlite3_errmsg(session.db());
+    sqlite3_free(message);
+    return database_error(text);
+  }
+  return std::string();
+}
+
+}  // namespace
+
+const char* command_name(Command command) {
+  switch (command) {
+    case Command::Load: return "load";
+    case Command::Execute: return "execute";
+    case Command::Select: return "select";
+    case Command::Close: return "close";
+  }
+  return "";
+}
+
 Result<std::shared_ptr<SqlBridge::Call>> parse_call(Command command, std::string_view payload, bool binary) {
   auto call = std::make_shared<SqlBridge::Call>();
   call->command = command;
@@ -91,26 +113,11 @@ Result<std::shared_ptr<SqlBridge::Call>> parse_call(Command command, std::string
   return call;
 }
 
-Result<std::string> enable_wal(Session& session) {
-  char* message = nullptr;
-  if (sqlite3_exec(session.db(), "PRAGMA journal_mode=WAL", nullptr, nullptr, &message) != SQLITE_OK) {
-    std::string text = message ? message : sqlite3_errmsg(session.db());
-    sqlite3_free(message);
-    return database_error(text);
-  }
-  return std::string();
-}
-
-}  // namespace
-
-const char* command_name(Command command) {
-  switch (command) {
-    case Command::Load: return "load";
-    case Command::Execute: return "execute";
-    case Command::Select: return "select";
-    case Command::Close: return "close";
-  }
-  return "";
+Result<std::string> run_query(const SqlBridge::Call& call, Session& session, RowForm form) {
+  if (call.command == Command::Select) return select(session, call.query, *call.values, form);
+  auto outcome = execute(session, call.query, *call.values);
+  if (!outcome) return Error{outcome.error()};
+  return execute_answer(*outcome);
 }
 
 SqlBridge::SqlBridge(EnvLookup env, PoolSettings settings) : env_(std::move(env)), settings_(std::move(settings)) {}
@@ -209,14 +216,8 @@ Result<std::string> SqlBridge::load(const Call& call) {
 void SqlBridge::query(std::shared_ptr<Call> call, RowForm form, Done done) {
   auto pool = instances_.find(call->db);
   if (!pool) return done(Error{format_text(kNotLoaded, {call->db})});
-  pool->submit(
-      [call = std::move(call), form](Session& session) -> Result<std::string> {
-        if (call->command == Command::Select) return select(session, call->query, *call->values, form);
-        auto outcome = execute(session, call->query, *call->values);
-        if (!outcome) return Error{outcome.error()};
-        return execute_answer(*outcome);
-      },
-      std::move(done));
+  pool->submit([call = std::move(call), form](Session& session) { return run_query(*call, session, form); },
+               std::move(done));
 }
 
 Result<std::string> SqlBridge::close(const Call& call) {

@@ -56,6 +56,12 @@ class SqlBridge : public std::enable_shared_from_this<SqlBridge> {
 
 const char* command_name(Command command);
 
+// The two steps of a call apart from the bridge's threads, pools and files. Parses a call's
+// arguments as the bridge does (raw bytes refused), without touching any database.
+Result<std::shared_ptr<SqlBridge::Call>> parse_call(Command command, std::string_view payload, bool binary);
+// Runs a parsed execute or select on one session: the work a connection does for the call.
+Result<std::string> run_query(const SqlBridge::Call& call, Session& session, RowForm form);
+
 // The bridge as a host service named "sql".
 ServiceDescription sql_service(EnvLookup env);
 

@@ -61,6 +61,18 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
       nullptr);
 }
 
+// Tells the page to open a contact. The id goes in as an argument of the function, never as part
+// of its text.
+void open_contact_in_page(WebKitWebView* view, const std::string& contact_id) {
+  static const char* script =
+      "window.dispatchEvent(new CustomEvent('kithra:open-contact', { detail: contactId })); return true;";
+  GVariantDict args;
+  g_variant_dict_init(&args, nullptr);
+  g_variant_dict_insert(&args, "contactId", "s", contact_id.c_str());
+  webkit_web_view_call_async_javascript_function(view, script, -1, g_variant_dict_end(&args), nullptr, nullptr, nullptr,
+                                                 nullptr, nullptr);
+}
+
 class GtkShell final : public Shell {
  public:
   Result<int> run(App& app) override;
@@ -196,6 +208,14 @@ Result<int> GtkShell::run(App& app) {
                      gtk_main_quit();
                    }),
                    &app);
+  // A notification the user activates brings the window up with its contact open.
+  if (Notifier* notifier = app.notifier()) {
+    notifier->on_activated([this, window](const std::string& contact_id) {
+      gtk_window_present(GTK_WINDOW(window));
+      g_debug("notification activated");
+      if (!contact_id.empty()) open_contact_in_page(view_, contact_id);
+    });
+  }
   const std::string entry = std::string(kAppOrigin) + "/" + std::string(main.url);
   webkit_web_view_load_uri(view_, entry.c_str());
   // Before the first show: the saved place, size and states go to the window system with the map.
@@ -206,6 +226,7 @@ Result<int> GtkShell::run(App& app) {
   }
 
   gtk_main();
+  if (Notifier* notifier = app.notifier()) notifier->on_activated(nullptr);  // the window has gone
   app.services().notify(AppEvent::Exit);
   return 0;
 }

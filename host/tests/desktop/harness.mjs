@@ -14,10 +14,22 @@ export function tempHome() {
     root,
     env: { XDG_DATA_HOME: join(root, "data"), XDG_STATE_HOME: join(root, "state") },
     dataFolder: join(root, "data", "com.brenmoor.kithra"),
-    // The web view's helper processes outlive a killed window by a moment and may still be writing
-    // their profile: retry until they have gone.
-    remove: () => rmSync(root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 }),
+    remove: () => removeTree(root),
   };
+}
+
+// The web view's helper processes outlive a killed window by a moment and may still be writing
+// their profile while it goes: remove the whole tree again until nothing new appears in it.
+export function removeTree(path) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      rmSync(path, { recursive: true, force: true });
+      return;
+    } catch (error) {
+      if (error.code !== "ENOTEMPTY" || attempt === 100) throw error;
+      Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 100);
+    }
+  }
 }
 
 export function freePort() {
@@ -45,8 +57,8 @@ export function windowSize(id) {
 }
 
 // Starts kithra as a user would, with debug logging so the test sees when the page has loaded.
-export function startKithra(env) {
-  const child = spawn(KITHRA, [], {
+export function startKithra(env, binary = KITHRA) {
+  const child = spawn(binary, [], {
     env: { ...process.env, ...env, G_MESSAGES_DEBUG: "Kithra" },
     stdio: ["ignore", "pipe", "pipe"],
   });
@@ -90,7 +102,7 @@ export function startKithra(env) {
 
 // A WebKitWebDriver that starts kithra windows with `env`; each `open()` is a new kithra process,
 // so that one driver can see a program closed and started again.
-export async function startDriver(env) {
+export async function startDriver(env, binary = KITHRA) {
   const port = await freePort();
   const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
     env: { ...process.env, ...env, KITHRA_AUTOMATION: "1" },
@@ -119,10 +131,12 @@ export async function startDriver(env) {
   return {
     async open() {
       const created = await call("POST", "/session", {
-        capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: KITHRA, args: [] } } },
+        capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args: [] } } },
       });
       return session(call, created.sessionId);
     },
+    /** The process id of the driver; the kithra processes it starts are its children. */
+    pid: driver.pid,
     kill: () => driver.kill(),
   };
 }
@@ -147,9 +161,9 @@ function session(call, id) {
   return s;
 }
 
-// One WebDriver session on a fresh kithra process.
-export async function startSession(env) {
-  const driver = await startDriver(env);
+// One WebDriver session on a fresh kithra process (`binary`: another build of it).
+export async function startSession(env, binary = KITHRA) {
+  const driver = await startDriver(env, binary);
   const s = await driver.open();
   return {
     ...s,

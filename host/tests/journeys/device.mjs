@@ -1,12 +1,12 @@
 // A computer for the journeys: its own home and XDG folders, its own session bus with an unlocked
 // keyring (the system credential store), and a WebDriver that opens the real kithra window on it.
 import { execFileSync, spawn } from "node:child_process";
-import { chmodSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { chmodSync, mkdirSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
 
-import { startDriver } from "../desktop/harness.mjs";
+import { removeTree, startDriver } from "../desktop/harness.mjs";
 import { user } from "./user.mjs";
 
 function firstLine(child, what) {
@@ -102,7 +102,7 @@ export async function startDevice(name) {
       await this.close().catch(() => {});
       driver.kill();
       for (const child of children.reverse()) if (child.exitCode === null) child.kill();
-      rmSync(root, { recursive: true, force: true });
+      removeTree(root);
     },
   };
 }

@@ -1,4 +1,6 @@
 // The user id of data kept without an account: read once per workspace, never changed afterwards.
+import { safeLocalStorage } from "../data/pageStorage";
+
 export const DEVICE_ID_KEY = "kithra_device_id";
 
 export function deviceId(storage: Storage | null = safeLocalStorage()): string {
@@ -11,13 +13,5 @@ export function deviceId(storage: Storage | null = safeLocalStorage()): string {
     return made;
   } catch {
     return "local-device";
-  }
-}
-
-function safeLocalStorage(): Storage | null {
-  try {
-    return typeof localStorage === "undefined" ? null : localStorage;
-  } catch {
-    return null;
   }
 }

@@ -2,6 +2,7 @@
 import { createClient, type SupabaseClient } from "@supabase/supabase-js";
 
 import { hostInvoke } from "./bridge";
+import { pageStore } from "./pageStorage";
 import { hostCredentialStore, SessionStorageAdapter } from "./sessionStorageAdapter";
 
 export interface CloudSettings {
@@ -33,11 +34,14 @@ export function makeCloudClient(settings: CloudSettings, storage: SessionStorage
 
 let client: SupabaseClient | null = null;
 
-/** The interface's cloud client; inside the host its session lives in the system keyring. */
+/**
+ * The interface's cloud client; inside the host its session lives in the system keyring, in a
+ * browser in the page's own storage.
+ */
 export function cloudClient(): SupabaseClient {
   if (!client) {
     const invoke = hostInvoke();
-    const storage = new SessionStorageAdapter(invoke ? hostCredentialStore(invoke) : null);
+    const storage = new SessionStorageAdapter(invoke ? hostCredentialStore(invoke) : pageStore());
     client = makeCloudClient(buildCloudSettings(), storage);
   }
   return client;

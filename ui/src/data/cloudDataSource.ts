@@ -23,8 +23,53 @@ function raise(error: CloudError | null): void {
   if (error) throw new Error(error.message);
 }
 
+/** What a write to an account sealed by end-to-end encryption raises: nothing is written. */
+export const SEALED_ACCOUNT_MESSAGE = "此账户已开启端到端加密，这里不写入任何内容";
+
+/** A row whose personal fields live in the sealed envelope. */
+const isSealedRow = (row: object) => !!(row as { enc?: unknown }).enc;
+
 export class CloudDataSource implements DataSource {
+  /**
+   * Whether the last load found the account sealed. The browser holds no key, so it neither shows
+   * such an account (its rows would read as nameless) nor writes plain fields into it.
+   */
+  private sealed = false;
+
   constructor(private readonly client: SupabaseClient) {}
+
+  isSealed(): boolean {
+    return this.sealed;
+  }
+
+  /** The account's encryption settings row, present while encryption is on. */
+  private encryptionRow(userId: string) {
+    return this.client.from("e2ee_config").select("user_id").eq("user_id", userId).limit(1);
+  }
+
+  /** Whether the account has encryption on; null when the cloud could not say. */
+  private async fetchEncryption(userId: string): Promise<boolean | null> {
+    const { data, error } = await this.encryptionRow(userId);
+    if (error) {
+      console.warn("fetchEncryption", error.message);
+      return null;
+    }
+    return (data ?? []).length > 0;
+  }
+
+  /**
+   * Raises unless the account is unsealed both as last loaded and in the cloud now, so no plain
+   * field lands beside sealed ones, also when another device turned encryption on a moment ago.
+   */
+  private async ensureWritable(userId: string): Promise<void> {
+    if (this.sealed) throw new Error(SEALED_ACCOUNT_MESSAGE);
+    const { data, error } = await this.encryptionRow(userId);
+    raise(error);
+    if ((data ?? []).length > 0) {
+      this.sealed = true;
+      throw new Error(SEALED_ACCOUNT_MESSAGE);
+    }
+  }
 
   private async fetchContacts(userId: string): Promise<Contact[]> {
     const { data, error } = await this.client
@@ -68,15 +113,20 @@ export class CloudDataSource implements DataSource {
   }
 
   async load(userId: string): Promise<Dataset> {
-    const [contacts, categories, reminders] = await Promise.all([
+    const [contacts, categories, reminders, encrypted] = await Promise.all([
       this.fetchContacts(userId),
       this.fetchCategories(userId),
       this.fetchReminders(userId),
+      this.fetchEncryption(userId),
     ]);
+    // Sealed rows also tell, should the settings read fail or encryption be half turned off.
+    this.sealed = encrypted === true || contacts.some(isSealedRow) || categories.some(isSealedRow);
+    if (this.sealed) return { contacts: [], categories: [], reminders: {} };
     return { contacts, categories, reminders };
   }
 
   async createContact(userId: string, c: NewContact): Promise<void> {
+    await this.ensureWritable(userId);
     const now = nowIso();
     const { error } = await this.client.from("contacts").insert({
       id: c.id,
@@ -95,6 +145,7 @@ export class CloudDataSource implements DataSource {
   }
 
   async updateContact(userId: string, id: string, patch: ContactPatch): Promise<void> {
+    await this.ensureWritable(userId);
     const { error } = await this.client
       .from("contacts")
       .update({ ...patch, updated_at: nowIso() })
@@ -104,6 +155,7 @@ export class CloudDataSource implements DataSource {
   }
 
   async bulkAssignCategory(userId: string, ids: string[], categoryId: string | null): Promise<void> {
+    await this.ensureWritable(userId);
     const { error } = await this.client
       .from("contacts")
       .update({ category_id: categoryId, updated_at: nowIso() })
@@ -113,6 +165,7 @@ export class CloudDataSource implements DataSource {
   }
 
   async createCategory(userId: string, c: NewCategory): Promise<void> {
+    await this.ensureWritable(userId);
     const now = nowIso();
     const { error } = await this.client.from("rel_categories").insert({
       id: c.id,
@@ -128,6 +181,7 @@ export class CloudDataSource implements DataSource {
   }
 
   async updateCategory(userId: string, id: string, patch: CategoryPatch): Promise<void> {
+    await this.ensureWritable(userId);
     const { error } = await this.client
       .from("rel_categories")
       .update({ ...patch, updated_at: nowIso() })
@@ -137,6 +191,7 @@ export class CloudDataSource implements DataSource {
   }
 
   async deleteCategory(userId: string, id: string): Promise<void> {
+    await this.ensureWritable(userId);
     const now = nowIso();
     const tag = await this.client
       .from("rel_categories")
@@ -153,6 +208,7 @@ export class CloudDataSource implements DataSource {
   }
 
   async setReminder(userId: string, contactId: string, r: ReminderSetting): Promise<void> {
+    await this.ensureWritable(userId);
     const { error } = await this.client.from("reminders").upsert(
       {
         user_id: userId,

@@ -4,6 +4,7 @@ import { createSqlBridge } from "./bridge";
 import { createDataSource, dataSourceFallbackReason } from "./createDataSource";
 import { isDesktopHost } from "./host";
 import { CONTACT_COLUMNS, patchEntries } from "./records";
+import { pageStore } from "./pageStorage";
 import { SessionStorageAdapter, type ProtectedStore } from "./sessionStorageAdapter";
 import { withTimeout } from "./withTimeout";
 
@@ -70,6 +71,17 @@ describe("SessionStorageAdapter", () => {
     expect(await new SessionStorageAdapter(s).getItem("k")).toBe("v");
     await a.removeItem("k");
     expect(await a.getItem("k")).toBeNull();
+  });
+
+  test("in a browser the page's storage keeps the session across reloads until sign-out", async () => {
+    localStorage.clear();
+    const a = new SessionStorageAdapter(pageStore());
+    await a.setItem("k", "v");
+    // A reload: a new adapter over the same page storage.
+    expect(await new SessionStorageAdapter(pageStore()).getItem("k")).toBe("v");
+    await a.removeItem("k");
+    expect(await new SessionStorageAdapter(pageStore()).getItem("k")).toBeNull();
+    expect(pageStore(null)).toBeNull();
   });
 
   test("falls back to memory for this run when the store fails or is absent", async () => {

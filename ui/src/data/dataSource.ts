@@ -51,4 +51,10 @@ export interface DataSource {
   allRows?(userId: string): Promise<AllRows>;
   /** Adds missing rows and updates older ones; answers how many rows of each kind it wrote. */
   restoreRows?(userId: string, rows: AllRows): Promise<{ contacts: number; categories: number; reminders: number }>;
+
+  /**
+   * Offered only by the cloud data source: true when the last load found the account sealed by
+   * end-to-end encryption, which it can neither read nor write; that load then came back empty.
+   */
+  isSealed?(): boolean;
 }

@@ -16,6 +16,7 @@ const OWN_TRADITIONAL = [
   "shell.newcontact",
   "shell.signout",
   "empty.title",
+  "sealed.notice",
   "sync.mode.local",
   "sync.local.desc",
   "contacts.title",
@@ -49,6 +50,30 @@ const OWN_TRADITIONAL = [
   "lang.label",
   // Every text of import, export and backup is written in Traditional characters of its own.
   ...Object.keys(zh).filter((k) => k.startsWith("transfer.") && zh[k as MessageKey] !== zhTW[k as MessageKey]),
+  "remind.one.title",
+  "remind.one.body",
+  "remind.one.never",
+  "remind.many.title",
+  "remind.switch",
+  "dupes.open",
+  "dupes.title",
+  "dupes.reason.email",
+  "dupes.reason.phone",
+  "dupes.merge",
+  "merge.title",
+  "merge.keep",
+  "merge.note",
+  "merge.do",
+  "merge.done",
+  "merge.failed",
+  "field.role",
+  "field.industry",
+  "field.phone",
+  "field.email",
+  "field.met_at",
+  "field.resource_tags",
+  "field.notes",
+  "remind.open",
 ];
 
 const placeholders = (text: string) => (text.match(/\{\w+\}/g) ?? []).sort();
@@ -59,7 +84,7 @@ const UNSPACED = new Set(["zh", "zh-TW", "ja"]);
 test("the switcher lists the ten languages in order, each with a table", () => {
   expect(LANGS.map((l) => l.code)).toEqual(["zh", "zh-TW", "en", "ja", "ko", "es", "fr", "de", "pt", "ru"]);
   expect(Object.keys(CATALOGUE).sort()).toEqual(LANGS.map((l) => l.code).sort());
-  expect(KEYS).toHaveLength(118);
+  expect(KEYS).toHaveLength(155);
 });
 
 test.each(LANGS.map((l) => l.code))("%s has every key, no other, and no empty text", (lang) => {
@@ -104,6 +129,13 @@ test.each<[text: string, values: Record<string, string | number> | undefined, ex
   ["{a}", { b: "x", a: "{b}" }, "{b}"],
 ])("fills %j with %j", (text, values, expected) => {
   expect(fillPlaceholders(text, values)).toBe(expected);
+});
+
+test("the encrypted-account notice reads exactly so in Simplified Chinese and English", () => {
+  expect(translate("zh", "sealed.notice")).toBe("此账户已开启端到端加密，只能在已解锁的桌面设备上查看和编辑。");
+  expect(translate("en", "sealed.notice")).toBe(
+    "This account is end-to-end encrypted. It can be read and edited only on a desktop device where it is unlocked.",
+  );
 });
 
 test("translate fills placeholders", () => {

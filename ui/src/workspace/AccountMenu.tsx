@@ -1,14 +1,20 @@
-import { useEffect, useRef } from "react";
+import { useEffect, useRef, useSyncExternalStore } from "react";
 
 import { LANGS, setLang, useT, type Lang } from "../i18n";
 import { Icon } from "../ui/Icon";
+import { Switch } from "../ui/Switch";
+import { notificationsOn, setNotificationsOn, subscribeNotificationsOn } from "./reminders/deviceSettings";
 import { initialOf, type WorkspaceStore } from "./store";
 import { useWorkspace } from "./useWorkspace";
 
-/** The account badge and, while open, its menu: who is signed in, the language, sign in or out. */
+/**
+ * The account badge and, while open, its menu: who is signed in, the language, keep-in-touch
+ * notifications on this device, sign in or out.
+ */
 export function AccountMenu({ store }: { store: WorkspaceStore }) {
   const { t, lang } = useT();
   const s = useWorkspace(store);
+  const notify = useSyncExternalStore(subscribeNotificationsOn, notificationsOn, notificationsOn);
   const box = useRef<HTMLDivElement>(null);
   const local = !s.session;
   const email = s.session?.email ?? "";
@@ -51,6 +57,10 @@ export function AccountMenu({ store }: { store: WorkspaceStore }) {
                 </option>
               ))}
             </select>
+          </div>
+          <div className="account-notify">
+            <span id="account-notify-label">{t("remind.switch")}</span>
+            <Switch on={notify} labelledBy="account-notify-label" onToggle={() => setNotificationsOn(!notify)} />
           </div>
           <div className="account-divider" />
           <div className="account-action">

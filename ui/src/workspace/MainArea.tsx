@@ -5,13 +5,14 @@ import { useT } from "../i18n";
 import { ConstellationView } from "./graph/ConstellationView";
 import { InsightsView } from "./insights/InsightsView";
 import { PeopleView } from "./people/PeopleView";
+import { SealedNotice } from "./SealedNotice";
 import { catColorMap } from "./tags/tagRules";
 import type { WorkspaceStore } from "./store";
 import { useWorkspace } from "./useWorkspace";
 
 const CAPTIONS = { contacts: "人脉", insights: "数据洞察" } as const;
 
-/** The right side: loading, a failed first load, the empty state, or the current view. */
+/** The right side: loading, a failed first load, a sealed account, the empty state, or the current view. */
 export function MainArea({ store }: { store: WorkspaceStore }) {
   const { t } = useT();
   const s = useWorkspace(store);
@@ -34,6 +35,8 @@ export function MainArea({ store }: { store: WorkspaceStore }) {
         <div className="main-loading">{t("shell.loading")}</div>
       </div>
     );
+  } else if (s.sealed) {
+    body = <SealedNotice />;
   } else if (s.contacts.length === 0) {
     body = (
       <div className="main-center empty app-bg fade-up">
@@ -79,6 +82,7 @@ export function MainArea({ store }: { store: WorkspaceStore }) {
           onCreate={store.createCategory}
           onImport={store.canTransfer() ? () => store.openTransfer({ kind: "import" }) : undefined}
           onExport={store.canTransfer() ? (ids) => store.openTransfer({ kind: "export", ids }) : undefined}
+          onMerge={(a, b) => store.openMerge(a, b)}
         />
       </div>
     );

@@ -34,12 +34,14 @@ export function Sidebar({ store }: { store: WorkspaceStore }) {
           </button>
         ))}
       </nav>
-      <div className="sidebar-new">
-        <button type="button" className="new-contact" onClick={() => store.open("newContactOpen")}>
-          <Icon name="plus" size={16} stroke={2.4} />
-          {t("shell.newcontact")}
-        </button>
-      </div>
+      {!s.sealed && (
+        <div className="sidebar-new">
+          <button type="button" className="new-contact" onClick={() => store.open("newContactOpen")}>
+            <Icon name="plus" size={16} stroke={2.4} />
+            {t("shell.newcontact")}
+          </button>
+        </div>
+      )}
       <div className="tools">
         <button type="button" className="tool tool-search transition" onClick={() => store.open("quickSearchOpen")}>
           <Icon name="search" size={16} stroke={1.8} />
@@ -50,10 +52,12 @@ export function Sidebar({ store }: { store: WorkspaceStore }) {
           <Icon name="refresh" size={16} stroke={1.8} className={s.refreshing ? "spin" : undefined} />
           {t(s.refreshing ? "shell.refreshing" : "shell.refresh")}
         </button>
-        <button type="button" className="tool transition" onClick={() => store.open("tagManagerOpen")}>
-          <Icon name="gear" size={16} stroke={1.8} />
-          {t("shell.managecats")}
-        </button>
+        {!s.sealed && (
+          <button type="button" className="tool transition" onClick={() => store.open("tagManagerOpen")}>
+            <Icon name="gear" size={16} stroke={1.8} />
+            {t("shell.managecats")}
+          </button>
+        )}
         {syncAvailable && (
           <button type="button" className="tool transition" onClick={() => store.openSyncSettings()}>
             <span className="tool-emoji">{s.syncMode === "local" ? "🔒" : "☁️"}</span>

@@ -12,6 +12,9 @@ import { NewContactDialog } from "./newcontact/NewContactDialog";
 import { QuickSearch } from "./palette/QuickSearch";
 import { ContactPanel } from "./panel/ContactPanel";
 import { askAssistant } from "./assistant/askAssistant";
+import { hostInvoke } from "../data/bridge";
+import { MergeDialog } from "./duplicates/MergeDialog";
+import { startReminderNotifier } from "./reminders/reminderNotifier";
 import { SyncSettingsPanel } from "./sync/SyncSettingsPanel";
 import { Sidebar } from "./Sidebar";
 import { WorkspaceStore, type Session } from "./store";
@@ -60,6 +63,23 @@ export function Workspace({ session, deviceId }: { session: Session | null; devi
   useEffect(() => {
     void store.setSession(session);
   }, [store, session]);
+
+  useEffect(() => {
+    // Only the desktop host can show notifications; a browser has no one to ask.
+    const invoke = hostInvoke();
+    if (!invoke) return;
+    const stop = startReminderNotifier({ invoke, getState: store.getState, subscribe: store.subscribe });
+    // The host sends this when the user activates one of the notifications.
+    const open = (e: Event) => {
+      const id = (e as CustomEvent<unknown>).detail;
+      if (typeof id === "string") store.openContact(id);
+    };
+    window.addEventListener("kithra:open-contact", open);
+    return () => {
+      stop();
+      window.removeEventListener("kithra:open-contact", open);
+    };
+  }, [store]);
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
@@ -118,6 +138,14 @@ export function Workspace({ session, deviceId }: { session: Session | null; devi
           onUnlockE2EE={(passphrase) => void store.unlockE2EE(passphrase)}
           onDisableE2EE={() => void store.disableE2EE()}
           onClose={() => store.closeSyncSettings()}
+        />
+      )}
+      {s.mergePair && (
+        <MergeDialog
+          pair={s.mergePair}
+          contacts={s.contacts}
+          onMerge={(keptId, otherId, choices) => void store.mergeContacts(keptId, otherId, choices)}
+          onClose={() => store.closeMerge()}
         />
       )}
       {s.newContactOpen && (

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import type { DataSource } from "../data/dataSource";
 import { newContactRecord, type Category, type Contact, type Dataset } from "../data/records";
 import { handleShortcut } from "./commands";
+import { MERGE_FIELDS, type MergeChoices } from "./duplicates/mergeRules";
 import { NOTIFY_DELAY_MS, PROGRESS_POLL_MS, TOAST_MS, WorkspaceStore, type Session } from "./store";
 
 const contact = (id: string, over: Partial<Contact> = {}): Contact =>
@@ -23,7 +24,14 @@ const tag = (id: string, sort: number): Category => ({
 function memorySource(data: Dataset) {
   const calls: string[] = [];
   let onChange: () => void = () => {};
-  const state = { failing: false, calls, notify: () => onChange(), lastSyncError: null as string | null };
+  const state = {
+    failing: false,
+    calls,
+    notify: () => onChange(),
+    lastSyncError: null as string | null,
+    // Sealed by another device, as the cloud data source finds it: nothing to read.
+    sealed: false,
+  };
   const write =
     (name: string) =>
     async (...args: unknown[]) => {
@@ -33,7 +41,7 @@ function memorySource(data: Dataset) {
   const ds: DataSource = {
     load: async () => {
       calls.push("load");
-      return structuredClone(data);
+      return state.sealed ? { contacts: [], categories: [], reminders: {} } : structuredClone(data);
     },
     createContact: write("createContact"),
     updateContact: write("updateContact"),
@@ -52,6 +60,7 @@ function memorySource(data: Dataset) {
     claimAccount: async (from, to) => void calls.push(`claim ${from} ${to}`),
     lastSyncError: () => state.lastSyncError,
     pendingCount: async () => 0,
+    isSealed: () => state.sealed,
   };
   return { ds, state };
 }
@@ -207,6 +216,31 @@ describe("edits", () => {
     expect(warn).toHaveBeenCalledWith(tag, expect.any(Error));
   });
 
+  test("a sealed account refuses every edit and editor, and nothing reaches the data source", async () => {
+    const { store, state } = await started({ id: "u" });
+    store.select(store.getState().contacts[0]!);
+    store.open("tagManagerOpen");
+    state.sealed = true;
+    await store.refresh(true);
+    expect(store.getState()).toMatchObject({ sealed: true, contacts: [], selected: null, tagManagerOpen: false });
+    const writes = () => state.calls.filter((c) => c !== "load");
+    const before = writes().length;
+    for (const { run } of cases) await run(store);
+    expect(await store.createCategory("新", "#4aa3df")).toBeNull();
+    await store.createContact({ name: "新" });
+    store.open("newContactOpen");
+    store.open("tagManagerOpen");
+    expect(writes().length).toBe(before);
+    expect(store.getState()).toMatchObject({ newContactOpen: false, tagManagerOpen: false, toast: null });
+
+    // Turned off on the desktop: the next change notification brings the data back.
+    state.sealed = false;
+    state.notify();
+    await vi.advanceTimersByTimeAsync(NOTIFY_DELAY_MS);
+    expect(store.getState().sealed).toBe(false);
+    expect(store.getState().contacts).toHaveLength(3);
+  });
+
   test("logging sets the same instant and count in the list, the panel and the data source", async () => {
     const { store, state } = await started();
     store.select(store.getState().contacts[1]!);
@@ -246,6 +280,89 @@ describe("edits", () => {
     expect(first).toMatchObject({ name: "王芳", company: null, phone: "138", strength: 50, user_id: "dev-1" });
     expect(store.getState().selected).toEqual(first);
     expect(store.getState().toast?.msg).toBe("已创建「王芳」");
+  });
+});
+
+describe("loads and edits", () => {
+  /** A data source whose new contacts reach what it loads, with the first load or write held at a gate. */
+  async function gated(held: "load" | "write") {
+    const { store, ds } = await started();
+    const stored = seed();
+    let open!: () => void;
+    const gate = new Promise<void>((resolve) => (open = resolve));
+    const loads: (string | null)[][] = [];
+    ds.load = async () => {
+      const snapshot = structuredClone(stored);
+      if (held === "load" && loads.length === 0) await gate;
+      loads.push(snapshot.contacts.map((c) => c.name));
+      return snapshot;
+    };
+    ds.createContact = async (_uid, c) => {
+      if (held === "write") await gate;
+      stored.contacts.unshift(contact(c.id, { name: c.name }));
+    };
+    return { store, open, loads };
+  }
+
+  test.each([
+    {
+      held: "load" as const,
+      loads: [
+        ["a", "b", "c"],
+        ["王芳", "a", "b", "c"],
+      ],
+    },
+    { held: "write" as const, loads: [["王芳", "a", "b", "c"]] },
+  ])("a refresh never takes back a contact made while it ran (held: $held)", async ({ held, loads }) => {
+    const { store, open, loads: seen } = await gated(held);
+    let refreshing: Promise<void>;
+    if (held === "load") {
+      refreshing = store.refresh(true);
+      await store.createContact({ name: "王芳", company: "", phone: "" });
+    } else {
+      const creating = store.createContact({ name: "王芳", company: "", phone: "" });
+      refreshing = store.refresh(true);
+      open();
+      await creating;
+    }
+    open();
+    await refreshing;
+    expect(seen).toEqual(loads);
+    expect(store.getState().contacts.map((c) => c.name)).toEqual(["王芳", "a", "b", "c"]);
+  });
+});
+
+describe("merging two contacts", () => {
+  // Every field as the kept contact has it: only the counts and the reminder change.
+  const choices = Object.fromEntries(MERGE_FIELDS.map((f) => [f, "kept"])) as MergeChoices;
+
+  test("the kept contact is written first, takes the reminder, and the other is soft-deleted last", async () => {
+    const { store, state } = await started();
+    state.calls.length = 0;
+    store.openMerge("a", "b");
+    expect(await store.mergeContacts("b", "a", choices)).toBe(true);
+    const writes = state.calls.map((c) => c.replace(/"\d{4}-[^"]+"/g, "T"));
+    expect(writes).toEqual([
+      'updateContact ["b",{"interaction_count":8}]',
+      'setReminder ["b",{"frequency_days":30,"enabled":1}]',
+      'setReminder ["a",{"frequency_days":30,"enabled":0}]',
+      'updateContact ["a",{"deleted_at":T}]',
+    ]);
+    const s = store.getState();
+    expect(s.contacts.map((c) => c.id)).toEqual(["b", "c"]);
+    expect(s.reminders).toEqual({ b: { frequency_days: 30, enabled: 1 } });
+    expect(s.mergePair).toBeNull();
+    expect(s.toast?.type).toBe("ok");
+  });
+
+  test("a failed write keeps both contacts, says why, and shows what is stored", async () => {
+    const { store, state } = await started();
+    state.failing = true;
+    state.calls.length = 0;
+    expect(await store.mergeContacts("b", "a", choices)).toBe(false);
+    expect(store.getState().contacts.map((c) => c.id)).toEqual(["a", "b", "c"]);
+    expect(store.getState().toast).toEqual({ msg: expect.stringContaining("offline"), type: "err" });
+    expect(state.calls).toContain("load");
   });
 });
 

@@ -4,6 +4,7 @@
 // none of them touches a data source.
 import type { AssistantResult, AssistantTask } from "./assistant/askAssistant";
 import { pushProgress } from "./sync/syncRules";
+import { EditTracker } from "./editTracker";
 import type { DataSource, SyncMode } from "../data/dataSource";
 import {
   errorMessage,
@@ -21,6 +22,8 @@ import { nextSort } from "./tags/tagRules";
 import type { ImportWrites } from "./transfer/importPlan";
 import { runImport, type ImportOutcome } from "./transfer/runImport";
 import type { AllRows } from "../data/dataSource";
+import { getLang, translate, type MessageKey, type MessageValues } from "../i18n";
+import { mergePatch, movedReminder, type MergeChoices } from "./duplicates/mergeRules";
 
 export type View = "graph" | "contacts" | "insights";
 export const VIEWS: readonly View[] = ["graph", "contacts", "insights"];
@@ -56,11 +59,15 @@ export interface WorkspaceState {
   syncSettingsOpen: boolean;
   newContactOpen: boolean;
   transfer: TransferDialog | null;
+  /** The two contacts the merge dialog shows, while it is open. */
+  mergePair: readonly [string, string] | null;
   dataSource: DataSource | null;
   syncMode: SyncMode;
   pending: number;
   e2ee: { enabled: boolean; unlocked: boolean };
   e2eeBusy: boolean;
+  /** The account is sealed by end-to-end encryption and this data source holds no key: no edits. */
+  sealed: boolean;
   /** While a sync now runs: how much of what was pending when it started has gone, 0 to 1. */
   syncProgress: number | null;
   /** The local database's full path, once the host has named it. */
@@ -106,6 +113,7 @@ export class WorkspaceStore {
   private unsubscribe: (() => void) | null = null;
   /** Bumped whenever the user or data source changes: answers for an older one are dropped. */
   private generation = 0;
+  private readonly edits = new EditTracker();
   /** Set when someone signs in while the workspace is shown: their data should go to the cloud. */
   private signedInHere = false;
   private readonly now: () => number;
@@ -134,11 +142,13 @@ export class WorkspaceStore {
       syncSettingsOpen: false,
       newContactOpen: false,
       transfer: null,
+      mergePair: null,
       dataSource: null,
       syncMode: "cloud",
       pending: 0,
       e2ee: { enabled: false, unlocked: false },
       e2eeBusy: false,
+      sealed: false,
       syncProgress: null,
       dataFile: null,
       lastRefresh: this.now(),
@@ -233,13 +243,13 @@ export class WorkspaceStore {
     }
     let data: Dataset;
     try {
-      data = await ds.load(uid);
+      data = await this.edits.load(() => ds.load(uid));
     } catch (e) {
       if (gen === this.generation) this.set({ loadError: errorMessage(e) });
       return;
     }
     if (gen !== this.generation) return;
-    this.set({ ...pick(data), loading: false });
+    this.set({ ...pick(data), ...this.sealedState(ds), loading: false });
     const failed = ds.lastSyncError?.();
     if (failed) this.showToast(`同步失败：${failed}`, "err");
     this.mirror();
@@ -264,6 +274,12 @@ export class WorkspaceStore {
     };
   }
 
+  /** Whether the last load found the account sealed; a sealed account keeps no editor open. */
+  private sealedState(ds: DataSource): Partial<WorkspaceState> {
+    if (!ds.isSealed?.()) return { sealed: false };
+    return { sealed: true, selected: null, tagManagerOpen: false, newContactOpen: false };
+  }
+
   async refreshPending(): Promise<void> {
     const ds = this.state.dataSource;
     if (!ds?.pendingCount) return;
@@ -283,9 +299,10 @@ export class WorkspaceStore {
     const gen = this.generation;
     this.set({ refreshing: true });
     try {
-      const data = await ds.load(this.uid);
+      const uid = this.uid;
+      const data = await this.edits.load(() => ds.load(uid));
       if (gen !== this.generation) return;
-      this.set({ ...pick(data), ...this.syncState(ds), lastRefresh: this.now() });
+      this.set({ ...pick(data), ...this.syncState(ds), ...this.sealedState(ds), lastRefresh: this.now() });
       if (!silent) this.showToast("已刷新");
     } catch (e) {
       if (gen === this.generation) this.showToast(`刷新失败：${errorMessage(e)}`, "err");
@@ -330,7 +347,23 @@ export class WorkspaceStore {
     dialog: "tagManagerOpen" | "quickSearchOpen" | "newContactOpen" | "signInOpen" | "accountMenuOpen",
     open = true,
   ): void {
+    // A sealed account offers nothing to edit.
+    if (open && this.state.sealed && (dialog === "tagManagerOpen" || dialog === "newContactOpen")) return;
     this.set({ [dialog]: open });
+  }
+
+  /** A desktop notification was activated: its contact opens, if it is still here. */
+  openContact(id: string): void {
+    const contact = this.state.contacts.find((c) => c.id === id);
+    if (contact) this.set({ selected: contact });
+  }
+
+  openMerge(a: string, b: string): void {
+    this.set({ mergePair: [a, b] });
+  }
+
+  closeMerge(): void {
+    this.set({ mergePair: null });
   }
 
   toggleQuickSearch(): void {
@@ -369,23 +402,25 @@ export class WorkspaceStore {
     failure: (e: unknown) => string,
   ): Promise<boolean> {
     const ds = this.state.dataSource;
-    if (!ds) return false;
+    if (!ds || this.state.sealed) return false;
     const lists: Partial<WorkspaceState> = {};
     for (const key of restore) Object.assign(lists, { [key]: this.state[key] });
     const selectedBefore = this.state.selected;
-    change();
-    try {
-      await call(ds, this.uid);
-    } catch (e) {
-      this.warn(tag, e);
-      // The panel's copy goes back too, so it never shows a value that was not saved.
-      const sameSelected = selectedBefore !== null && this.state.selected?.id === selectedBefore.id;
-      this.set({ ...lists, ...(sameSelected ? { selected: selectedBefore } : {}) });
-      this.showToast(failure(e), "err");
-      return false;
-    }
-    if (ok) this.showToast(ok);
-    return true;
+    return this.edits.run(async () => {
+      change();
+      try {
+        await call(ds, this.uid);
+      } catch (e) {
+        this.warn(tag, e);
+        // The panel's copy goes back too, so it never shows a value that was not saved.
+        const sameSelected = selectedBefore !== null && this.state.selected?.id === selectedBefore.id;
+        this.set({ ...lists, ...(sameSelected ? { selected: selectedBefore } : {}) });
+        this.showToast(failure(e), "err");
+        return false;
+      }
+      if (ok) this.showToast(ok);
+      return true;
+    });
   }
 
   /** Applies a change to a contact in the list and, when it is the selected one, to that copy. */
@@ -489,10 +524,59 @@ export class WorkspaceStore {
       () => "提醒保存失败",
     );
 
+  /**
+   * Makes two contacts one: the kept one is written with the merged values and takes the other's
+   * reminder when it has none; the other is soft-deleted, so the merge reaches every device. The
+   * other goes last, so a failure part-way loses nothing.
+   */
+  mergeContacts = async (keptId: string, otherId: string, choices: MergeChoices) => {
+    const kept = this.state.contacts.find((c) => c.id === keptId);
+    const other = this.state.contacts.find((c) => c.id === otherId);
+    if (!kept || !other || keptId === otherId) return false;
+    const patch = mergePatch(kept, other, choices);
+    const otherReminder = this.state.reminders[otherId];
+    const moved = movedReminder(this.state.reminders[keptId], otherReminder);
+    const deletedAt = nowIso();
+    const name = (patch.name ?? kept.name) || "";
+    const done = await this.edit(
+      "[mergeContacts]",
+      ["contacts", "reminders"],
+      () => {
+        const reminders = { ...this.state.reminders };
+        if (moved) reminders[keptId] = moved;
+        delete reminders[otherId];
+        const selected = this.state.selected;
+        this.set({
+          contacts: this.state.contacts
+            .filter((c) => c.id !== otherId)
+            .map((c) => (c.id === keptId ? { ...c, ...patch } : c)),
+          reminders,
+          mergePair: null,
+          ...(selected?.id === otherId || selected?.id === keptId ? { selected: { ...kept, ...patch } } : {}),
+        });
+      },
+      async (ds, uid) => {
+        await ds.updateContact(uid, keptId, patch);
+        if (moved) await ds.setReminder(uid, keptId, moved);
+        if (otherReminder?.enabled) await ds.setReminder(uid, otherId, { ...otherReminder, enabled: 0 });
+        await ds.updateContact(uid, otherId, { deleted_at: deletedAt });
+      },
+      this.text("merge.done", { name }),
+      (e) => this.text("merge.failed", { reason: errorMessage(e) }),
+    );
+    // Some of the writes may have landed before the failure: show what is stored.
+    if (!done) await this.refresh(true);
+    return done;
+  };
+
+  private text(key: MessageKey, values?: MessageValues): string {
+    return translate(getLang(), key, values);
+  }
+
   /** Returns the new tag, or null when it could not be made. */
   createCategory = async (name: string, color: string): Promise<Category | null> => {
     const ds = this.state.dataSource;
-    if (!ds) return null;
+    if (!ds || this.state.sealed) return null;
     const now = nowIso();
     const sort = nextSort(this.state.categories);
     const tag: Category = {
@@ -506,18 +590,20 @@ export class WorkspaceStore {
       updated_at: now,
       deleted_at: null,
     };
-    this.set({ categories: [...this.state.categories, tag] });
-    try {
-      await ds.createCategory(this.uid, { id: tag.id, name, color, sort });
-    } catch (e) {
-      this.warn("[createCategory]", e);
-      // Only the new tag goes: others added meanwhile stay.
-      this.set({ categories: this.state.categories.filter((c) => c.id !== tag.id) });
-      this.showToast("新建分类失败", "err");
-      return null;
-    }
-    this.showToast(`已新建分类「${name}」`);
-    return tag;
+    return this.edits.run(async () => {
+      this.set({ categories: [...this.state.categories, tag] });
+      try {
+        await ds.createCategory(this.uid, { id: tag.id, name, color, sort });
+      } catch (e) {
+        this.warn("[createCategory]", e);
+        // Only the new tag goes: others added meanwhile stay.
+        this.set({ categories: this.state.categories.filter((c) => c.id !== tag.id) });
+        this.showToast("新建分类失败", "err");
+        return null;
+      }
+      this.showToast(`已新建分类「${name}」`);
+      return tag;
+    });
   };
 
   updateCategory = (id: string, patch: CategoryPatch) =>
@@ -562,7 +648,8 @@ export class WorkspaceStore {
   /**
    * Writes an import in batches. The list takes what was stored once at the end (also after a
    * stop or a failure): redrawing ten thousand rows after every batch would cost more than the
-   * writes themselves.
+   * writes themselves. The whole import is one edit, so no load lands between its batches and
+   * the end.
    */
   importContacts = async (
     writes: ImportWrites,
@@ -570,29 +657,32 @@ export class WorkspaceStore {
     stopRequested: () => boolean,
   ): Promise<ImportOutcome> => {
     const ds = this.state.dataSource;
-    if (!ds?.createContacts || !ds.mergeContacts) {
+    if (!ds?.createContacts || !ds.mergeContacts || this.state.sealed) {
       return { added: 0, merged: 0, skipped: writes.skipped, stopped: false, error: "unavailable" };
     }
     const uid = this.uid;
     const created: Contact[] = [];
     const patches = new Map<string, ContactPatch>();
-    const outcome = await runImport(
-      writes,
-      {
-        createContacts: async (batch) => {
-          await ds.createContacts!(uid, batch);
-          created.push(...batch);
+    const outcome = await this.edits.run(async () => {
+      const outcome = await runImport(
+        writes,
+        {
+          createContacts: async (batch) => {
+            await ds.createContacts!(uid, batch);
+            created.push(...batch);
+          },
+          mergeContacts: async (batch) => {
+            await ds.mergeContacts!(uid, batch);
+            for (const m of batch) patches.set(m.id, m.patch);
+          },
         },
-        mergeContacts: async (batch) => {
-          await ds.mergeContacts!(uid, batch);
-          for (const m of batch) patches.set(m.id, m.patch);
-        },
-      },
-      progress,
-      stopRequested,
-    );
-    const merged = this.state.contacts.map((c) => (patches.has(c.id) ? { ...c, ...patches.get(c.id) } : c));
-    this.set({ contacts: [...created.reverse(), ...merged] });
+        progress,
+        stopRequested,
+      );
+      const merged = this.state.contacts.map((c) => (patches.has(c.id) ? { ...c, ...patches.get(c.id) } : c));
+      this.set({ contacts: [...created.reverse(), ...merged] });
+      return outcome;
+    });
     void this.refreshPending();
     return outcome;
   };
@@ -606,7 +696,8 @@ export class WorkspaceStore {
   restoreBackup = async (rows: AllRows) => {
     const ds = this.state.dataSource;
     if (!ds?.restoreRows) throw new Error("unavailable");
-    const written = await ds.restoreRows(this.uid, rows);
+    const uid = this.uid;
+    const written = await this.edits.run(() => ds.restoreRows!(uid, rows));
     await this.refresh(true);
     await this.refreshPending();
     return written;

@@ -1,7 +1,7 @@
 // The cloud data source against the real local cloud, through the official client.
 import { afterEach, beforeAll, expect, inject, test, vi } from "vitest";
 
-import { CloudDataSource } from "../../src/data/cloudDataSource";
+import { CloudDataSource, SEALED_ACCOUNT_MESSAGE } from "../../src/data/cloudDataSource";
 import { newId } from "../../src/data/records";
 import { cloudSql, signUp } from "./cloudHarness";
 
@@ -59,16 +59,76 @@ test("a failed tag read still returns the contacts with their tag ids", async ()
   }
 });
 
-test("a contact sealed by another device is listed with its fields empty", async () => {
-  const id = newId();
+// Encryption on, as another device leaves the account: its settings row, its rows sealed, or both.
+test.each([
+  ["the settings row", true, false],
+  ["a sealed row", false, true],
+  ["both", true, true],
+])("an account sealed elsewhere (%s) loads empty, marked sealed, and takes no write", async (_, config, row) => {
+  const account = await signUp(cloud);
+  const sealedDs = new CloudDataSource(account.client);
+  const uid = account.userId;
+  const plain = newId();
+  await sealedDs.createContact(uid, { id: plain, name: "周杰" });
   const now = new Date().toISOString();
+  if (config) {
+    await cloudSql(
+      cloud,
+      "INSERT INTO public.e2ee_config (user_id, salt, verifier, updated_at) VALUES ($1,'c2FsdA','dmVy',$2)",
+      [uid, now],
+    );
+  }
+  if (row) {
+    await cloudSql(
+      cloud,
+      "INSERT INTO public.contacts (id, user_id, name, strength, enc, created_at, updated_at) VALUES ($1,$2,NULL,77,'c2VhbGVk',$3,$3)",
+      [newId(), uid, now],
+    );
+  }
+  expect(await sealedDs.load(uid)).toEqual({ contacts: [], categories: [], reminders: {} });
+  expect(sealedDs.isSealed()).toBe(true);
+
+  const rows = () => cloudSql(cloud, "SELECT * FROM public.contacts WHERE user_id=$1 ORDER BY id", [uid]);
+  const before = await rows();
+  const writes = [
+    () => sealedDs.createContact(uid, { id: newId(), name: "x" }),
+    () => sealedDs.updateContact(uid, plain, { notes: "x" }),
+    () => sealedDs.bulkAssignCategory(uid, [plain], null),
+    () => sealedDs.createCategory(uid, { id: newId(), name: "x", color: "#4aa3df", sort: 1 }),
+    () => sealedDs.setReminder(uid, plain, { frequency_days: 7, enabled: 1 }),
+  ];
+  for (const write of writes) await expect(write()).rejects.toThrow(SEALED_ACCOUNT_MESSAGE);
+  // A write also asks the cloud itself: a page that loaded before encryption was turned on.
+  if (config) {
+    const stale = new CloudDataSource(account.client);
+    await expect(stale.updateContact(uid, plain, { notes: "x" })).rejects.toThrow(SEALED_ACCOUNT_MESSAGE);
+  }
+  expect(await rows()).toEqual(before);
+  const others = await cloudSql(
+    cloud,
+    "SELECT (SELECT count(*) FROM public.rel_categories WHERE user_id=$1) + (SELECT count(*) FROM public.reminders WHERE user_id=$1) AS n",
+    [uid],
+  );
+  expect(Number(others[0]!.n)).toBe(0);
+});
+
+test("an account whose encryption was turned off elsewhere reads and writes again", async () => {
+  const account = await signUp(cloud);
+  const again = new CloudDataSource(account.client);
+  const uid = account.userId;
   await cloudSql(
     cloud,
-    "INSERT INTO public.contacts (id, user_id, name, strength, enc, created_at, updated_at) VALUES ($1,$2,NULL,77,'c2VhbGVk',$3,$3)",
-    [id, userId, now],
+    "INSERT INTO public.e2ee_config (user_id, salt, verifier, updated_at) VALUES ($1,'c2FsdA','dmVy',$2)",
+    [uid, new Date().toISOString()],
   );
-  const sealed = (await ds.load(userId)).contacts.find((c) => c.id === id);
-  expect(sealed).toMatchObject({ name: null, strength: 77 });
+  await again.load(uid);
+  expect(again.isSealed()).toBe(true);
+  await cloudSql(cloud, "DELETE FROM public.e2ee_config WHERE user_id=$1", [uid]);
+  // The change feed brings the page to load again.
+  await again.load(uid);
+  expect(again.isSealed()).toBe(false);
+  await again.createContact(uid, { id: newId(), name: "吴敏" });
+  expect((await again.load(uid)).contacts.map((c) => c.name)).toEqual(["吴敏"]);
 });
 
 test("writes raise the cloud's message", async () => {

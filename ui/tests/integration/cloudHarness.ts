@@ -1,11 +1,13 @@
 // A throwaway local cloud (its own PostgreSQL cluster and backend) for the data-layer tests, and
 // signed-in clients of it made with the official client.
-import { spawn } from "node:child_process";
+import { execFile, spawn, type ChildProcess } from "node:child_process";
 import { chmodSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
+import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { createInterface } from "node:readline";
+import { promisify } from "node:util";
 
 import { createClient, type SupabaseClient, type SupabaseClientOptions } from "@supabase/supabase-js";
 import WebSocket from "ws";
@@ -16,43 +18,99 @@ export interface TestCloud {
   url: string;
   anonKey: string;
   dir: string;
+  /** Stops PostgreSQL as a crash would (immediate shutdown); the backend keeps running. */
+  stopDatabase(): Promise<void>;
+  /** Starts PostgreSQL again on the data and the port it had. */
+  startDatabase(): Promise<void>;
+  /** Kills the backend process; PostgreSQL keeps running. */
+  killBackend(): Promise<void>;
+  /** Starts the backend again on the same instance and address. */
+  startBackend(): Promise<void>;
   stop(): Promise<void>;
 }
 
-export async function startTestCloud(): Promise<TestCloud> {
+const pgCtl = promisify(execFile);
+const PG_BIN = process.env.KITHRA_PG_BIN ?? "/usr/lib/postgresql/15/bin";
+
+/** pg_ctl on the instance's cluster, as the postgres user when we are root (as the backend runs it). */
+function pgCtlRun(args: string[]) {
+  const bin = join(PG_BIN, "pg_ctl");
+  return process.getuid?.() === 0 ? pgCtl("runuser", ["-u", "postgres", "--", bin, ...args]) : pgCtl(bin, args);
+}
+
+async function stopProcess(child: ChildProcess, signal: NodeJS.Signals) {
+  // A process ended by a signal keeps a null exit code: ask for its signal too.
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const exited = new Promise((r) => child.once("exit", r));
+  child.kill(signal);
+  await exited;
+}
+
+/** A loopback port nobody listens on now. */
+export function freePort(): Promise<number> {
+  return new Promise((resolvePort, reject) => {
+    const server = createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address() as { port: number };
+      server.close(() => resolvePort(port));
+    });
+  });
+}
+
+/** A throwaway cloud; `port` fixes the backend's address, so that it can be started again there. */
+export async function startTestCloud(port = 0): Promise<TestCloud> {
   const dir = mkdtempSync(join(tmpdir(), "kithra-ui-cloud-"));
   // The cluster below runs as the postgres user, who must be able to pass through.
   chmodSync(dir, 0o711);
-  const child = spawn("node", [join(CLOUD, "dist/server/main.js")], {
-    env: {
-      ...process.env,
-      KITHRA_CLOUD_DIR: join(dir, "instance"),
-      KITHRA_CLOUD_PORT: "0",
-      KITHRA_CLOUD_AUTH_RATE: "100000",
-      KITHRA_CLOUD_ATTEMPTS_PER_EMAIL: "100000",
-    },
-    stdio: ["ignore", "pipe", "inherit"],
-  });
+  const cluster = join(dir, "instance", "pg");
+  let child: ChildProcess | null = null;
+  let pgPort = 0;
   const found: Record<string, string> = {};
-  await new Promise<void>((ok, fail) => {
-    child.once("exit", (code) => fail(new Error(`the local cloud exited with ${code}`)));
-    createInterface({ input: child.stdout }).on("line", (line) => {
-      const m = /^(KITHRA_SUPABASE_URL|KITHRA_SUPABASE_ANON_KEY)=(.*)$/.exec(line);
-      if (m) found[m[1]!] = m[2]!;
-      if (found.KITHRA_SUPABASE_URL && found.KITHRA_SUPABASE_ANON_KEY) ok();
+
+  async function startBackend() {
+    const started = spawn("node", [join(CLOUD, "dist/server/main.js")], {
+      env: {
+        ...process.env,
+        KITHRA_CLOUD_DIR: join(dir, "instance"),
+        KITHRA_CLOUD_PORT: String(port),
+        KITHRA_CLOUD_AUTH_RATE: "100000",
+        KITHRA_CLOUD_ATTEMPTS_PER_EMAIL: "100000",
+      },
+      stdio: ["ignore", "pipe", "inherit"],
     });
-  });
+    child = started;
+    const seen: Record<string, string> = {};
+    await new Promise<void>((ok, fail) => {
+      started.once("exit", (code) => fail(new Error(`the local cloud exited with ${code}`)));
+      createInterface({ input: started.stdout }).on("line", (line) => {
+        const m = /^(KITHRA_SUPABASE_URL|KITHRA_SUPABASE_ANON_KEY)=(.*)$/.exec(line);
+        if (m) seen[m[1]!] = m[2]!;
+        if (seen.KITHRA_SUPABASE_URL && seen.KITHRA_SUPABASE_ANON_KEY) ok();
+      });
+    });
+    Object.assign(found, seen);
+  }
+
+  await startBackend();
   return {
     url: found.KITHRA_SUPABASE_URL!,
     anonKey: found.KITHRA_SUPABASE_ANON_KEY!,
     dir,
+    async stopDatabase() {
+      pgPort = Number(readFileSync(join(cluster, "postmaster.pid"), "utf8").split("\n")[3]);
+      await pgCtlRun(["-D", cluster, "-m", "immediate", "-w", "stop"]);
+    },
+    async startDatabase() {
+      const options = `-c listen_addresses=127.0.0.1 -p ${pgPort} -k ''`;
+      await pgCtlRun(["-D", cluster, "-l", join(dir, "instance", "postgres.log"), "-w", "-o", options, "start"]);
+    },
+    killBackend: () => stopProcess(child!, "SIGKILL"),
+    startBackend,
     async stop() {
-      // A process ended by a signal keeps a null exit code: ask for its signal too.
-      if (child.exitCode === null && child.signalCode === null) {
-        const exited = new Promise((r) => child.once("exit", r));
-        child.kill("SIGTERM");
-        await exited;
-      }
+      if (child) await stopProcess(child, "SIGTERM");
+      // A killed backend leaves its cluster running.
+      await pgCtlRun(["-D", cluster, "-m", "immediate", "-w", "stop"]).catch(() => {});
       rmSync(dir, { recursive: true, force: true });
     },
   };
@@ -104,7 +162,11 @@ interface PgClient {
 
 /** Runs SQL on the cloud's database as its superuser, past row security: what the cloud really holds. */
 export async function cloudSql(cloud: CloudAccess, sql: string, values: unknown[] = []) {
-  const instance = join(cloud.dir, "instance");
+  return instanceSql(join(cloud.dir, "instance"), sql, values);
+}
+
+/** Rows of a query as the database's superuser, past row security, on the cloud of an instance folder. */
+export async function instanceSql(instance: string, sql: string, values: unknown[] = []) {
   const { pgPassword } = JSON.parse(readFileSync(join(instance, "instance.json"), "utf8")) as { pgPassword: string };
   const port = Number(readFileSync(join(instance, "pg", "postmaster.pid"), "utf8").split("\n")[3]);
   const { Client } = createRequire(join(CLOUD, "package.json"))("pg") as {

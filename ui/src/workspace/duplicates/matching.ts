@@ -1,6 +1,10 @@
-// When two contacts look like the same person: the same e-mail, the same phone number once
-// written the same way, or the same name at the same company. Pure, so the import preview and
-// the duplicates list apply one rule.
+// When two contacts look like the same person: the same e-mail, the same phone number once its
+// formatting is gone, or the same name at the same company. Pure, so the people view's list of
+// possible duplicates and the import preview apply one rule.
+//
+// Every rule asks for the whole value to agree: an import merges a look-alike by default, so a
+// pair found wrongly costs more than one missed. Hence "+1 555 010 2030" and "555 010 2030" do
+// not meet (the second could be in any country), nor do two numbers that only end alike.
 
 /** The fields the rule reads; contacts, import rows and backup rows all have them. */
 export interface Matchable {
@@ -12,97 +16,121 @@ export interface Matchable {
 
 export type DuplicateReason = "email" | "phone" | "name";
 
-export interface DuplicatePair<A, B> {
-  /** From the first list (the one being checked). */
-  first: A;
-  /** From the second list, or an earlier entry of the same list. */
-  second: B;
-  reasons: DuplicateReason[];
+export type DuplicateKey = [key: string, reason: DuplicateReason];
+
+export interface DuplicatePair<C> {
+  a: C;
+  b: C;
+  reason: DuplicateReason;
 }
 
-// Numbers are compared by their last digits, so "+86 138 0013 8000", "0086 138…" and the
-// national "138 0013 8000" meet; shorter numbers must match whole.
-const PHONE_TAIL = 9;
-const PHONE_MIN = 5;
+// Fewer digits than this are an extension or a typo, not a number that names one person.
+const MIN_PHONE_DIGITS = 5;
 
 /**
- * The digits of a phone number, without the international prefix ("+" or "00") and without
- * spacing, brackets, dashes or an extension after "x"/";ext=". Empty when too short to compare.
+ * The digits of a phone number, with "+" kept for an international one ("00" counts as "+") and
+ * without spacing, brackets, dashes, a "(0)" after the country code or an extension after
+ * "x"/"ext"/";". Null when too short to name anyone.
  */
-export function normalisePhone(phone: string | null | undefined): string {
-  if (!phone) return "";
+export function normalisePhone(phone: string | null | undefined): string | null {
+  if (!phone) return null;
   const main = phone
     .normalize("NFKC")
     .split(/x|ext|;|,/i)[0]!
     .trim();
-  let digits = main.replace(/\D/g, "");
-  if (!main.startsWith("+") && digits.startsWith("00")) digits = digits.slice(2);
-  return digits.length >= PHONE_MIN ? digits : "";
+  const international = main.startsWith("+") || main.startsWith("00");
+  let digits = main.replace(/\(0\)/g, "").replace(/\D/g, "");
+  if (main.startsWith("00")) digits = digits.slice(2);
+  if (digits.length < MIN_PHONE_DIGITS) return null;
+  return international ? `+${digits}` : digits;
 }
 
-function plainText(text: string | null | undefined): string {
+/** Case, width and runs of spaces do not tell two texts apart. */
+function folded(text: string | null | undefined): string {
   return (text ?? "").normalize("NFKC").trim().replace(/\s+/g, " ").toLowerCase();
 }
 
-/** The keys under which a contact can meet another; two contacts sharing any key match. */
-export function duplicateKeys(c: Matchable): string[] {
-  const keys: string[] = [];
-  const email = plainText(c.email);
-  if (email.includes("@")) keys.push(`email:${email}`);
-  const phone = normalisePhone(c.phone);
-  if (phone) keys.push(`phone:${phone.slice(-PHONE_TAIL)}`);
-  const name = plainText(c.name);
-  const company = plainText(c.company);
-  if (name && company) keys.push(`name:${name}\u0000${company}`);
+/** The keys under which a contact meets its possible duplicates, each with the rule it stands for. */
+export function duplicateKeys(contact: Matchable): DuplicateKey[] {
+  const keys: DuplicateKey[] = [];
+  const email = folded(contact.email);
+  if (email.includes("@")) keys.push([`email:${email}`, "email"]);
+  const phone = normalisePhone(contact.phone);
+  if (phone) keys.push([`phone:${phone}`, "phone"]);
+  const name = folded(contact.name);
+  const company = folded(contact.company);
+  if (name && company) keys.push([`name:${name}\u0000${company}`, "name"]);
   return keys;
 }
 
-function reasonOf(key: string): DuplicateReason {
-  return key.slice(0, key.indexOf(":")) as DuplicateReason;
-}
+export type KeysOf<C> = (contact: C) => DuplicateKey[];
 
-class KeyIndex<T> {
-  private readonly byKey = new Map<string, T[]>();
-  add(item: T, keys: string[]): void {
-    for (const k of keys) {
-      const list = this.byKey.get(k);
-      if (list) list.push(item);
-      else this.byKey.set(k, [item]);
+/**
+ * `duplicateKeys` remembered per contact object: a list whose contacts are mostly the same objects
+ * as last time (an edit replaces one) is matched again without folding every text again.
+ */
+export function cachedKeys<C extends Matchable>(): KeysOf<C> {
+  const cache = new WeakMap<C, DuplicateKey[]>();
+  return (contact) => {
+    let keys = cache.get(contact);
+    if (!keys) {
+      keys = duplicateKeys(contact);
+      cache.set(contact, keys);
     }
-  }
-  /** Everything sharing a key with `keys`, each once, with the reasons in the keys' order. */
-  matches(keys: string[]): Map<T, DuplicateReason[]> {
-    const found = new Map<T, DuplicateReason[]>();
-    for (const k of keys) {
-      for (const other of this.byKey.get(k) ?? []) {
-        const reasons = found.get(other);
-        const reason = reasonOf(k);
-        if (!reasons) found.set(other, [reason]);
-        else if (!reasons.includes(reason)) reasons.push(reason);
-      }
-    }
-    return found;
-  }
+    return keys;
+  };
 }
 
 /**
- * Pairs that look like the same person. With `existing`, each entry of `items` against it (in
- * the order of `items`, then of `existing`); without it, entries of `items` against earlier ones
- * of the same list, so every pair is reported once.
+ * Every pair of one list that shares a key, once, under the first rule that joined them. Within a
+ * group the earliest entry pairs with each of the others, so a group of n gives n − 1 pairs.
  */
-export function findDuplicates<A extends Matchable, B extends Matchable = A>(
-  items: readonly A[],
-  existing?: readonly B[],
-): DuplicatePair<A, A | B>[] {
-  const index = new KeyIndex<A | B>();
-  if (existing) for (const b of existing) index.add(b, duplicateKeys(b));
-  const pairs: DuplicatePair<A, A | B>[] = [];
-  for (const a of items) {
-    const keys = duplicateKeys(a);
-    for (const [second, reasons] of index.matches(keys)) {
-      if (second !== a) pairs.push({ first: a, second, reasons });
+export function findDuplicates<C extends Matchable>(
+  list: readonly C[],
+  keysOf: KeysOf<C> = duplicateKeys,
+): DuplicatePair<C>[] {
+  const groups = new Map<string, { reason: DuplicateReason; members: C[] }>();
+  for (const c of list) {
+    for (const [key, reason] of keysOf(c)) {
+      const group = groups.get(key);
+      if (group) group.members.push(c);
+      else groups.set(key, { reason, members: [c] });
     }
-    if (!existing) index.add(a, keys);
+  }
+  const paired = new Map<C, Set<C>>();
+  const pairs: DuplicatePair<C>[] = [];
+  for (const { reason, members } of groups.values()) {
+    const [first, ...rest] = members;
+    if (!first) continue;
+    let mates = paired.get(first);
+    if (!mates) paired.set(first, (mates = new Set()));
+    for (const other of rest) {
+      if (other === first || mates.has(other) || paired.get(other)?.has(first)) continue;
+      mates.add(other);
+      pairs.push({ a: first, b: other, reason });
+    }
   }
   return pairs;
+}
+
+/**
+ * For each of `items`, the first entry of `existing` it looks like (by the order of its keys, then
+ * of `existing`), or null. Items are not matched against each other.
+ */
+export function firstMatches<A extends Matchable, B extends Matchable>(
+  items: readonly A[],
+  existing: readonly B[],
+  keysOf: KeysOf<A | B> = duplicateKeys,
+): (B | null)[] {
+  const byKey = new Map<string, B>();
+  for (const b of existing) {
+    for (const [key] of keysOf(b)) if (!byKey.has(key)) byKey.set(key, b);
+  }
+  return items.map((a) => {
+    for (const [key] of keysOf(a)) {
+      const match = byKey.get(key);
+      if (match) return match;
+    }
+    return null;
+  });
 }

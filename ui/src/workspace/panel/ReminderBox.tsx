@@ -1,5 +1,6 @@
 // "定时提醒": the keep-in-touch switch and how often.
 import type { ReminderSetting } from "../../data/records";
+import { Switch } from "../../ui/Switch";
 import { frequencyChoices, reminderView, toggledReminder } from "./panelRules";
 
 export function ReminderBox({
@@ -14,16 +15,7 @@ export function ReminderBox({
     <div className="panel-reminder">
       <div className="panel-reminder-row">
         <span id="panel-reminder-label">定期提醒联系</span>
-        <button
-          type="button"
-          role="switch"
-          aria-checked={view.on}
-          aria-labelledby="panel-reminder-label"
-          className={`panel-switch${view.on ? " on" : ""}`}
-          onClick={() => onReminder(toggledReminder(view))}
-        >
-          <span className="panel-knob" />
-        </button>
+        <Switch on={view.on} labelledBy="panel-reminder-label" onToggle={() => onReminder(toggledReminder(view))} />
       </div>
       {view.on && (
         <div className="panel-frequency">

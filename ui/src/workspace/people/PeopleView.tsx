@@ -1,14 +1,18 @@
 // The people list: every contact, strongest first, with a search, a tag in every row and a
 // selection that puts many contacts under one tag at once.
-import { useCallback, useMemo, useState } from "react";
+import { useCallback, useDeferredValue, useMemo, useState } from "react";
 
 import type { Category, Contact } from "../../data/records";
 import { useT } from "../../i18n";
 import { Icon } from "../../ui/Icon";
+import { DuplicatesList } from "../duplicates/DuplicatesList";
+import { cachedKeys, findDuplicates } from "../duplicates/matching";
 import { PeopleTable } from "./PeopleTable";
 import { clickHeader, clickRow, countLine, headerChecked, shownRows } from "./peopleRules";
 import { SelectionBar } from "./SelectionBar";
 import "./people.css";
+
+const NO_CONTACTS: readonly Contact[] = [];
 
 // Room under the last row while the selection bar floats over the list's bottom.
 const BAR_ROOM = 72;
@@ -23,6 +27,7 @@ export function PeopleView({
   onCreate,
   onImport,
   onExport,
+  onMerge,
 }: {
   contacts: readonly Contact[];
   categories: readonly Category[];
@@ -35,8 +40,14 @@ export function PeopleView({
   onImport?: () => void;
   /** Opens the export dialog with the selection, in the order it was made. */
   onExport?: (selected: string[] | null) => void;
+  onMerge: (a: string, b: string) => void;
 }) {
   const { t } = useT();
+  const [dupesOpen, setDupesOpen] = useState(false);
+  const [keysOf] = useState(() => cachedKeys<Contact>());
+  // Matched after the list has been drawn: the rows come first, the duplicates button a moment later.
+  const later = useDeferredValue(contacts, NO_CONTACTS);
+  const duplicates = useMemo(() => findDuplicates(later, keysOf), [later, keysOf]);
   const [search, setSearch] = useState("");
   const [selection, setSelection] = useState<ReadonlySet<string>>(() => new Set());
   // Only the contacts or the search change the rows; hovering and selecting never do.
@@ -72,6 +83,16 @@ export function PeopleView({
               {t("transfer.export")}
             </button>
           )}
+          {duplicates.length > 0 && (
+            <button
+              type="button"
+              className="people-dupes-open"
+              aria-expanded={dupesOpen}
+              onClick={() => setDupesOpen(!dupesOpen)}
+            >
+              {t("dupes.open", { n: duplicates.length })}
+            </button>
+          )}
           <label className="people-search">
             <Icon name="search" size={15} stroke={2} className="people-search-glass" />
             <input
@@ -84,6 +105,9 @@ export function PeopleView({
           </label>
         </div>
       </header>
+      {dupesOpen && duplicates.length > 0 && (
+        <DuplicatesList pairs={duplicates} onMerge={onMerge} onHide={() => setDupesOpen(false)} />
+      )}
       <PeopleTable
         shown={shown}
         selection={selection}

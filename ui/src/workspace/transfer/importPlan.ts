@@ -1,7 +1,7 @@
 // From rows read out of a file to what the import will write: which rows look like people already
 // in Kithra, what each choice means, and the writes cut into batches.
 import { newContactRecord, type Contact, type ContactPatch } from "../../data/records";
-import { findDuplicates } from "../duplicates/matching";
+import { firstMatches } from "../duplicates/matching";
 import { IMPORT_FIELDS, type ImportRow } from "./importRow";
 
 export type DuplicateChoice = "skip" | "merge" | "add";
@@ -18,12 +18,9 @@ export interface ImportPreview {
 
 export function previewImport(all: ImportRow[], existing: readonly Contact[]): ImportPreview {
   const rows = all.filter((r) => r.name !== null);
-  const firstMatch = new Map<ImportRow, Contact>();
-  for (const pair of findDuplicates(rows, existing)) {
-    if (!firstMatch.has(pair.first)) firstMatch.set(pair.first, pair.second as Contact);
-  }
-  const matches = rows.map((r) => firstMatch.get(r) ?? null);
-  return { rows, matches, duplicates: firstMatch.size, unnamed: all.length - rows.length };
+  const matches = firstMatches(rows, existing);
+  const duplicates = matches.filter((m) => m !== null).length;
+  return { rows, matches, duplicates, unnamed: all.length - rows.length };
 }
 
 export interface ContactMerge {

@@ -1,0 +1,29 @@
+#pragma once
+// The desktop's notification service, as the interface uses it: it decides who is due and asks
+// the host to show a notification; activating one brings the window up with a contact open.
+#include <functional>
+#include <string>
+
+#include "../result.h"
+
+namespace kithra {
+
+struct Notice {
+  std::string tag;  // a later notice with the same tag replaces the earlier one
+  std::string title;
+  std::string body;  // plain text; the platform escapes it where the service reads markup
+  std::string action_label;
+  std::string contact_id;  // what activating the notification opens; may be empty
+};
+
+class Notifier {
+ public:
+  using Activated = std::function<void(const std::string& contact_id)>;
+
+  virtual ~Notifier() = default;
+  virtual Result<void> show(const Notice& notice) = 0;
+  // Called on the window system's thread when the user activates a notification.
+  virtual void on_activated(Activated activated) = 0;
+};
+
+}  // namespace kithra

@@ -1,0 +1,67 @@
+// Asks the host for desktop notifications of due contacts: once the data has loaded, then every
+// few hours while the window runs, and again when the user turns them back on.
+import type { Invoke } from "../../data/bridge";
+import { errorMessage } from "../../data/records";
+import { getLang, translate } from "../../i18n";
+import type { WorkspaceState } from "../store";
+import { notificationsOn, readNotified, subscribeNotificationsOn, writeNotified } from "./deviceSettings";
+import { dueContacts, notYetNotified, rememberNotified } from "./dueRules";
+import { notices } from "./notices";
+
+export const CHECK_EVERY_MS = 3 * 3_600_000;
+
+export interface NotifierDeps {
+  invoke: Invoke;
+  getState: () => WorkspaceState;
+  subscribe: (listener: () => void) => () => void;
+  now?: () => number;
+  warn?: (...args: unknown[]) => void;
+}
+
+/** One pass: notifies the contacts due and not yet notified in this due period. */
+export async function notifyDue(deps: NotifierDeps): Promise<number> {
+  if (!notificationsOn()) return 0;
+  const { contacts, reminders } = deps.getState();
+  const due = dueContacts(contacts, reminders, (deps.now ?? Date.now)());
+  const fresh = notYetNotified(due, readNotified());
+  const t: Parameters<typeof notices>[1] = (key, values) => translate(getLang(), key, values);
+  for (const notice of notices(fresh, t)) {
+    await deps.invoke("plugin:notification|show", { ...notice, actionLabel: t("remind.open") });
+  }
+  writeNotified(rememberNotified(readNotified(), due, fresh));
+  return fresh.length;
+}
+
+/** Starts the checks; returns what stops them. */
+export function startReminderNotifier(deps: NotifierDeps): () => void {
+  const warn = deps.warn ?? ((...args: unknown[]) => console.warn(...args));
+  let running = false;
+  const check = () => {
+    const s = deps.getState();
+    if (running || s.loading || s.loadError) return;
+    running = true;
+    // Nothing is remembered when the host refused: the next check tries again.
+    notifyDue(deps)
+      .catch((e: unknown) => warn("[reminders]", errorMessage(e)))
+      .finally(() => (running = false));
+  };
+  let started = false;
+  const stopLoading = deps.subscribe(() => {
+    if (started || deps.getState().loading) return;
+    started = true;
+    check();
+  });
+  if (!deps.getState().loading) {
+    started = true;
+    check();
+  }
+  const timer = setInterval(check, CHECK_EVERY_MS);
+  const stopSetting = subscribeNotificationsOn(() => {
+    if (notificationsOn()) check();
+  });
+  return () => {
+    clearInterval(timer);
+    stopLoading();
+    stopSetting();
+  };
+}
