@@ -10,20 +10,12 @@
 // changed. Medians of --runs rounds.
 //
 // usage: node bench/keeping_page.mjs [--runs N] [--results FILE]   (needs a display: with-xvfb)
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
 
 import { startSession } from "../host/tests/desktop/harness.mjs";
 import { homeWithNetwork, readyAt } from "./network.mjs";
-import { median, mergeResults, met } from "./results.mjs";
+import { benchOptions, median, mergeResults, met } from "./results.mjs";
 
-const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "..");
-const arg = (name, fallback) => {
-  const i = process.argv.indexOf(name);
-  return i > 0 ? process.argv[i + 1] : fallback;
-};
-const RUNS = Number(arg("--runs", process.env.KITHRA_BENCH_RUNS || 7));
-const RESULTS = arg("--results", join(ROOT, "build/bench/results.json"));
+const { runs: RUNS, results: RESULTS } = benchOptions(7);
 
 /** Runs in the page: every measure, as lists of milliseconds. */
 async function pageBenchmark({ runs }) {

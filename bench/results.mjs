@@ -1,7 +1,8 @@
 // The benchmarks' shared results file, build/bench/results.json: an entry per measure, the newest
 // measure of a name replacing the older one.
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
-import { dirname } from "node:path";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
 
 export function mergeResults(file, fresh) {
   mkdirSync(dirname(file), { recursive: true });
@@ -17,3 +18,16 @@ export function met(e) {
 }
 
 export const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+/** A page benchmark's --runs (KITHRA_BENCH_RUNS, else `runs`) and --results (build/bench/results.json). */
+export function benchOptions(runs) {
+  const option = (name, fallback) => {
+    const i = process.argv.indexOf(name);
+    return i > 0 ? process.argv[i + 1] : fallback;
+  };
+  const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
+  return {
+    runs: Number(option("--runs", process.env.KITHRA_BENCH_RUNS || runs)),
+    results: option("--results", join(root, "build/bench/results.json")),
+  };
+}

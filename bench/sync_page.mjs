@@ -16,21 +16,13 @@
 // changed. Medians of --runs rounds; the counts shown while a sync now ran are printed too.
 //
 // usage: node bench/sync_page.mjs [--runs N] [--results FILE]   (needs a display: with-xvfb)
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
 
 import { startCloud } from "../host/tests/journeys/cloud.mjs";
 import { startDevice } from "../host/tests/journeys/device.mjs";
 import { button, buttonWith, field } from "../host/tests/journeys/user.mjs";
-import { median, mergeResults, met } from "./results.mjs";
+import { benchOptions, median, mergeResults, met } from "./results.mjs";
 
-const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "..");
-const arg = (name, fallback) => {
-  const i = process.argv.indexOf(name);
-  return i > 0 ? process.argv[i + 1] : fallback;
-};
-const RUNS = Number(arg("--runs", process.env.KITHRA_BENCH_RUNS || 3));
-const RESULTS = arg("--results", join(ROOT, "build/bench/results.json"));
+const { runs: RUNS, results: RESULTS } = benchOptions(3);
 const CONTACTS = 10000;
 
 /**

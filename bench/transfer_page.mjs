@@ -14,20 +14,12 @@
 // usage: node bench/transfer_page.mjs [--runs N] [--results FILE]   (needs a display: with-xvfb)
 import { execFile } from "node:child_process";
 import { promisify } from "node:util";
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
 
 import { startSession } from "../host/tests/desktop/harness.mjs";
 import { homeWithNetwork, readyAt } from "./network.mjs";
-import { median, mergeResults, met } from "./results.mjs";
+import { benchOptions, median, mergeResults, met } from "./results.mjs";
 
-const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "..");
-const arg = (name, fallback) => {
-  const i = process.argv.indexOf(name);
-  return i > 0 ? process.argv[i + 1] : fallback;
-};
-const RUNS = Number(arg("--runs", process.env.KITHRA_BENCH_RUNS || 3));
-const RESULTS = arg("--results", join(ROOT, "build/bench/results.json"));
+const { runs: RUNS, results: RESULTS } = benchOptions(3);
 const CARDS = 10000;
 
 /** Runs in the page: one import round (`round`), or one painted idle frame when `idle`. */
