@@ -9,27 +9,11 @@ import { newId } from "../../src/data/records";
 import { signInBehind, signUp, type Net } from "./cloudHarness";
 import { cloudSnapshot, deviceSnapshot } from "./compare";
 import { startDevice, type Device } from "./devices";
+import { random } from "./seeded";
 
 const cloud = inject("cloud");
 const OPERATIONS = Number(process.env.KITHRA_SOAK ?? 150);
 const SEED = Number(process.env.KITHRA_SEED ?? Math.floor(Math.random() * 2 ** 31));
-
-/** mulberry32: small, fast, and the same sequence for the same seed everywhere. */
-function random(seed: number) {
-  let a = seed >>> 0;
-  const next = () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-  return {
-    next,
-    int: (n: number) => Math.floor(next() * n),
-    pick: <T>(items: readonly T[]): T => items[Math.floor(next() * items.length)]!,
-  };
-}
 
 interface Phone {
   name: string;

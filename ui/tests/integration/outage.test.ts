@@ -10,23 +10,12 @@ import { afterAll, beforeAll, expect, test, vi } from "vitest";
 import { clientOptions, freePort, PASSWORD, signIn, signUp, startTestCloud, type TestCloud } from "./cloudHarness";
 import { cloudSnapshot, deviceSnapshot, type Snapshot } from "./compare";
 import { startDevice, type Device } from "./devices";
+import { random } from "./seeded";
 
 const SEED = Number(process.env.KITHRA_SEED || Math.floor(Math.random() * 2 ** 31));
 const TIMES = Number(process.env.KITHRA_OUTAGES || 10);
 const ORDER = ["contacts", "rel_categories", "reminders"] as const;
 type Table = (typeof ORDER)[number];
-
-/** mulberry32: small, and the same sequence for the same seed everywhere. */
-function random(seed: number) {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 /**
  * The device's way to the cloud: every table request is noted with its answer's status (0: no
@@ -94,8 +83,6 @@ afterAll(async () => {
   await cloud?.stop();
 });
 
-const pick = <T>(list: T[]): T => list[Math.floor(rnd() * list.length)]!;
-
 function note(table: Table, id: string, fields: Record<string, unknown>) {
   written.get(table)!.set(id, { ...written.get(table)!.get(id), ...fields });
   dirty.get(table)!.add(id);
@@ -104,22 +91,22 @@ function note(table: Table, id: string, fields: Record<string, unknown>) {
 /** A few edits on A, in every table: new contacts, changed ones, a tag, a reminder. */
 async function editOnA() {
   const contacts = [...written.get("contacts")!.keys()];
-  for (let k = 0, count = 1 + Math.floor(rnd() * 4); k < count; k++) {
+  for (let k = 0, count = 1 + rnd.int(4); k < count; k++) {
     const id = `a-${SEED}-${++n}`;
     await A.ds.createContact(userId, { id, name: `A ${n}` });
     note("contacts", id, { name: `A ${n}` });
   }
-  for (let k = 0, count = Math.min(contacts.length, Math.floor(rnd() * 4)); k < count; k++) {
-    const id = pick(contacts);
+  for (let k = 0, count = Math.min(contacts.length, rnd.int(4)); k < count; k++) {
+    const id = rnd.pick(contacts);
     await A.ds.updateContact(userId, id, { company: `edit ${++n}` });
     note("contacts", id, { company: `edit ${n}` });
   }
   const tags = [...written.get("rel_categories")!.keys()];
-  const tag = tags.length > 0 && rnd() < 0.5 ? pick(tags) : `t-${SEED}-${++n}`;
+  const tag = tags.length > 0 && rnd.next() < 0.5 ? rnd.pick(tags) : `t-${SEED}-${++n}`;
   if (written.get("rel_categories")!.has(tag)) await A.ds.updateCategory(userId, tag, { name: `tag ${++n}` });
   else await A.ds.createCategory(userId, { id: tag, name: `tag ${++n}`, color: "#4f7cff", sort: 0 });
   note("rel_categories", tag, { name: `tag ${n}` });
-  const remind = pick([...written.get("contacts")!.keys()]);
+  const remind = rnd.pick([...written.get("contacts")!.keys()]);
   await A.ds.setReminder(userId, remind, { frequency_days: ++n, enabled: 1 });
   note("reminders", remind, { frequency_days: n });
 }
@@ -179,12 +166,12 @@ for (const what of ["database", "backend"] as const) {
         await editOnA();
         const pendingBefore = ORDER.map((t) => dirty.get(t)!.size);
         // A push sends the three tables in order, one request each; a pull asks for all three together.
-        const push = Math.floor(rnd() * ORDER.length);
+        const push = rnd.int(ORDER.length);
         trap.seen = [];
         trap.armed =
           during === "push"
             ? { method: "POST", table: null, nth: push + 1, outage: OUTAGES[what].stop }
-            : { method: "GET", table: pick([...ORDER]), nth: 1, outage: OUTAGES[what].stop };
+            : { method: "GET", table: rnd.pick([...ORDER]), nth: 1, outage: OUTAGES[what].stop };
 
         // A pass as the interface's refresh runs it: the failure is kept, the local rows are read.
         await A.ds.load(userId);
