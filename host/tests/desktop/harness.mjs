@@ -5,6 +5,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { createInterface } from "node:readline";
 
 export const KITHRA = process.env.KITHRA_BIN ?? new URL("../../../build/kithra", import.meta.url).pathname;
 
@@ -30,6 +31,14 @@ export function removeTree(path) {
       Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 100);
     }
   }
+}
+
+/** The first line a started helper prints; fails if it exits first. */
+export function firstLine(child, what) {
+  return new Promise((resolve, reject) => {
+    child.once("exit", (code) => reject(new Error(`${what} exited with ${code}`)));
+    createInterface({ input: child.stdout }).once("line", resolve);
+  });
 }
 
 export function freePort() {

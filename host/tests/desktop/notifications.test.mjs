@@ -4,23 +4,15 @@
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { join } from "node:path";
-import { createInterface } from "node:readline";
 import { after, before, test } from "node:test";
 
-import { startSession, tempHome } from "./harness.mjs";
+import { firstLine, startSession, tempHome } from "./harness.mjs";
 
 let home;
 let session;
 const children = [];
 let busEnv;
 let monitorLog = "";
-
-function firstLine(child, what) {
-  return new Promise((resolve, reject) => {
-    child.once("exit", (code) => reject(new Error(`${what} exited with ${code}`)));
-    createInterface({ input: child.stdout }).once("line", resolve);
-  });
-}
 
 async function until(check, what) {
   for (let i = 0; i < 600; i++) {

@@ -4,17 +4,9 @@ import { execFileSync, spawn } from "node:child_process";
 import { chmodSync, mkdirSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { createInterface } from "node:readline";
 
-import { removeTree, startDriver } from "../desktop/harness.mjs";
+import { firstLine, removeTree, startDriver } from "../desktop/harness.mjs";
 import { user } from "./user.mjs";
-
-function firstLine(child, what) {
-  return new Promise((resolve, reject) => {
-    child.once("exit", (code) => reject(new Error(`${what} exited with ${code}`)));
-    createInterface({ input: child.stdout }).once("line", resolve);
-  });
-}
 
 /** Waits until a service has its name on the bus. */
 async function onBus(env, service) {
