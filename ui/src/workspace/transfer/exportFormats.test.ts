@@ -20,6 +20,15 @@ const tricky = newContactRecord({
   notes: "line one\nline two, with; marks \\ and a tail long enough that the line has to be folded",
 });
 const bare = newContactRecord({ id: "b", user_id: "u", name: "李雷", company: "", role: "", phone: "" });
+// Folding must count octets and never split a character, whatever the script.
+const wide = newContactRecord({
+  id: "c",
+  user_id: "u",
+  name: "😀".repeat(30),
+  company: "中文公司;分部,".repeat(12),
+  city: "Zürich\r\nOst",
+  notes: "é".repeat(37) + "😀🎉".repeat(20) + "\r" + "x".repeat(200),
+});
 type Fields = Pick<ImportRow, ImportField>;
 const fields = ({ name, company, role, phone, email, city, birthday, notes }: Fields) => ({
   name,
@@ -37,15 +46,37 @@ describe("what goes out comes back the same", () => {
     ["vCard 4.0", (cs: (typeof tricky)[]) => parseVcard(contactsToVcard(cs))],
     ["CSV", (cs: (typeof tricky)[]) => parseCsv(contactsToCsv(cs))],
   ])("%s", (_, roundTrip) => {
-    const back = roundTrip([tricky, bare]);
+    const back = roundTrip([tricky, bare, wide]);
     if (!back.ok) throw new Error(back.error.detail);
-    expect(back.rows.map(fields)).toEqual([fields(tricky), fields(bare)]);
+    // vCard writes every line break as "\n"; CSV keeps them as they were.
+    const lf = (f: Fields) =>
+      Object.fromEntries(Object.entries(fields(f)).map(([k, v]) => [k, v?.replace(/\r\n?/g, "\n") ?? v]));
+    expect(back.rows.map(lf)).toEqual([tricky, bare, wide].map(lf));
   });
 
-  test("vCard lines are folded at 75 octets and the file says 4.0", () => {
-    const text = contactsToVcard([tricky]);
+  test("vCard lines are folded at 75 octets between characters and the file says 4.0", () => {
+    const text = contactsToVcard([tricky, wide]);
     expect(text).toContain("VERSION:4.0\r\n");
-    expect(Math.max(...text.split("\r\n").map((l) => new TextEncoder().encode(l).length))).toBeLessThanOrEqual(75);
+    const lines = text.split("\r\n");
+    expect(Math.max(...lines.map((l) => new TextEncoder().encode(l).length))).toBeLessThanOrEqual(75);
+    const split = /[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/;
+    expect(lines.filter((l) => split.test(l))).toEqual([]);
+    expect(lines.filter((l) => /^[^ ]/.test(l) && !/^[A-Z]+[;:]/.test(l))).toEqual([]);
+  });
+
+  test("the properties are written as vCard 4.0 readers expect them", () => {
+    expect(contactsToVcard([tricky]).split("\r\n").slice(0, 10)).toEqual([
+      "BEGIN:VCARD",
+      "VERSION:4.0",
+      "UID:urn:uuid:0b7c1f7e-4d1a-4c55-9d43-2b1f8f0e8a11",
+      "FN:Zoë\\, Martin; PhD",
+      "ORG:Globex\\; R&D\\, Lab",
+      "TITLE:Head",
+      "TEL;TYPE=cell;VALUE=TEXT:+33 1 23 45 67 89",
+      "EMAIL:zoe@globex.fr",
+      "ADR:;;;Lyon;;;",
+      "BDAY;VALUE=DATE:19800412",
+    ]);
   });
 });
 
