@@ -55,7 +55,8 @@ async function main() {
   chmodSync(dir, 0o711);
   const cloud = await startCloud(
     join(dir, "instance"),
-    { ...settingsFromEnv({}), port: 0, publicUrl: "" },
+    // No row cap: a pull of every row in one read is set against the same query run directly.
+    { ...settingsFromEnv({}), port: 0, publicUrl: "", maxRows: 0 },
     process.env.KITHRA_BENCH_LOG ? (l) => console.log(l) : () => {},
   );
   const direct = new pg.Client({

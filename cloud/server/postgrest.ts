@@ -148,12 +148,14 @@ function nonNegative(v: string | null, what: string): number | null {
 const aggregate = (rows: string, from: string) =>
   `select count(*)::int as n, coalesce(json_agg(${rows}), '[]')::text as body from ${from}`;
 
-export function buildSelect(def: TableDef, table: string, query: URLSearchParams): Statement {
+/** A read's rows, at most `maxRows` of them (0: no cap) whatever `limit=` asks. */
+export function buildSelect(def: TableDef, table: string, query: URLSearchParams, maxRows = 0): Statement {
   const params: unknown[] = [];
   const cols = selectColumns(def, table, query.get("select"))
     .map((c) => `_t.${ident(c)}`)
     .join(", ");
-  const limit = nonNegative(query.get("limit"), "limit");
+  const asked = nonNegative(query.get("limit"), "limit");
+  const limit = maxRows > 0 ? Math.min(asked ?? maxRows, maxRows) : asked;
   const offset = nonNegative(query.get("offset"), "offset");
   let inner = `select ${cols} from public.${ident(table)} as _t${where(def, table, query, params)}${orderBy(def, table, query.get("order"))}`;
   if (limit !== null) inner += ` limit ${limit}`;

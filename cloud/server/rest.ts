@@ -127,7 +127,7 @@ export async function handleRest(
 
   let stmt: Statement | null;
   try {
-    if (method === "GET" || method === "HEAD") stmt = buildSelect(def, table, query);
+    if (method === "GET" || method === "HEAD") stmt = buildSelect(def, table, query, ctx.settings.maxRows);
     else if (method === "POST") {
       const text = await bodyOf(ctx, req);
       stmt = buildInsert(def, table, query, prefer, text, () => parseJsonBody(text));

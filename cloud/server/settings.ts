@@ -13,6 +13,8 @@ export interface Settings {
   /** The development mailbox at GET /dev/mailbox (loopback callers only). */
   mailbox: boolean;
   maxBodyBytes: number;
+  /** Rows one read answers at most, as a hosted project's API does (0: no cap). */
+  maxRows: number;
   rate: {
     /** Auth requests per caller address per minute. */
     authPerAddress: number;
@@ -52,6 +54,7 @@ export function settingsFromEnv(env: NodeJS.ProcessEnv = process.env): Settings 
       .filter(Boolean),
     mailbox: flag(env.KITHRA_CLOUD_MAILBOX, true),
     maxBodyBytes: int(env.KITHRA_CLOUD_MAX_BODY_MB, 64) * 1024 * 1024,
+    maxRows: Math.max(0, int(env.KITHRA_CLOUD_MAX_ROWS, 1000)),
     rate: {
       authPerAddress: int(env.KITHRA_CLOUD_AUTH_RATE, 60),
       attemptsPerEmail: int(env.KITHRA_CLOUD_ATTEMPTS_PER_EMAIL, 10),

@@ -174,12 +174,19 @@ describe("sync engine", () => {
     const { error, status } = await c.from("contacts").upsert({ toJSON: () => rows } as never, { onConflict: "id" });
     expect(error).toBeNull();
     expect(status).toBe(201);
-    const { data } = await c
-      .from("contacts")
-      .select("id,strength")
-      .eq("user_id", uid)
-      .order("updated_at", { ascending: true });
-    expect(data).toHaveLength(2000);
+    // A read answers at most 1,000 rows, as a hosted project does: all 2,000 are there in two pages.
+    const page = async (from: number) =>
+      (
+        await c
+          .from("contacts")
+          .select("id")
+          .eq("user_id", uid)
+          .order("id")
+          .range(from, from + 1999)
+      ).data;
+    const pages = await Promise.all([0, 1000, 2000].map(page));
+    expect(pages.map((p) => p?.length)).toEqual([1000, 1000, 0]);
+    expect(new Set(pages.flat().map((r) => r!.id)).size).toBe(2000);
   });
 
   it("pushes and pulls tags and reminders, integers as numbers", async () => {

@@ -31,6 +31,18 @@ describe("table requests become parameterised SQL", () => {
   });
 
   it.each([
+    [1000, "", " limit 1000"],
+    [1000, "limit=20", " limit 20"],
+    [1000, "limit=5000&offset=1000", " limit 1000 offset 1000"],
+    [0, "", null],
+    [0, "limit=5000", " limit 5000"],
+  ])("answers at most %i rows to %j", (maxRows, query, limit) => {
+    const sql = buildSelect(contacts, "contacts", q(query), maxRows).sql;
+    if (limit) expect(sql).toContain(limit);
+    else expect(sql).not.toContain("limit");
+  });
+
+  it.each([
     ["select=nickname", "42703"],
     ["select=id;drop", "PGRST100"],
     ["nickname=eq.1", "42703"],

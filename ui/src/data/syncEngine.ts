@@ -281,20 +281,32 @@ function readCursor(value: string): string {
   return /^\d{1,15}$/.test(value) ? value : "";
 }
 
+/** Changes per pull request: a hosted cloud answers at most 1,000 rows to one read. */
+const PULL_PAGE = 1000;
+
 async function fetchChanged(ctx: SyncContext, userId: string, table: string, select: string, cursor: string) {
-  let query = ctx
-    .cloud()
-    .from(table)
-    .select(`${select},${SEQ}`)
-    .eq("user_id", userId)
-    .order(SEQ, { ascending: true })
-    // A failed pull is tried again by the next pass; the client's own retries (seconds apart)
-    // would only hold up a pass that the user may be waiting for, such as the one at start.
-    .retry(false);
-  if (cursor) query = query.gt(SEQ, cursor);
-  const { data, error } = await query;
-  if (error) throw new Error(`pull ${table}: ${error.message}`);
-  return (data ?? []) as unknown as Row[];
+  const rows: Row[] = [];
+  // Pages follow the change numbers, so a pass pulls everything there is, not only the first page.
+  for (let after = cursor; ;) {
+    let query = ctx
+      .cloud()
+      .from(table)
+      .select(`${select},${SEQ}`)
+      .eq("user_id", userId)
+      .order(SEQ, { ascending: true })
+      .limit(PULL_PAGE)
+      // A failed pull is tried again by the next pass; the client's own retries (seconds apart)
+      // would only hold up a pass that the user may be waiting for, such as the one at start.
+      .retry(false);
+    if (after) query = query.gt(SEQ, after);
+    const { data, error } = await query;
+    if (error) throw new Error(`pull ${table}: ${error.message}`);
+    const page = (data ?? []) as unknown as Row[];
+    rows.push(...page);
+    const next = newest(after, page);
+    if (page.length < PULL_PAGE || next === after) return rows;
+    after = next;
+  }
 }
 
 interface Pulled {

@@ -3,7 +3,7 @@ import { createClient } from "@supabase/supabase-js";
 import { afterAll, afterEach, beforeEach, describe, expect, inject, test, vi } from "vitest";
 
 import { e2eePassKey } from "../../src/data/e2ee";
-import { newId } from "../../src/data/records";
+import { newContactRecord, newId } from "../../src/data/records";
 import { PUSH_BATCH, pullCursorKey } from "../../src/data/syncEngine";
 import { clientOptions, cloudSql, PASSWORD, signIn, signUp } from "./cloudHarness";
 import { cloudSnapshot, deviceSnapshot } from "./compare";
@@ -69,6 +69,17 @@ describe("two devices", () => {
     expect(await names(B)).toEqual([]);
     // Nothing new: a pass pulls nothing.
     expect(await B.ds.sync(userId)).toBe(false);
+  });
+
+  test("one pass pulls every change, however many reads of at most a thousand rows it takes", async () => {
+    const people = Array.from({ length: 2345 }, (_, i) =>
+      newContactRecord({ id: newId(), user_id: userId, name: `人${i}` }),
+    );
+    await A.ds.createContacts(userId, people);
+    await A.ds.sync(userId);
+    expect(await B.ds.sync(userId)).toBe(true);
+    expect((await B.ds.readLocal(userId)).contacts).toHaveLength(people.length);
+    expect(await B.ds.pendingCount(userId)).toBe(0);
   });
 
   test("a pulled reminder belongs to the local user whatever the cloud row says", async () => {
