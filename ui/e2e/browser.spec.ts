@@ -1,5 +1,8 @@
 // Kithra opened from a web host, beside a desktop device of the same account: the page works on the
 // cloud tables and follows their change feed, and an account sealed by encryption stays sealed.
+import { readFileSync } from "node:fs";
+import { resolve } from "node:path";
+
 import { expect, test, type Browser, type Page } from "@playwright/test";
 
 import { instanceSql } from "../tests/integration/cloudHarness";
@@ -177,7 +180,8 @@ test.describe.serial("a desktop device and a browser on one account", () => {
   });
 });
 
-test("signing out in the browser returns to the sign-in screen, and a reload stays signed out", async ({ page }) => {
+/** A new account, signed up in the page; answers its e-mail. */
+async function webSignUp(page: Page): Promise<string> {
   const email = `e2e-web-${crypto.randomUUID()}@example.test`;
   await page.goto(process.env.KITHRA_WEB_URL!);
   await page.getByRole("button", { name: "没有账号？注册" }).click();
@@ -185,8 +189,44 @@ test("signing out in the browser returns to the sign-in screen, and a reload sta
   await page.getByLabel("密码").fill(PASSWORD);
   await page.getByRole("checkbox").check();
   await page.getByRole("button", { name: "创建账号" }).click();
+  await expect(page.getByRole("button", { name: new RegExp(email) })).toBeVisible();
+  return email;
+}
+
+test("the browser imports a vCard file into the account and downloads it again as vCard and as a backup", async ({
+  page,
+}) => {
+  const email = await webSignUp(page);
+  await page.getByRole("button", { name: "导入", exact: true }).click();
+  const dialog = page.getByRole("dialog", { name: "导入联系人" });
+  const chooser = page.waitForEvent("filechooser");
+  await dialog.getByRole("button", { name: "选择文件…" }).click();
+  await (await chooser).setFiles(resolve(import.meta.dirname, "../src/workspace/transfer/fixtures/contacts-4.0.vcf"));
+  await dialog.getByRole("button", { name: "导入 2 位" }).click();
+  await expect(page.getByRole("status")).toHaveText("✓ 导入完成：新增 2，合并 0，跳过 0");
+  await expect
+    .poll(async () => (await accountContacts(email)).map((c) => c.name).sort())
+    .toEqual(["Zoë Martin, PhD", "李雷"]);
+
+  await peopleView(page);
+  const save = async (format: string) => {
+    await page.getByRole("button", { name: "导出", exact: true }).click();
+    const exporting = page.getByRole("dialog", { name: "导出与备份" });
+    await exporting.getByRole("radio", { name: format }).check();
+    const download = page.waitForEvent("download");
+    await exporting.getByRole("button", { name: "保存…" }).click();
+    return readFileSync(await (await download).path(), "utf8");
+  };
+  const vcard = await save("vCard 4.0（.vcf）");
+  expect(vcard).toContain("FN:Zoë Martin\\, PhD\r\n");
+  expect(vcard).toContain("FN:李雷\r\n");
+  const backup = JSON.parse(await save("完整备份：联系人、分类和提醒（.json）")) as { contacts: { name: string }[] };
+  expect(backup.contacts.map((c) => c.name).sort()).toEqual(["Zoë Martin, PhD", "李雷"]);
+});
+
+test("signing out in the browser returns to the sign-in screen, and a reload stays signed out", async ({ page }) => {
+  const email = await webSignUp(page);
   const badge = page.getByRole("button", { name: new RegExp(email) });
-  await expect(badge).toBeVisible();
   // The session outlives a reload until the user signs out.
   await page.reload();
   await expect(badge).toBeVisible();

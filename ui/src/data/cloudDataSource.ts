@@ -1,8 +1,10 @@
 // The cloud data source: reads and writes go straight to the cloud tables, nothing is kept locally.
 import type { SupabaseClient } from "@supabase/supabase-js";
 
-import type { DataSource } from "./dataSource";
+import { CloudRows } from "./cloudRows";
+import type { AllRows, DataSource } from "./dataSource";
 import {
+  errorMessage,
   nowIso,
   remindersMap,
   type Category,
@@ -35,8 +37,11 @@ export class CloudDataSource implements DataSource {
    * such an account (its rows would read as nameless) nor writes plain fields into it.
    */
   private sealed = false;
+  private readonly rows: CloudRows;
 
-  constructor(private readonly client: SupabaseClient) {}
+  constructor(private readonly client: SupabaseClient) {
+    this.rows = new CloudRows(client);
+  }
 
   isSealed(): boolean {
     return this.sealed;
@@ -71,45 +76,34 @@ export class CloudDataSource implements DataSource {
     }
   }
 
+  /** Both lists are read whole, a page at a time, and put in the order the workspace shows them. */
   private async fetchContacts(userId: string): Promise<Contact[]> {
-    const { data, error } = await this.client
-      .from("contacts")
-      .select("*")
-      .eq("user_id", userId)
-      .is("deleted_at", null)
-      .order("strength", { ascending: false });
-    if (error) {
-      console.error("fetchContacts", error);
+    try {
+      const contacts = await this.rows.contacts(userId);
+      return contacts.sort((a, b) => (b.strength ?? Infinity) - (a.strength ?? Infinity));
+    } catch (e) {
+      console.error("fetchContacts", e);
       return [];
     }
-    return (data ?? []) as Contact[];
   }
 
   private async fetchCategories(userId: string): Promise<Category[]> {
-    const { data, error } = await this.client
-      .from("rel_categories")
-      .select("*")
-      .eq("user_id", userId)
-      .is("deleted_at", null)
-      .order("sort", { ascending: true });
-    if (error) {
-      console.warn("fetchCategories (可能未同步)", error.message);
+    try {
+      const categories = await this.rows.categories(userId);
+      return categories.sort((a, b) => (a.sort ?? 0) - (b.sort ?? 0));
+    } catch (e) {
+      console.warn("fetchCategories (可能未同步)", errorMessage(e));
       return [];
     }
-    return (data ?? []) as Category[];
   }
 
   private async fetchReminders(userId: string): Promise<Dataset["reminders"]> {
-    const { data, error } = await this.client
-      .from("reminders")
-      .select("contact_id,frequency_days,enabled")
-      .eq("user_id", userId)
-      .is("deleted_at", null);
-    if (error) {
-      console.warn("fetchReminders", error.message);
+    try {
+      return remindersMap(await this.rows.reminders(userId));
+    } catch (e) {
+      console.warn("fetchReminders", errorMessage(e));
       return {};
     }
-    return remindersMap(data ?? []);
   }
 
   async load(userId: string): Promise<Dataset> {
@@ -220,6 +214,27 @@ export class CloudDataSource implements DataSource {
       { onConflict: "user_id,contact_id" },
     );
     raise(error);
+  }
+
+  async createContacts(userId: string, contacts: Contact[]): Promise<void> {
+    await this.ensureWritable(userId);
+    await this.rows.createContacts(userId, contacts);
+  }
+
+  async mergeContacts(userId: string, merges: { id: string; patch: ContactPatch }[]): Promise<void> {
+    await this.ensureWritable(userId);
+    await this.rows.mergeContacts(userId, merges, nowIso());
+  }
+
+  /** A backup of a sealed account would hold only envelopes this page cannot open: it is refused. */
+  async allRows(userId: string): Promise<AllRows> {
+    await this.ensureWritable(userId);
+    return this.rows.allRows(userId);
+  }
+
+  async restoreRows(userId: string, rows: AllRows) {
+    await this.ensureWritable(userId);
+    return this.rows.restoreRows(userId, rows);
   }
 
   subscribe(userId: string, onChange: () => void): () => void {

@@ -642,7 +642,7 @@ export class WorkspaceStore {
   /** Whether the data source can take imports and backups (the local store can). */
   canTransfer(): boolean {
     const ds = this.state.dataSource;
-    return !!(ds?.createContacts && ds.mergeContacts && ds.allRows && ds.restoreRows);
+    return !!(ds?.createContacts && ds.mergeContacts && ds.allRows && ds.restoreRows) && !this.state.sealed;
   }
 
   /**

@@ -2,7 +2,7 @@
 import { afterEach, beforeAll, expect, inject, test, vi } from "vitest";
 
 import { CloudDataSource, SEALED_ACCOUNT_MESSAGE } from "../../src/data/cloudDataSource";
-import { newId } from "../../src/data/records";
+import { newContactRecord, newId, type Contact } from "../../src/data/records";
 import { cloudSql, signUp } from "./cloudHarness";
 
 const cloud = inject("cloud");
@@ -96,6 +96,11 @@ test.each([
     () => sealedDs.bulkAssignCategory(uid, [plain], null),
     () => sealedDs.createCategory(uid, { id: newId(), name: "x", color: "#4aa3df", sort: 1 }),
     () => sealedDs.setReminder(uid, plain, { frequency_days: 7, enabled: 1 }),
+    () => sealedDs.createContacts(uid, [newContactRecord({ id: newId(), user_id: uid, name: "x" })]),
+    () => sealedDs.mergeContacts(uid, [{ id: plain, patch: { city: "x" } }]),
+    () => sealedDs.restoreRows(uid, { contacts: [], categories: [], reminders: [] }),
+    // A backup would hold only envelopes the page cannot open.
+    () => sealedDs.allRows(uid),
   ];
   for (const write of writes) await expect(write()).rejects.toThrow(SEALED_ACCOUNT_MESSAGE);
   // A write also asks the cloud itself: a page that loaded before encryption was turned on.
@@ -138,4 +143,57 @@ test("writes raise the cloud's message", async () => {
   await expect(stranger.createContact(userId, { id: newId(), name: "x" })).rejects.toThrow(
     /row-level security|permission|policy/i,
   );
+});
+
+test("imports, merges and backups read every page and write in one go; a restore writes only what is missing or older", async () => {
+  const account = await signUp(cloud);
+  const mine = new CloudDataSource(account.client);
+  const uid = account.userId;
+  const people = Array.from({ length: 1205 }, (_, i) =>
+    newContactRecord({ id: newId(), user_id: uid, name: `人${i}`, strength: i % 100, city: "Lyon" }),
+  );
+  await mine.createContacts(uid, people);
+  const loaded = (await mine.load(uid)).contacts;
+  expect(loaded).toHaveLength(people.length);
+  expect(loaded.map((c) => c.strength)).toEqual(people.map((c) => c.strength).sort((a, b) => (b ?? 0) - (a ?? 0)));
+
+  // A merge fills the fields it names and leaves every other column as it was; a contact gone
+  // from the cloud is passed over.
+  const [a, b, gone] = people as [Contact, Contact, Contact];
+  await mine.updateContact(uid, a.id, { interaction_count: 7 });
+  await cloudSql(cloud, "DELETE FROM public.contacts WHERE id=$1", [gone.id]);
+  await mine.mergeContacts(uid, [
+    { id: a.id, patch: { email: "a@x.org", city: null } },
+    { id: gone.id, patch: { email: "gone@x.org" } },
+  ]);
+  const [merged] = await cloudSql(cloud, "SELECT * FROM public.contacts WHERE id=$1", [a.id]);
+  expect(merged).toMatchObject({ email: "a@x.org", city: "Lyon", name: a.name, interaction_count: 7 });
+  expect(await cloudSql(cloud, "SELECT 1 FROM public.contacts WHERE id=$1", [gone.id])).toEqual([]);
+
+  await mine.setReminder(uid, b.id, { frequency_days: 9, enabled: 0 });
+  const backup = await mine.allRows(uid);
+  expect(backup.contacts).toHaveLength(people.length - 1);
+  expect(backup.contacts.every((c) => !("enc" in c))).toBe(true);
+  expect(backup.reminders).toMatchObject([{ contact_id: b.id, frequency_days: 9, enabled: 0 }]);
+
+  // Since the backup: a changed (newer in the cloud), b made older, the reminder deleted outright.
+  await mine.updateContact(uid, a.id, { city: "Paris" });
+  await cloudSql(
+    cloud,
+    "UPDATE public.contacts SET company='Old Co', updated_at='2000-01-01T00:00:00.000Z' WHERE id=$1",
+    [b.id],
+  );
+  await cloudSql(cloud, "DELETE FROM public.reminders WHERE contact_id=$1", [b.id]);
+  // A file that names b twice and carries a column of its own.
+  const older = { ...backup.contacts.find((c) => c.id === b.id)!, updated_at: "2001-01-01T00:00:00.000Z" };
+  const crafted = { ...backup, contacts: [...backup.contacts, older].map((c) => ({ ...c, enc: "c2VhbGVk" })) };
+  expect(await mine.restoreRows(uid, crafted)).toEqual({ contacts: 1, categories: 0, reminders: 1 });
+  const rows = await cloudSql(cloud, "SELECT id, city, company, enc FROM public.contacts WHERE id = ANY($1)", [
+    [a.id, b.id],
+  ]);
+  expect(Object.fromEntries(rows.map((r) => [r.id, [r.city, r.company, r.enc]]))).toEqual({
+    [a.id]: ["Paris", null, null],
+    [b.id]: ["Lyon", b.company ?? null, null],
+  });
+  expect((await mine.load(uid)).reminders).toEqual({ [b.id]: { frequency_days: 9, enabled: 0 } });
 });
