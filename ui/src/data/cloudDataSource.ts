@@ -150,12 +150,7 @@ export class CloudDataSource implements DataSource {
 
   async bulkAssignCategory(userId: string, ids: string[], categoryId: string | null): Promise<void> {
     await this.ensureWritable(userId);
-    const { error } = await this.client
-      .from("contacts")
-      .update({ category_id: categoryId, updated_at: nowIso() })
-      .in("id", ids)
-      .eq("user_id", userId);
-    raise(error);
+    await this.rows.assignCategory(userId, ids, categoryId, nowIso());
   }
 
   async createCategory(userId: string, c: NewCategory): Promise<void> {

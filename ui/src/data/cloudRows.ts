@@ -17,7 +17,7 @@ import {
 
 /** Rows per read: a hosted cloud answers at most 1,000 rows to one request. */
 export const PAGE = 1000;
-/** Keys per "in" filter, so that a request's address stays short. */
+/** Keys per "in" filter, so that a request's address stays short (a few hundred ids are ~8 KB). */
 const KEYS_PER_READ = 200;
 
 type Row = Record<string, unknown>;
@@ -114,6 +114,22 @@ export class CloudRows {
     const rows = contacts.map((c) => pickColumns(c, CONTACT_COLUMNS, userId));
     const { error } = await this.client.from("contacts").insert(rows);
     raise(error);
+  }
+
+  /**
+   * Tags many contacts (or none). The ids go a few hundred to a request, which keeps each
+   * request's address short; a failure part-way leaves the earlier parts tagged, and doing it
+   * again finishes the rest.
+   */
+  async assignCategory(userId: string, ids: readonly string[], categoryId: string | null, now: string) {
+    for (const part of chunks(ids, KEYS_PER_READ)) {
+      const { error } = await this.client
+        .from("contacts")
+        .update({ category_id: categoryId, updated_at: now })
+        .in("id", part)
+        .eq("user_id", userId);
+      raise(error);
+    }
   }
 
   /** The named columns of the user's rows whose keys are among `keys`. */

@@ -153,8 +153,16 @@ test("imports, merges and backups read every page and write in one go; a restore
     newContactRecord({ id: newId(), user_id: uid, name: `人${i}`, strength: i % 100, city: "Lyon" }),
   );
   await mine.createContacts(uid, people);
+  const tag = newId();
+  await mine.createCategory(uid, { id: tag, name: "同事", color: "#4aa3df", sort: 1 });
+  await mine.bulkAssignCategory(
+    uid,
+    people.map((p) => p.id),
+    tag,
+  );
   const loaded = (await mine.load(uid)).contacts;
   expect(loaded).toHaveLength(people.length);
+  expect(loaded.every((c) => c.category_id === tag)).toBe(true);
   expect(loaded.map((c) => c.strength)).toEqual(people.map((c) => c.strength).sort((a, b) => (b ?? 0) - (a ?? 0)));
 
   // A merge fills the fields it names and leaves every other column as it was; a contact gone
