@@ -20,22 +20,46 @@ Result<std::string> read_whole_file(const std::filesystem::path& path, std::size
   return bytes;
 }
 
+namespace {
+
+// Where a write to `path` lands: a symbolic link is followed to the file it names (which need not
+// exist yet), so that saving to a link updates that file and the link stays.
+Result<std::filesystem::path> write_target(const std::filesystem::path& path) {
+  auto target = path;
+  for (int hops = 0;; hops++) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(target, ec)) return target;
+    if (hops == 40) return Error{"cannot write " + path.filename().string() + ": too many levels of symbolic links"};
+    auto next = std::filesystem::read_symlink(target, ec);
+    if (ec) return Error{"cannot write " + path.filename().string() + ": " + ec.message()};
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
+}
+
+}  // namespace
+
 Result<void> replace_file(const std::filesystem::path& path, const std::string& bytes) {
-  auto temp = path;
+  auto target = write_target(path);
+  if (!target) return Error{target.error()};
+  // The replacement gets the permissions of the file it replaces: a file kept private stays so.
+  std::error_code absent;
+  const auto old = std::filesystem::status(*target, absent);
+  auto temp = *target;
   temp += ".kithra-part";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out) return Error{"cannot write " + path.filename().string() + ": " + std::strerror(errno)};
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(old)) std::filesystem::permissions(temp, old.permissions(), ignored);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.flush();
     if (!out) {
-      std::error_code ignored;
       std::filesystem::remove(temp, ignored);
       return Error{"cannot write " + path.filename().string()};
     }
   }
   std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
+  std::filesystem::rename(temp, *target, ec);
   if (ec) {
     std::error_code ignored;
     std::filesystem::remove(temp, ignored);
