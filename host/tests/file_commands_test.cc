@@ -112,6 +112,17 @@ TEST_F(Files, SaveGivesATokenForOneWriteThatReplacesTheFile) {
   EXPECT_FALSE(call("plugin:files|write", R"({"token":")" + token2 + R"(","text":"again"})").ok);
 }
 
+TEST_F(Files, AFileNameThatIsNotUtf8ReachesThePageAsText) {
+  const auto file = dir / "caf\xE9.vcf";  // Latin-1, as older systems name files
+  std::ofstream(file) << "BEGIN:VCARD";
+  dialogs->pick = file;
+  auto chosen = call("plugin:files|open", "{}");
+  ASSERT_TRUE(chosen.ok);
+  EXPECT_NE(chosen.body.find("\"name\":\"caf\xEF\xBF\xBD.vcf\""), std::string::npos) << chosen.body;
+  auto read = call("plugin:files|read", R"({"token":")" + token_of(chosen) + "\"}");
+  EXPECT_TRUE(read.ok) << "the token still reads the file itself";
+}
+
 TEST_F(Files, ACancelledDialogAnswersNull) {
   dialogs->pick.reset();
   for (const char* command : {"plugin:files|open", "plugin:files|save"}) {

@@ -4,6 +4,7 @@
 #include <rapidjson/writer.h>
 
 #include "../ipc/command_args.h"
+#include "../text.h"
 #include "file_io.h"
 
 namespace kithra {
@@ -39,7 +40,8 @@ std::string chosen_json(const std::string& token, const std::filesystem::path& p
   w.Key("token");
   w.String(token.c_str());
   w.Key("name");
-  const auto name = path.filename().string();
+  // File names are bytes; the page is sent text, so a name that is not UTF-8 goes with U+FFFD.
+  const auto name = to_valid_utf8(path.filename().string());
   w.String(name.c_str(), static_cast<rapidjson::SizeType>(name.size()));
   w.EndObject();
   return out.GetString();

@@ -2,6 +2,8 @@
 // where one runs and GTK's own otherwise.
 #include <gtk/gtk.h>
 
+#include <string>
+
 #include "../shell.h"
 
 namespace kithra {
@@ -24,12 +26,27 @@ struct Pending {
   DialogAnswer answer;
 };
 
+// The folder a dialog opens in: the one the last chosen file was in, else the user's documents
+// folder, else home (left to itself, GTK would open the folder Kithra was started from).
+std::string& last_folder() {
+  static std::string folder;
+  return folder;
+}
+
+std::string starting_folder() {
+  for (const char* candidate : {last_folder().c_str(), g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS)}) {
+    if (candidate && *candidate && g_file_test(candidate, G_FILE_TEST_IS_DIR)) return candidate;
+  }
+  return g_get_home_dir();
+}
+
 void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
   std::optional<std::filesystem::path> path;
   if (response == GTK_RESPONSE_ACCEPT) {
     if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
       path = std::filesystem::path(name);
+      last_folder() = path->parent_path().string();
       g_free(name);
     }
   }
@@ -53,6 +70,7 @@ class GtkFileDialogs final : public FileDialogs {
     auto* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
     gtk_file_chooser_set_local_only(chooser, TRUE);
+    gtk_file_chooser_set_current_folder(chooser, starting_folder().c_str());
     if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
       gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
       if (!request.suggested_name.empty()) gtk_file_chooser_set_current_name(chooser, request.suggested_name.c_str());

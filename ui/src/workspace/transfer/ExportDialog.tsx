@@ -5,6 +5,7 @@ import { errorMessage, nowIso } from "../../data/records";
 import { useT } from "../../i18n";
 import { Backdrop } from "../../ui/Backdrop";
 import type { WorkspaceStore } from "../store";
+import { clientDate } from "../assistant/askAssistant";
 import { useWorkspace } from "../useWorkspace";
 import { backupJson } from "./backup";
 import { contactsToCsv } from "./csvExport";
@@ -29,7 +30,8 @@ export function ExportDialog({
 
   const save = async () => {
     setBusy(true);
-    const day = nowIso().slice(0, 10);
+    // The day in the file's name is the user's own, not the one in Greenwich.
+    const day = clientDate();
     try {
       if (format === "backup") {
         const rows = await store.allRows();
