@@ -47,6 +47,7 @@ test("it holds the executable, the desktop entry and the icons, and depends on w
   for (const lib of ["libwebkit2gtk-4.1-0", "libgtk-3-0", "libsqlite3-0", "libsecret-1-0", "libnotify4"]) {
     assert.match(depends, new RegExp(`\\b${lib}\\b`), depends);
   }
+  assert.equal(execFileSync("dpkg-deb", ["-f", deb, "Recommends"], { encoding: "utf8" }).trim(), "fonts-noto-cjk");
 });
 
 test("the unpacked executable opens the interface", async () => {
