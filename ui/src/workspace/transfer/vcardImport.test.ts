@@ -38,6 +38,37 @@ describe("parseVcard", () => {
     });
   });
 
+  test("vCard 2.1 as phones export it: bare types, quoted-printable text in its charset, a photo left out", () => {
+    const r = parseVcard(fixture("contacts-2.1.vcf"));
+    expect(r).toEqual({
+      ok: true,
+      rows: [
+        {
+          line: 1,
+          name: "李雷",
+          company: "北京科技",
+          role: "Engineer",
+          phone: "+86 139 0000 1111",
+          email: "lei@example.cn",
+          city: "北京",
+          birthday: "1992-08-15",
+          notes: "第一行\n第二行, with comma",
+        },
+        {
+          line: 19,
+          name: "José Martín",
+          company: "Caf; Bar",
+          role: null,
+          phone: "+34 91 123 45 67,,200",
+          email: "jose@example.es",
+          city: null,
+          birthday: null,
+          notes: null,
+        },
+      ],
+    });
+  });
+
   test("vCard 4.0 with folded lines and escaped characters", () => {
     const r = parseVcard(fixture("contacts-4.0.vcf"));
     if (!r.ok) throw new Error(r.error.detail);
@@ -59,6 +90,14 @@ describe("parseVcard", () => {
       phone: "+86 139 0000 1111",
       birthday: "1992-08-15",
     });
+  });
+
+  test.each([
+    ["BEGIN:VCARD\nVERSION:3.0\nFN:Ann\nBDAY:1992-08-1PHOTO;X:/9j\nEND:VCARD\n", { name: "Ann", birthday: null }],
+    ["BEGIN:VCARD\nVERSION:4.0\nFN:Bo\nBDAY;VALUE=date-and-or-time:O;\nEND:VCARD\n", { name: "Bo", birthday: null }],
+  ])("a birthday ical.js cannot read is dropped, the person kept: %j", (text, row) => {
+    const r = parseVcard(text);
+    expect(r.ok && r.rows[0]).toMatchObject(row);
   });
 
   test.each([

@@ -1,22 +1,22 @@
-// vCard files (3.0 and 4.0, one card or many) to import rows. ical.js does the reading; this
+// vCard files (2.1, 3.0 and 4.0, one card or many) to import rows. ical.js does the reading; this
 // module checks the cards' frame so that a fault can be named by its line, and picks the fields.
 import ICAL from "ical.js";
 
 import { birthdayOf } from "./birthday";
 import { cleanText, emptyRow, isPerson, type ImportRow, type ParseFailure, type ParseResult } from "./importRow";
+import { cardAs30, continuesOnNextLine, isVersion21, type LogicalLine } from "./vcard21";
 
-interface LogicalLine {
-  text: string;
-  line: number;
-}
-
-/** Joins folded lines (a line starting with a space or tab continues the one before). */
+/**
+ * Joins folded lines (a line starting with a space or tab continues the one before), and the
+ * soft line breaks of vCard 2.1's quoted-printable values.
+ */
 function logicalLines(text: string): LogicalLine[] {
   const out: LogicalLine[] = [];
   const physical = text.split(/\r\n|\r|\n/);
   physical.forEach((p, i) => {
     const last = out[out.length - 1];
-    if ((p.startsWith(" ") || p.startsWith("\t")) && last) last.text += p.slice(1);
+    if (last && continuesOnNextLine(last.text)) last.text = last.text.slice(0, -1) + p;
+    else if ((p.startsWith(" ") || p.startsWith("\t")) && last) last.text += p.slice(1);
     else out.push({ text: p, line: i + 1 });
   });
   return out;
@@ -71,6 +71,19 @@ function faultIn(card: CardText): ParseFailure {
 
 type Prop = InstanceType<typeof ICAL.Property>;
 
+/**
+ * A property's first value. ical.js reads typed values (dates, times) only when asked and throws
+ * on one it cannot read, such as a birthday of "1992-08-1x": that value is then taken as written.
+ */
+function valueOf(p: Prop): unknown {
+  try {
+    return p.getFirstValue();
+  } catch {
+    const raw = (p.toJSON() as unknown[])[3];
+    return typeof raw === "string" ? raw : null;
+  }
+}
+
 /** Properties preferred first: PREF=1 (4.0) or TYPE=PREF (3.0), then in file order. */
 function byPreference(props: Prop[]): Prop[] {
   const rank = (p: Prop) => {
@@ -87,7 +100,7 @@ function byPreference(props: Prop[]): Prop[] {
 
 function firstText(props: Prop[]): string | null {
   for (const p of byPreference(props)) {
-    const v = p.getFirstValue();
+    const v = valueOf(p);
     const t = cleanText(Array.isArray(v) ? v.join(" ") : typeof v === "string" ? v : v?.toString());
     if (t) return t;
   }
@@ -96,7 +109,7 @@ function firstText(props: Prop[]): string | null {
 
 function component(prop: Prop | undefined, index: number): string | null {
   if (!prop) return null;
-  const v = prop.getFirstValue();
+  const v = valueOf(prop);
   if (Array.isArray(v)) return cleanText(typeof v[index] === "string" ? v[index] : null);
   return index === 0 && typeof v === "string" ? cleanText(v) : null;
 }
@@ -120,20 +133,29 @@ function rowOf(card: InstanceType<typeof ICAL.Component>, line: number): ImportR
   row.email = email ? email.replace(/^mailto:/i, "") : null;
   const adr = byPreference(card.getAllProperties("adr"));
   row.city = adr.map((a) => component(a, 3)).find(Boolean) ?? null;
-  const bday = card.getFirstProperty("bday")?.getFirstValue();
-  row.birthday = birthdayOf(typeof bday === "string" ? bday : bday?.toString());
+  const bdayProp = card.getFirstProperty("bday");
+  const bday = bdayProp ? valueOf(bdayProp) : null;
+  row.birthday = birthdayOf(
+    typeof bday === "string" ? bday : bday ? (bday as { toString(): string }).toString() : null,
+  );
   row.notes = unescape(firstText(card.getAllProperties("note")));
   return row;
 }
 
-export function parseVcard(text: string): ParseResult {
-  const framed = cardsOf(logicalLines(text));
+export function parseVcard(input: string): ParseResult {
+  const framed = cardsOf(logicalLines(input));
   if ("error" in framed) return { ok: false, error: framed.error };
+  // Cards in 2.1 are read as the 3.0 cards they mean; a file without any is read as it stands.
+  const older = framed.cards.some((c) => isVersion21(c.lines));
+  const cards = older
+    ? framed.cards.map((c) => (isVersion21(c.lines) ? { line: c.line, lines: cardAs30(c.lines) } : c))
+    : framed.cards;
+  const text = older ? cards.map((c) => c.lines.map((l) => l.text).join("\r\n")).join("\r\n") : input;
   let parsed: unknown;
   try {
     parsed = ICAL.parse(text);
   } catch {
-    for (const card of framed.cards) {
+    for (const card of cards) {
       try {
         ICAL.parse(card.lines.map((l) => l.text).join("\r\n"));
       } catch {
@@ -145,7 +167,7 @@ export function parseVcard(text: string): ParseResult {
   const jcards = (Array.isArray(parsed) && Array.isArray(parsed[0]) ? parsed : [parsed]) as unknown[];
   const rows: ImportRow[] = [];
   jcards.forEach((jcard, i) => {
-    const row = rowOf(new ICAL.Component(jcard as unknown[]), framed.cards[i]?.line ?? 1);
+    const row = rowOf(new ICAL.Component(jcard as unknown[]), cards[i]?.line ?? 1);
     if (isPerson(row)) rows.push(row);
   });
   return { ok: true, rows };
