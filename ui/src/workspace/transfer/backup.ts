@@ -1,6 +1,13 @@
 // A full backup as one JSON file, and reading one back. What restoring may change is decided by
 // the data source (a row is only written where it is missing or older locally).
-import type { Category, Contact, Reminder } from "../../data/records";
+import {
+  CATEGORY_COLUMNS,
+  CONTACT_COLUMNS,
+  REMINDER_COLUMNS,
+  type Category,
+  type Contact,
+  type Reminder,
+} from "../../data/records";
 
 export const BACKUP_FORMAT = "kithra-backup";
 export const BACKUP_VERSION = 1;
@@ -34,17 +41,23 @@ function lineOf(text: string, position: number): number {
 }
 
 const isText = (v: unknown) => typeof v === "string" && v.length > 0;
+// Restoring compares these times as text, so only the form Kithra writes is taken: anything else
+// could sort after every real time and write over newer rows.
+const isTime = (v: unknown) => typeof v === "string" && /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}/.test(v);
+const isCell = (v: unknown) => v === null || v === undefined || typeof v === "string" || typeof v === "number";
 
-function checkRows(list: unknown, key: string, what: string): string | null {
+/** What is wrong with a list of rows, checked whole before anything is written; null when nothing. */
+function checkRows(list: unknown, key: string, columns: readonly string[], what: string): string | null {
   if (!Array.isArray(list)) return `"${what}" is not a list`;
-  const bad = list.findIndex(
-    (r) =>
-      typeof r !== "object" ||
-      r === null ||
-      !isText((r as Record<string, unknown>)[key]) ||
-      !isText((r as Record<string, unknown>).updated_at),
-  );
-  return bad >= 0 ? `${what} #${bad + 1} has no ${key} or updated_at` : null;
+  for (const [i, r] of list.entries()) {
+    const row = r as Record<string, unknown> | null;
+    if (typeof row !== "object" || row === null || !isText(row[key]) || !isTime(row.updated_at)) {
+      return `${what} #${i + 1} has no ${key} or updated_at`;
+    }
+    const bad = columns.find((c) => !isCell(row[c]));
+    if (bad) return `${what} #${i + 1}: "${bad}" is neither text nor a number`;
+  }
+  return null;
 }
 
 export function readBackup(text: string): BackupResult {
@@ -66,9 +79,9 @@ export function readBackup(text: string): BackupResult {
     return { ok: false, error: { line: 1, detail: `backup version ${String(b.version)} is newer than this Kithra` } };
   }
   const fault =
-    checkRows(b.contacts, "id", "contacts") ??
-    checkRows(b.categories, "id", "categories") ??
-    checkRows(b.reminders, "contact_id", "reminders");
+    checkRows(b.contacts, "id", CONTACT_COLUMNS, "contacts") ??
+    checkRows(b.categories, "id", CATEGORY_COLUMNS, "categories") ??
+    checkRows(b.reminders, "contact_id", REMINDER_COLUMNS, "reminders");
   if (fault) return { ok: false, error: { line: 1, detail: fault } };
   const rows = { contacts: b.contacts!, categories: b.categories!, reminders: b.reminders! };
   return { ok: true, rows, exportedAt: typeof b.exported_at === "string" ? b.exported_at : "" };

@@ -106,6 +106,15 @@ describe("backups", () => {
     ['{\n "format": "kithra-backup",\n "version": 1,\n oops\n}', 4],
     ['{"format":"other"}', 1],
     ['{"format":"kithra-backup","version":1,"contacts":[{"id":"x"}],"categories":[],"reminders":[]}', 1],
+    // A time that would sort after every real one, and a field that is no value at all.
+    [
+      '{"format":"kithra-backup","version":1,"contacts":[{"id":"x","updated_at":"x"}],"categories":[],"reminders":[]}',
+      1,
+    ],
+    [
+      '{"format":"kithra-backup","version":1,"contacts":[],"categories":[{"id":"t","updated_at":"2024-01-01T00:00:00Z","name":{"a":1}}],"reminders":[]}',
+      1,
+    ],
   ])("a broken file is refused: %s", (text, line) => {
     const r = readBackup(text);
     expect(r.ok).toBe(false);
