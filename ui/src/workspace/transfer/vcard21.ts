@@ -25,18 +25,27 @@ export function isVersion21(lines: readonly LogicalLine[]): boolean {
   return lines.some((l) => /^VERSION:\s*2\.1\s*$/i.test(l.text));
 }
 
+const hexValue = (c: number) =>
+  c >= 48 && c <= 57 ? c - 48 : c >= 65 && c <= 70 ? c - 55 : c >= 97 && c <= 102 ? c - 87 : -1;
+
 function decodeQuotedPrintable(value: string, charset: string): string {
   const bytes: number[] = [];
   for (let i = 0; i < value.length; i++) {
-    const hex = value[i] === "=" ? value.slice(i + 1, i + 3) : "";
-    if (/^[0-9A-Fa-f]{2}$/.test(hex)) {
-      bytes.push(parseInt(hex, 16));
+    const c = value.charCodeAt(i);
+    const hi = c === 61 ? hexValue(value.charCodeAt(i + 1)) : -1;
+    const lo = hi >= 0 ? hexValue(value.charCodeAt(i + 2)) : -1;
+    if (lo >= 0) {
+      bytes.push(hi * 16 + lo);
       i += 2;
-    } else if (value[i] === "=" && i === value.length - 1) {
+    } else if (c === 61 && i === value.length - 1) {
       // A soft break left at the very end.
+    } else if (c < 0x80) {
+      bytes.push(c);
     } else {
-      // Text written as it is; anything past Latin-1 is taken as UTF-8.
-      bytes.push(...utf8.encode(value[i]));
+      // Text written as it is; anything past ASCII is taken as UTF-8.
+      const point = value.codePointAt(i)!;
+      bytes.push(...utf8.encode(String.fromCodePoint(point)));
+      if (point > 0xffff) i++;
     }
   }
   const data = new Uint8Array(bytes);
