@@ -209,6 +209,7 @@ test("the browser imports a vCard file into the account and downloads it again a
     .toEqual(["Zoë Martin, PhD", "李雷"]);
 
   await peopleView(page);
+  await page.screenshot({ path: test.info().outputPath("imported.png") });
   const save = async (format: string) => {
     await page.getByRole("button", { name: "导出", exact: true }).click();
     const exporting = page.getByRole("dialog", { name: "导出与备份" });
