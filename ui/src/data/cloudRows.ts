@@ -27,15 +27,19 @@ function raise(error: { message: string } | null): void {
   if (error) throw new Error(error.message);
 }
 
-/** Every row a query gives, a page at a time; `page(from, to)` must order by a unique key. */
+/**
+ * Every row a query gives, a page at a time; `page(from, to)` must order by a unique key. A page
+ * may come back shorter than asked for when the project caps reads lower than 1,000 rows, so only
+ * an empty page ends the reading: a backup must never miss rows.
+ */
 export async function selectAll<T>(page: (from: number, to: number) => Answer): Promise<T[]> {
   const out: T[] = [];
-  for (let from = 0; ; from += PAGE) {
-    const { data, error } = await page(from, from + PAGE - 1);
+  for (;;) {
+    const { data, error } = await page(out.length, out.length + PAGE - 1);
     raise(error);
     const rows = (data ?? []) as T[];
+    if (rows.length === 0) return out;
     out.push(...rows);
-    if (rows.length < PAGE) return out;
   }
 }
 
