@@ -84,13 +84,18 @@ export function readCsv(input: string): CsvReadResult {
   return { ok: true, table: { headers, rows, lines: rowLines, layout, map } };
 }
 
+/** Google's export puts several values of one kind in one cell, joined by " ::: ": the first is kept. */
+const SEVERAL = " ::: ";
+
 /** Each row as a person, the columns read as `map` says. */
 export function csvRows(table: CsvTable, map: ColumnMap = table.map): ImportRow[] {
   const out: ImportRow[] = [];
+  const google = table.layout === "google";
   table.rows.forEach((cells, i) => {
     const row = emptyRow(table.lines[i] ?? 0);
     for (const field of IMPORT_FIELDS) {
-      const values = map[field].map((c) => cleanText(cells[c])).filter((v): v is string => v !== null);
+      const cell = (c: number) => (google && field !== "notes" ? cells[c]?.split(SEVERAL)[0] : cells[c]);
+      const values = map[field].map((c) => cleanText(cell(c))).filter((v): v is string => v !== null);
       row[field] = field === "name" ? cleanText(values.join(" ")) : (values[0] ?? null);
     }
     row.birthday = birthdayOf(row.birthday);
