@@ -2,25 +2,18 @@
 // the industry guess and the greeting in the contact panel, and the weekly picks in insights.
 import { expect, test } from "@playwright/test";
 
+import { signUpHere } from "./account";
 import { newDevice } from "./network";
 
 test.use({ locale: "zh-CN" });
 test.describe.configure({ timeout: 120_000 });
-
-const PASSWORD = "Kithra-e2e-1!";
 
 test("signed in, every assistant answer comes back and shows", async ({ page }) => {
   await newDevice(page);
   // An account made through the sign-in overlay.
   await page.getByRole("button", { name: /本地模式/ }).click();
   await page.getByRole("menuitem", { name: "登录 / 注册" }).click();
-  await page.getByRole("button", { name: "没有账号？注册" }).click();
-  const email = `e2e-ai-${crypto.randomUUID()}@example.test`;
-  await page.getByLabel("邮箱").fill(email);
-  await page.getByLabel("密码").fill(PASSWORD);
-  await page.getByRole("checkbox").check();
-  await page.getByRole("button", { name: "创建账号" }).click();
-  await expect(page.getByRole("button", { name: new RegExp(email) })).toBeVisible();
+  await signUpHere(page, `e2e-ai-${crypto.randomUUID()}@example.test`);
 
   // A contact with a bank for a company: the guess has something to go on.
   await page.getByRole("button", { name: "新建联系人", exact: true }).click();

@@ -6,12 +6,12 @@ import { resolve } from "node:path";
 import { expect, test, type Browser, type Page } from "@playwright/test";
 
 import { instanceSql } from "../tests/integration/cloudHarness";
+import { PASSWORD, signUpHere } from "./account";
 import { deviceWith, type SeedContact, type SeedTag } from "./network";
 
 test.use({ locale: "zh-CN" });
 test.describe.configure({ timeout: 120_000 });
 
-const PASSWORD = "Kithra-e2e-1!";
 /** A network of two contacts, one of them tagged; the tag's id is new each time. */
 function network(): { contacts: SeedContact[]; tags: SeedTag[] } {
   const tag = { id: crypto.randomUUID(), name: "同事", color: "#4aa3df", sort: 1 };
@@ -41,12 +41,7 @@ async function desktopAccount(desktop: Page): Promise<string> {
   const email = `e2e-web-${crypto.randomUUID()}@example.test`;
   await desktop.getByRole("button", { name: /本地模式/ }).click();
   await desktop.getByRole("menuitem", { name: "登录 / 注册" }).click();
-  await desktop.getByRole("button", { name: "没有账号？注册" }).click();
-  await desktop.getByLabel("邮箱").fill(email);
-  await desktop.getByLabel("密码").fill(PASSWORD);
-  await desktop.getByRole("checkbox").check();
-  await desktop.getByRole("button", { name: "创建账号" }).click();
-  await expect(desktop.getByRole("button", { name: new RegExp(email) })).toBeVisible();
+  await signUpHere(desktop, email);
   await expect.poll(async () => (await accountContacts(email)).length).toBe(contacts.length);
   return email;
 }
@@ -184,12 +179,7 @@ test.describe.serial("a desktop device and a browser on one account", () => {
 async function webSignUp(page: Page): Promise<string> {
   const email = `e2e-web-${crypto.randomUUID()}@example.test`;
   await page.goto(process.env.KITHRA_WEB_URL!);
-  await page.getByRole("button", { name: "没有账号？注册" }).click();
-  await page.getByLabel("邮箱").fill(email);
-  await page.getByLabel("密码").fill(PASSWORD);
-  await page.getByRole("checkbox").check();
-  await page.getByRole("button", { name: "创建账号" }).click();
-  await expect(page.getByRole("button", { name: new RegExp(email) })).toBeVisible();
+  await signUpHere(page, email);
   return email;
 }
 

@@ -5,10 +5,11 @@ import { resolve } from "node:path";
 
 import { expect, test, type Page } from "@playwright/test";
 
+import { PASSWORD, signUpHere } from "./account";
+
 test.use({ locale: "zh-CN" });
 
 const CLOUD = process.env.KITHRA_CLOUD_URL ?? "http://127.0.0.1:54321";
-const PASSWORD = "Kithra-e2e-1!";
 
 async function fresh(page: Page) {
   await page.goto("/");
@@ -26,12 +27,7 @@ async function openSignIn(page: Page) {
 
 async function signUp(page: Page, email: string) {
   await openSignIn(page);
-  await page.getByRole("button", { name: "没有账号？注册" }).click();
-  await page.getByLabel("邮箱").fill(email);
-  await page.getByLabel("密码").fill(PASSWORD);
-  await page.getByRole("checkbox").check();
-  await page.getByRole("button", { name: "创建账号" }).click();
-  await expect(page.getByRole("button", { name: new RegExp(email) })).toBeVisible();
+  await signUpHere(page, email);
 }
 
 const ANON_KEY = (
