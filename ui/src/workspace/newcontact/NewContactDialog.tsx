@@ -66,7 +66,7 @@ export function NewContactDialog({
           </div>
           {field("phone", "电话", "选填")}
         </div>
-        <button type="button" className="newcontact-create gold-fill" disabled={!name} onClick={submit}>
+        <button type="button" className="dialog-primary newcontact-create gold-fill" disabled={!name} onClick={submit}>
           创建
         </button>
         <p className="newcontact-note">建好后点开可补充生日/喜好/备注等</p>

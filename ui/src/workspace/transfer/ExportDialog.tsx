@@ -107,7 +107,12 @@ export function ExportDialog({
           {radio("format", "csv", format, setFormat, t("transfer.export.csv"))}
           {radio("format", "backup", format, setFormat, t("transfer.export.backup"))}
         </fieldset>
-        <button type="button" className="transfer-primary gold-fill" disabled={busy} onClick={() => void save()}>
+        <button
+          type="button"
+          className="dialog-primary transfer-primary gold-fill"
+          disabled={busy}
+          onClick={() => void save()}
+        >
           {t("transfer.export.go")}
         </button>
       </div>

@@ -135,7 +135,7 @@ export function ImportDialog({ store, files }: { store: WorkspaceStore; files: F
           })}
         </p>
         <p className="transfer-note">{t("transfer.backup.note")}</p>
-        <button type="button" className="transfer-primary gold-fill" onClick={() => void restore(r)}>
+        <button type="button" className="dialog-primary transfer-primary gold-fill" onClick={() => void restore(r)}>
           {t("transfer.backup.restore")}
         </button>
       </>
@@ -174,7 +174,7 @@ export function ImportDialog({ store, files }: { store: WorkspaceStore; files: F
         )}
         <button
           type="button"
-          className="transfer-primary gold-fill"
+          className="dialog-primary transfer-primary gold-fill"
           disabled={importable === 0}
           onClick={() => void write()}
         >
