@@ -16,24 +16,13 @@
 
 import { startSession } from "../host/tests/desktop/harness.mjs";
 import { homeWithNetwork, readyAt } from "./network.mjs";
+import { inPage } from "./page.mjs";
 import { benchOptions, median, mergeResults, met } from "./results.mjs";
 
 const { runs: RUNS, results: RESULTS } = benchOptions(7);
 
 /** Runs in the page: every measure, as lists of milliseconds. */
-async function pageBenchmark({ runs }) {
-  const painted = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-  const until = async (what, test) => {
-    for (let i = 0; i < 2000; i++) {
-      const found = test();
-      if (found) return found;
-      await sleep(5);
-    }
-    throw new Error(`never found: ${what}`);
-  };
-  const button = (text, within = document) =>
-    [...within.querySelectorAll("button")].find((b) => b.textContent.trim() === text);
+async function pageBenchmark({ runs }, { painted, sleep, until, button }) {
   const type = (input, text) => {
     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, text);
     input.dispatchEvent(new Event("input", { bubbles: true }));
@@ -125,16 +114,13 @@ try {
   try {
     await readyAt(session);
     await session.post("/timeouts", { script: 600_000 });
-    const script = `const done = arguments[arguments.length - 1];
-      (${pageBenchmark.toString()})(arguments[0]).then(done, (e) => done({ failed: String(e) + "\\n" + (e && e.stack) }));`;
-    m = await session.executeAsync(script, { runs: RUNS });
+    m = await inPage(session, pageBenchmark, { runs: RUNS });
   } finally {
     await session.close();
   }
 } finally {
   home.remove();
 }
-if (m.failed) throw new Error(m.failed);
 
 const r1 = (x) => Math.round(x * 10) / 10;
 const frame = median(m.frame);

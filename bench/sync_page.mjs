@@ -20,6 +20,7 @@
 import { startCloud } from "../host/tests/journeys/cloud.mjs";
 import { startDevice } from "../host/tests/journeys/device.mjs";
 import { button, buttonWith, field } from "../host/tests/journeys/user.mjs";
+import { inPage } from "./page.mjs";
 import { benchOptions, median, mergeResults, met } from "./results.mjs";
 
 const { runs: RUNS, results: RESULTS } = benchOptions(3);
@@ -53,18 +54,9 @@ async function addContacts({ userId, n, refresh = true }) {
 }
 
 /** Runs in the page: opens sync settings `runs` times, then a sync now; milliseconds. */
-async function pageBenchmark({ runs, pending, userId }, addContacts) {
-  const painted = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-  const until = async (what, test) => {
-    for (let i = 0; i < 6000; i++) {
-      const found = test();
-      if (found) return found;
-      await sleep(5);
-    }
-    throw new Error(`never found: ${what} (the count reads ${count()})`);
-  };
-  const button = (text) => [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === text);
+async function pageBenchmark({ runs, pending, userId }, tools, addContacts) {
+  const { painted, sleep, button } = tools;
+  const until = (what, test) => tools.until(what, test, { detail: () => ` (the count reads ${count()})` });
   const dialog = () => document.querySelector('[role="dialog"][aria-label="同步设置"]');
   const count = () =>
     [...(dialog()?.querySelectorAll("span") ?? [])].find((s) => s.textContent === "待同步改动")?.nextElementSibling
@@ -134,14 +126,7 @@ try {
   const [{ id: userId }] = await cloud.sql("SELECT id FROM auth.users WHERE email = $1", [email]);
   const { session } = u;
   await session.post("/timeouts", { script: 600_000 });
-  const run = async (fn, args) => {
-    const script = `const done = arguments[arguments.length - 1];
-      (${fn.toString()})(arguments[0], ${addContacts.toString()})
-        .then(done, (e) => done({ failed: String(e) + "\\n" + (e && e.stack) }));`;
-    const out = await session.executeAsync(script, args);
-    if (out?.failed) throw new Error(out.failed);
-    return out;
-  };
+  const run = (fn, args) => inPage(session, fn, args, addContacts);
   // The window's own background pass (every 45 s) may push some of the rows while a round waits
   // for its count: such a round is told and run again.
   for (let tries = 0; rounds.length < RUNS && tries < RUNS * 2; tries++) {

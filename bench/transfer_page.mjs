@@ -17,26 +17,14 @@ import { promisify } from "node:util";
 
 import { startSession } from "../host/tests/desktop/harness.mjs";
 import { homeWithNetwork, readyAt } from "./network.mjs";
+import { inPage } from "./page.mjs";
 import { benchOptions, median, mergeResults, met } from "./results.mjs";
 
 const { runs: RUNS, results: RESULTS } = benchOptions(3);
 const CARDS = 10000;
 
 /** Runs in the page: one import round (`round`), or one painted idle frame when `idle`. */
-async function importRound({ round, cards }) {
-  const painted = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-  const until = async (what, test, tries = 12000) => {
-    for (let i = 0; i < tries; i++) {
-      const found = test();
-      if (found) return found;
-      await sleep(5);
-    }
-    throw new Error(`never found: ${what}`);
-  };
-  const button = (match, within = document) =>
-    [...within.querySelectorAll("button")].find((b) => match(b.textContent.trim()));
-
+async function importRound({ round, cards }, { painted, until, button }) {
   const frames = [];
   for (let i = 0; i < 8; i++) {
     const s = performance.now();
@@ -65,7 +53,7 @@ async function importRound({ round, cards }) {
   const file = new File([lines.join("\r\n") + "\r\n"], `people-${round}.vcf`, { type: "text/vcard" });
 
   await until("no toast", () => !document.querySelector(".toast"));
-  button((t) => t === "导入").click();
+  button("导入").click();
   const dialog = await until("the import dialog", () =>
     document.querySelector('[role="dialog"][aria-label="导入联系人"]'),
   );
@@ -74,7 +62,7 @@ async function importRound({ round, cards }) {
   drop.items.add(file);
   const start = performance.now();
   dialog.dispatchEvent(new DragEvent("drop", { dataTransfer: drop, bubbles: true, cancelable: true }));
-  const go = await until("the import button", () => button((t) => t === `导入 ${cards} 位`, dialog));
+  const go = await until("the import button", () => button(`导入 ${cards} 位`, dialog));
   const previewed = performance.now() - start;
   go.click();
   await until("the toast", () => document.querySelector(".toast")?.textContent.includes(`新增 ${cards}`));
@@ -83,19 +71,7 @@ async function importRound({ round, cards }) {
 }
 
 /** Runs in the page: opens the export dialog and times the click on "保存…" to the next paint. */
-async function exportClick() {
-  const painted = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-  const until = async (what, test) => {
-    for (let i = 0; i < 4000; i++) {
-      const found = test();
-      if (found) return found;
-      await sleep(5);
-    }
-    throw new Error(`never found: ${what}`);
-  };
-  const button = (text, within = document) =>
-    [...within.querySelectorAll("button")].find((b) => b.textContent.trim() === text);
+async function exportClick(_, { painted, until, button }) {
   await until("no dialog", () => !document.querySelector('[role="dialog"]'));
   button("导出").click();
   const dialog = await until("the export dialog", () =>
@@ -137,18 +113,12 @@ try {
   try {
     await readyAt(session);
     await session.post("/timeouts", { script: 600_000 });
-    const run = (fn, args) =>
-      session.executeAsync(
-        `const done = arguments[arguments.length - 1];
-         (${fn.toString()})(arguments[0]).then(done, (e) => done({ failed: String(e) + "\\n" + (e && e.stack) }));`,
-        args,
-      );
+    const run = (fn, args) => inPage(session, fn, args);
     await session.execute(
       `[...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "人脉").click()`,
     );
     const importOnce = async (round) => {
       const m = await run(importRound, { round, cards: CARDS });
-      if (m.failed) throw new Error(m.failed);
       console.log(`import round ${round}: ${Math.round(m.took)} ms`);
       imports.push(m.took);
       previews.push(m.previewed);
@@ -158,7 +128,6 @@ try {
     await importOnce(0);
     for (let i = 0; i < RUNS; i++) {
       const [took] = await Promise.all([run(exportClick, {}), closeSaveDialog()]);
-      if (took?.failed) throw new Error(took.failed);
       exports.push(took);
     }
     for (let round = 1; round < RUNS; round++) await importOnce(round);
