@@ -41,6 +41,29 @@ export function firstLine(child, what) {
   });
 }
 
+/** Waits until a service has its name on the session bus that `env` names. */
+export async function onBus(env, service) {
+  for (let i = 0; i < 100; i++) {
+    const names = execFileSync(
+      "gdbus",
+      [
+        "call",
+        "--session",
+        "--dest",
+        "org.freedesktop.DBus",
+        "--object-path",
+        "/org/freedesktop/DBus",
+        "--method",
+        "org.freedesktop.DBus.ListNames",
+      ],
+      { env: { ...process.env, ...env }, encoding: "utf8" },
+    );
+    if (names.includes(`'${service}'`)) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`${service} did not appear on the session bus`);
+}
+
 export function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();

@@ -6,7 +6,7 @@ import { execFileSync, spawn } from "node:child_process";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { firstLine, startSession, tempHome } from "./harness.mjs";
+import { firstLine, onBus, startSession, tempHome } from "./harness.mjs";
 
 let home;
 let session;
@@ -22,23 +22,6 @@ async function until(check, what) {
   }
   throw new Error(`timed out waiting for ${what}`);
 }
-
-const hasOwner = (name) =>
-  execFileSync(
-    "gdbus",
-    [
-      "call",
-      "--session",
-      "--dest",
-      "org.freedesktop.DBus",
-      "--object-path",
-      "/org/freedesktop/DBus",
-      "--method",
-      "org.freedesktop.DBus.NameHasOwner",
-      name,
-    ],
-    { env: { ...process.env, ...busEnv }, encoding: "utf8" },
-  ).includes("true");
 
 /** Every Notify call the monitor saw, as its top-level text arguments: app, icon, summary, body. */
 function notifyCalls() {
@@ -59,7 +42,7 @@ before(async () => {
   busEnv = { DBUS_SESSION_BUS_ADDRESS: (await firstLine(bus, "dbus-daemon")).trim() };
   const env = { ...process.env, ...busEnv, HOME: home.root, XDG_CONFIG_HOME: join(home.root, "config") };
   children.push(spawn("dunst", [], { env, stdio: "ignore" }));
-  await until(() => hasOwner("org.freedesktop.Notifications"), "the notification service");
+  await onBus(busEnv, "org.freedesktop.Notifications");
   const monitor = spawn("dbus-monitor", ["--session", "interface='org.freedesktop.Notifications'"], {
     env,
     stdio: ["ignore", "pipe", "ignore"],

@@ -1,35 +1,12 @@
 // A computer for the journeys: its own home and XDG folders, its own session bus with an unlocked
 // keyring (the system credential store), and a WebDriver that opens the real kithra window on it.
-import { execFileSync, spawn } from "node:child_process";
+import { spawn } from "node:child_process";
 import { chmodSync, mkdirSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { firstLine, removeTree, startDriver } from "../desktop/harness.mjs";
+import { firstLine, onBus, removeTree, startDriver } from "../desktop/harness.mjs";
 import { user } from "./user.mjs";
-
-/** Waits until a service has its name on the bus. */
-async function onBus(env, service) {
-  for (let i = 0; i < 100; i++) {
-    const names = execFileSync(
-      "gdbus",
-      [
-        "call",
-        "--session",
-        "--dest",
-        "org.freedesktop.DBus",
-        "--object-path",
-        "/org/freedesktop/DBus",
-        "--method",
-        "org.freedesktop.DBus.ListNames",
-      ],
-      { env: { ...process.env, ...env }, encoding: "utf8" },
-    );
-    if (names.includes(`'${service}'`)) return;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error(`${service} did not appear on the session bus`);
-}
 
 export async function startDevice(name) {
   const root = mkdtempSync(join(tmpdir(), `kithra-journeys-${name}-`));
