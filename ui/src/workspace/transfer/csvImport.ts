@@ -22,6 +22,8 @@ export interface CsvTable {
   lines: number[];
   layout: LayoutName;
   map: ColumnMap;
+  /** What joins several values in one cell, where the layout does that: the first value is kept. */
+  joins: string | null;
 }
 
 export type CsvReadResult = { ok: true; table: CsvTable } | { ok: false; error: ParseFailure };
@@ -80,21 +82,18 @@ export function readCsv(input: string): CsvReadResult {
     const detail = `${rows[long]!.length} fields where the header has ${headers.length}`;
     return { ok: false, error: { line: rowLines[long]!, detail } };
   }
-  const { layout, map } = detectLayout(headers);
-  return { ok: true, table: { headers, rows, lines: rowLines, layout, map } };
+  const { layout, map, joins } = detectLayout(headers);
+  return { ok: true, table: { headers, rows, lines: rowLines, layout, map, joins } };
 }
-
-/** Google's export puts several values of one kind in one cell, joined by " ::: ": the first is kept. */
-const SEVERAL = " ::: ";
 
 /** Each row as a person, the columns read as `map` says. */
 export function csvRows(table: CsvTable, map: ColumnMap = table.map): ImportRow[] {
   const out: ImportRow[] = [];
-  const google = table.layout === "google";
+  const { joins } = table;
   table.rows.forEach((cells, i) => {
     const row = emptyRow(table.lines[i] ?? 0);
     for (const field of IMPORT_FIELDS) {
-      const cell = (c: number) => (google && field !== "notes" ? cells[c]?.split(SEVERAL)[0] : cells[c]);
+      const cell = (c: number) => (joins && field !== "notes" ? cells[c]?.split(joins)[0] : cells[c]);
       const values = map[field].map((c) => cleanText(cell(c))).filter((v): v is string => v !== null);
       row[field] = field === "name" ? cleanText(values.join(" ")) : (values[0] ?? null);
     }

@@ -11,6 +11,8 @@ interface Layout {
   /** Headers that together say a file is of this layout. */
   marks: string[];
   fields: Record<ImportField, string[]>;
+  /** How the export joins several values of one kind (e-mails, phones) in one cell. */
+  joins?: string;
 }
 
 const LAYOUTS: Layout[] = [
@@ -27,6 +29,7 @@ const LAYOUTS: Layout[] = [
       birthday: ["birthday"],
       notes: ["notes"],
     },
+    joins: " ::: ",
   },
   {
     name: "outlook",
@@ -86,20 +89,20 @@ export function emptyMap(): ColumnMap {
 }
 
 /** The layout the headers belong to and its column map; for other files a guess to adjust. */
-export function detectLayout(rawHeaders: string[]): { layout: LayoutName; map: ColumnMap } {
+export function detectLayout(rawHeaders: string[]): { layout: LayoutName; map: ColumnMap; joins: string | null } {
   const headers = rawHeaders.map(norm);
   for (const layout of LAYOUTS) {
     if (!layout.marks.every((m) => headers.includes(m))) continue;
     const map = emptyMap();
     for (const field of Object.keys(map) as ImportField[]) map[field] = columnsFor(headers, layout.fields[field]);
-    return { layout: layout.name, map };
+    return { layout: layout.name, map, joins: layout.joins ?? null };
   }
   const map = emptyMap();
   for (const field of Object.keys(map) as ImportField[]) {
     const i = rawHeaders.findIndex((h) => GUESSES[field].test(h.trim()));
     if (i >= 0) map[field] = [i];
   }
-  return { layout: "other", map };
+  return { layout: "other", map, joins: null };
 }
 
 /** LinkedIn puts a note above its header line; the header is the first line naming its marks. */
