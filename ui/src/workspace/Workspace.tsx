@@ -1,5 +1,5 @@
 // The main screen: the sidebar, the main area and the overlays, over one workspace store.
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 
 import { LoginScreen } from "../account/LoginScreen";
 import { cloudClient } from "../data/cloudClient";
@@ -81,7 +81,9 @@ export function Workspace({ session, deviceId }: { session: Session | null; devi
     };
   }, [store]);
 
-  useEffect(() => {
+  // Attached before the first paint, so a shortcut pressed as soon as the workspace shows is
+  // never lost (effects may run a frame or more later on a busy machine).
+  useLayoutEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (handleShortcut(store, e)) e.preventDefault();
     };
