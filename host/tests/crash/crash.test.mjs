@@ -9,7 +9,7 @@ import assert from "node:assert/strict";
 import { readdirSync, readFileSync } from "node:fs";
 import { after, before, test } from "node:test";
 
-import { startDriver, tempHome } from "../desktop/harness.mjs";
+import { startDriver, tempHome, waitUntil } from "../desktop/harness.mjs";
 import { CLOUD_PORT, startCloud } from "../journeys/cloud.mjs";
 import { install } from "./inPage.mjs";
 import { Ledger, random } from "./ledger.mjs";
@@ -54,15 +54,13 @@ function kithraPid() {
 }
 
 async function gone(pid) {
-  for (let i = 0; i < 200; i++) {
+  await waitUntil(() => {
     try {
-      if (/^\d+ \(kithra\) [ZX]/.test(readFileSync(`/proc/${pid}/stat`, "utf8"))) return;
+      return /^\d+ \(kithra\) [ZX]/.test(readFileSync(`/proc/${pid}/stat`, "utf8"));
     } catch {
-      return;
+      return true;
     }
-    await sleep(25);
-  }
-  throw new Error(`kithra ${pid} outlived SIGKILL`);
+  }, `kithra ${pid} to end after SIGKILL`);
 }
 
 /** Starts kithra on the data folder and installs the data layer in its page, as the account. */

@@ -9,6 +9,33 @@ import { createInterface } from "node:readline";
 
 export const KITHRA = process.env.KITHRA_BIN ?? new URL("../../../build/kithra", import.meta.url).pathname;
 
+/**
+ * How long a test waits for the window to reach a state before it fails. Generous on purpose: a
+ * busy or freshly booted machine (caches cold, another build beside it) is slow, never wrong.
+ */
+export const WAIT_MS = Number(process.env.KITHRA_TEST_WAIT_MS) || 60_000;
+
+export const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/**
+ * Asks `check` until it answers something true and returns that answer; fails naming `what` when
+ * `ms` pass first. A check that throws counts as not yet (a page that is still loading).
+ */
+export async function waitUntil(check, what, ms = WAIT_MS) {
+  const deadline = Date.now() + ms;
+  let failure = null;
+  for (;;) {
+    const value = await Promise.resolve()
+      .then(check)
+      .catch((error) => ((failure = error), null));
+    if (value) return value;
+    if (Date.now() > deadline) {
+      throw new Error(`waited in vain for ${what}${failure ? ` (last: ${failure.message})` : ""}`);
+    }
+    await pause(50);
+  }
+}
+
 export function tempHome() {
   const root = mkdtempSync(join(tmpdir(), "kithra-desktop-"));
   return {
@@ -43,7 +70,7 @@ export function firstLine(child, what) {
 
 /** Waits until a service has its name on the session bus that `env` names. */
 export async function onBus(env, service) {
-  for (let i = 0; i < 100; i++) {
+  await waitUntil(() => {
     const names = execFileSync(
       "gdbus",
       [
@@ -58,10 +85,8 @@ export async function onBus(env, service) {
       ],
       { env: { ...process.env, ...env }, encoding: "utf8" },
     );
-    if (names.includes(`'${service}'`)) return;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error(`${service} did not appear on the session bus`);
+    return names.includes(`'${service}'`);
+  }, `${service} on the session bus`);
 }
 
 export function freePort() {
@@ -141,15 +166,7 @@ export async function startDriver(env, binary = KITHRA) {
     stdio: "ignore",
   });
   const base = `http://127.0.0.1:${port}`;
-  for (let i = 0; ; i++) {
-    try {
-      const res = await fetch(`${base}/status`);
-      if (res.ok) break;
-    } catch {
-      if (i > 100) throw new Error("WebKitWebDriver did not start");
-      await new Promise((r) => setTimeout(r, 50));
-    }
-  }
+  await waitUntil(async () => (await fetch(`${base}/status`)).ok, "WebKitWebDriver to start");
   async function call(method, path, body) {
     const res = await fetch(`${base}${path}`, {
       method,
@@ -181,11 +198,7 @@ function session(call, id) {
     // `script` gets `done` as its last argument.
     executeAsync: (script, ...args) => call("POST", `/session/${id}/execute/async`, { script, args }),
     async waitForLoad() {
-      for (let i = 0; i < 200; i++) {
-        if ((await s.execute("return document.readyState")) === "complete") return;
-        await new Promise((r) => setTimeout(r, 50));
-      }
-      throw new Error("page did not load");
+      await waitUntil(async () => (await s.execute("return document.readyState")) === "complete", "the page to load");
     },
     // Ends the window (and its kithra process).
     close: () => call("DELETE", `/session/${id}`),

@@ -6,7 +6,7 @@ import { execFileSync, spawn } from "node:child_process";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { firstLine, onBus, startSession, tempHome } from "./harness.mjs";
+import { firstLine, onBus, startSession, tempHome, waitUntil } from "./harness.mjs";
 
 let home;
 let session;
@@ -14,14 +14,7 @@ const children = [];
 let busEnv;
 let monitorLog = "";
 
-async function until(check, what) {
-  for (let i = 0; i < 600; i++) {
-    const value = await check();
-    if (value) return value;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
+const until = waitUntil;
 
 /** Every Notify call the monitor saw, as its top-level text arguments: app, icon, summary, body. */
 function notifyCalls() {

@@ -7,7 +7,7 @@ import { createServer } from "node:http";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { startSession, tempHome } from "./harness.mjs";
+import { startSession, tempHome, waitUntil } from "./harness.mjs";
 
 let home;
 let session;
@@ -95,19 +95,16 @@ test("a double click on a drag region maximizes the window, another restores it"
         },
       ],
     });
-  const waitFor = async (want) => {
-    let now = await isMaximized();
-    for (let i = 0; i < 60 && now !== want; i++) {
-      await new Promise((r) => setTimeout(r, 50));
-      now = await isMaximized();
-    }
-    return now;
-  };
+  // On a busy machine the two clicks can reach the page too far apart to count as one double
+  // click; a person would double-click again, and so does this when nothing changed.
+  const doubleClickUntil = (want) =>
+    waitUntil(async () => {
+      await doubleClick();
+      return waitUntil(async () => (await isMaximized()) === want, "", 5000).catch(() => false);
+    }, `maximized to be ${want}`);
   assert.equal(await isMaximized(), false);
-  await doubleClick();
-  assert.equal(await waitFor(true), true);
-  await doubleClick();
-  assert.equal(await waitFor(false), false);
+  await doubleClickUntil(true);
+  await doubleClickUntil(false);
 });
 
 test("a frame from another origin holding the invoke key runs nothing", async () => {

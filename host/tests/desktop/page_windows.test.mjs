@@ -7,14 +7,12 @@ import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "n
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { startSession, tempHome, xdotool } from "./harness.mjs";
+import { startSession, tempHome, waitUntil, xdotool } from "./harness.mjs";
 
 let home;
 let session;
 let main;
 let browserLog;
-
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function fakeBrowser(root) {
   const log = join(root, "browser.log");
@@ -76,17 +74,11 @@ async function click(id) {
 }
 
 async function newWindow(known) {
-  for (let i = 0; i < 100; i++) {
-    const handles = await session.get("/window/handles");
-    const fresh = handles.filter((h) => !known.includes(h));
-    if (fresh.length) return fresh[0];
-    await pause(50);
-  }
-  throw new Error("no new window appeared");
+  return waitUntil(async () => (await session.get("/window/handles")).find((h) => !known.includes(h)), "a new window");
 }
 
 async function waitForUrl(url) {
-  for (let i = 0; i < 100 && (await session.get("/url")) !== url; i++) await pause(50);
+  await waitUntil(async () => (await session.get("/url")) === url, url).catch(() => {});
   return session.get("/url");
 }
 
@@ -167,7 +159,7 @@ test("window.open of the privacy page opens it too, without handing the page the
 test("a web address goes to the browser; other addresses open nothing", async () => {
   const before = await session.get("/window/handles");
   for (const id of ["file", "data", "look-alike", "web"]) await click(id);
-  for (let i = 0; i < 100 && opened().length === 0; i++) await pause(50);
+  await waitUntil(() => opened().length > 0, "the browser to be asked");
   assert.deepEqual(opened(), ["https://example.com/kithra-terms"]);
   assert.deepEqual((await session.get("/window/handles")).sort(), before.sort());
 });

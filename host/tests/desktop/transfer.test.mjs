@@ -8,7 +8,7 @@ import { chmodSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSyn
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { startSession, tempHome, xdotool } from "./harness.mjs";
+import { startSession, tempHome, waitUntil, xdotool } from "./harness.mjs";
 
 // Awkward values: separators that vCard escapes, a line break, a backslash, non-Latin text and a
 // note long enough to be folded across lines in the middle of multi-byte characters.
@@ -85,15 +85,7 @@ after(async () => {
 });
 
 /** Polls `check` until it answers something truthy; a busy machine gets half a minute. */
-async function until(check, what) {
-  const deadline = Date.now() + 30_000;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
+const until = waitUntil;
 
 /** What a script in the page answers; null while the page is between documents. */
 const page = (s, script) => s.execute(script).catch(() => null);

@@ -4,7 +4,7 @@ import { execFileSync, spawnSync } from "node:child_process";
 import { existsSync, readdirSync } from "node:fs";
 import { test } from "node:test";
 
-import { KITHRA, startKithra, tempHome, windowSize, xdotool } from "./harness.mjs";
+import { KITHRA, startKithra, tempHome, waitUntil, windowSize, xdotool } from "./harness.mjs";
 
 test("opens a Kithra window of 1280 × 820 that cannot be made smaller than 940 × 600, and closing exits 0", async () => {
   const home = tempHome();
@@ -16,8 +16,10 @@ test("opens a Kithra window of 1280 × 820 that cannot be made smaller than 940 
 
     // Ask for less than the minimum; the window stops at its limit (no --sync: it never gets there).
     xdotool("windowsize", id, "500", "400");
-    await new Promise((r) => setTimeout(r, 300));
-    const shrunk = windowSize(id);
+    const shrunk = await waitUntil(() => {
+      const now = windowSize(id);
+      return now.width !== 1280 && now;
+    }, "the window to take the new size");
     assert.ok(shrunk.width >= 940 && shrunk.height >= 600, `shrunk to ${JSON.stringify(shrunk)}`);
 
     // A plain start writes only the interface's database into the data folder (local use needs
@@ -46,11 +48,10 @@ test("can be maximized", async () => {
     const id = app.window();
     const before = windowSize(id);
     execFileSync("wmctrl", ["-i", "-r", id, "-b", "add,maximized_vert,maximized_horz"]);
-    let after = before;
-    for (let i = 0; i < 50 && after.width === before.width; i++) {
-      await new Promise((r) => setTimeout(r, 50));
-      after = windowSize(id);
-    }
+    const after = await waitUntil(() => {
+      const now = windowSize(id);
+      return now.width !== before.width && now;
+    }, "the window to be maximized").catch(() => windowSize(id));
     assert.ok(after.width > before.width && after.height > before.height, JSON.stringify({ before, after }));
   } finally {
     app.kill();

@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { startSession, tempHome, xdotool } from "./harness.mjs";
+import { startSession, tempHome, waitUntil, xdotool } from "./harness.mjs";
 
 let home;
 let session;
@@ -25,12 +25,15 @@ before(async () => {
     }
     window.__presses = 0;
     window.__drags = [];
+    window.__asked = 0;
     document.addEventListener("mousedown", () => window.__presses++, true);
     const realFetch = window.fetch;
     window.fetch = (url, init) => {
       const answer = realFetch(url, init);
-      if (String(url).endsWith(encodeURIComponent("plugin:window|start_dragging")))
+      if (String(url).endsWith(encodeURIComponent("plugin:window|start_dragging"))) {
+        window.__asked++;
         answer.then((r) => r.clone().text()).then((t) => window.__drags.push(t));
+      }
       return answer;
     };`);
 });
@@ -48,17 +51,15 @@ const invoke = (cmd) =>
   );
 
 async function until(read, ok, what) {
-  for (let i = 0; i < 100; i++) {
-    const value = await read();
-    if (ok(value)) return value;
-    await pause(50);
-  }
-  throw new Error(`timed out waiting for ${what}`);
+  let value;
+  await waitUntil(async () => ok((value = await read())), what);
+  return value;
 }
 
 // Presses the left button at (x, y) on the screen, waits until the page has taken the press and
-// the host has answered any drag it asked for, moves by (dx, dy) in small steps and lets go.
-async function drag(x, y, dx, dy) {
+// the host has answered the drags it asked for (at least `expected`), moves by (dx, dy) in small
+// steps and lets go.
+async function drag(x, y, dx, dy, expected) {
   const presses = await session.execute("return window.__presses");
   const drags = await session.execute("return window.__drags.length");
   xdotool("mousemove", "--sync", String(x), String(y));
@@ -69,8 +70,17 @@ async function drag(x, y, dx, dy) {
     (n) => n > presses,
     "the page to see the press",
   );
-  await pause(200);
-  const answers = await session.execute("return window.__drags");
+  // Every handler of that press has run by the time the page answers this script; a drag it asked
+  // for is answered when the host has taken it.
+  let asked = 0;
+  const answers = await until(
+    async () => {
+      asked = await session.execute("return window.__asked");
+      return session.execute("return window.__drags");
+    },
+    (all) => all.length === asked && all.length - drags >= expected,
+    "the host to answer the drag",
+  );
   const steps = 10;
   for (let i = 1; i <= steps; i++) {
     xdotool("mousemove", String(x + Math.round((dx * i) / steps)), String(y + Math.round((dy * i) / steps)));
@@ -80,8 +90,14 @@ async function drag(x, y, dx, dy) {
   return answers.slice(drags);
 }
 
-async function settledPosition() {
-  let last = await invoke("plugin:window|outer_position");
+/** Where the window rests; with `from`, first waits until it has left that place. */
+async function settledPosition(from) {
+  const same = (a, b) => a.x === b.x && a.y === b.y;
+  let last = await until(
+    () => invoke("plugin:window|outer_position"),
+    (at) => !from || !same(at, from),
+    "the window to move",
+  );
   for (;;) {
     await pause(150);
     const now = await invoke("plugin:window|outer_position");
@@ -94,13 +110,13 @@ test("a drag region moves the window with the mouse; the rest of the page does n
   const inner = await invoke("plugin:window|inner_position");
   const start = await settledPosition();
 
-  const plain = await drag(inner.x + 200, inner.y + 130, 90, 60);
+  const plain = await drag(inner.x + 200, inner.y + 130, 90, 60, 0);
   assert.deepEqual(plain, [], "a press outside the drag regions asked for a drag");
   assert.deepEqual(await settledPosition(), start);
 
-  const answers = await drag(inner.x + 200, inner.y + 30, 120, 80);
+  const answers = await drag(inner.x + 200, inner.y + 30, 120, 80, 1);
   assert.deepEqual(answers, ["null"]);
-  const moved = await settledPosition();
+  const moved = await settledPosition(start);
   assert.ok(
     Math.abs(moved.x - start.x - 120) <= 2 && Math.abs(moved.y - start.y - 80) <= 2,
     `window went from ${JSON.stringify(start)} to ${JSON.stringify(moved)}`,

@@ -6,7 +6,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
 
-import { startKithra, tempHome, xdotool } from "./harness.mjs";
+import { startKithra, tempHome, waitUntil, xdotool } from "./harness.mjs";
 
 const FIELDS = ["width", "height", "x", "y", "prev_x", "prev_y", "maximized", "visible", "decorated", "fullscreen"];
 
@@ -26,11 +26,8 @@ const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Polls until `read()` satisfies `ok`; returns the last reading either way.
 async function settle(read, ok) {
-  let value = read();
-  for (let i = 0; i < 60 && !ok(value); i++) {
-    await pause(50);
-    value = read();
-  }
+  let value;
+  await waitUntil(() => ok((value = read())), "the window to settle").catch(() => {});
   return value;
 }
 

@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { startSession, tempHome } from "./harness.mjs";
+import { startSession, tempHome, waitUntil } from "./harness.mjs";
 
 let home;
 let session;
@@ -19,14 +19,7 @@ after(async () => {
   home?.remove();
 });
 
-async function until(script, what) {
-  for (let i = 0; i < 200; i++) {
-    const value = await session.execute(script);
-    if (value) return value;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
+const until = (script, what) => waitUntil(() => session.execute(script), what);
 
 const current = () => session.execute(`return document.querySelector('nav [aria-current="page"]')?.textContent`);
 

@@ -6,6 +6,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
+import { WAIT_MS, waitUntil } from "../desktop/harness.mjs";
 import { startCloud } from "./cloud.mjs";
 import { startDevice } from "./device.mjs";
 import { button, buttonWith, dialog, field, KEYS, row, text, textContaining, toast } from "./user.mjs";
@@ -61,7 +62,7 @@ async function openSync(u) {
 async function pendingIs(u, n) {
   const want = `${n} 项`;
   let seen = null;
-  for (let look = 0; look < 20; look++) {
+  for (const deadline = Date.now() + WAIT_MS; Date.now() < deadline;) {
     await openSync(u);
     try {
       return await u.readsAs(pendingCount, want, 1500);
@@ -111,11 +112,7 @@ async function signInOverlay(u) {
 
 async function eventually(read, expected) {
   let last;
-  for (let i = 0; i < 150; i++) {
-    last = await read();
-    if (JSON.stringify(last) === JSON.stringify(expected)) return;
-    await new Promise((r) => setTimeout(r, 200));
-  }
+  await waitUntil(async () => JSON.stringify((last = await read())) === JSON.stringify(expected), "").catch(() => {});
   assert.deepEqual(last, expected);
 }
 

@@ -2,8 +2,26 @@
 // label, clicks, types and presses keys, and waits until the window shows what they expect.
 // Things are named as XPath expressions, made by the helpers below.
 
+import { pause, WAIT_MS } from "../desktop/harness.mjs";
+
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
-const WAIT_MS = 30_000;
+
+// Whether a person could click the element now: it is enabled, nothing finite is still animating
+// it or a parent (a dialog sliding in, an overlay fading out), and what lies at its centre is the
+// element itself, not something drawn over it. Off screen counts as ready: the driver scrolls.
+const READY_TO_CLICK = `const el = arguments[0];
+  if (el.disabled) return false;
+  const moving = document.getAnimations().some((a) => {
+    const t = a.effect && a.effect.target;
+    const finite = a.effect && a.effect.getComputedTiming().endTime !== Infinity;
+    return a.playState === "running" && finite && t && (t === el || t.contains(el) || el.contains(t));
+  });
+  if (moving) return false;
+  const r = el.getBoundingClientRect();
+  const x = r.left + r.width / 2, y = r.top + r.height / 2;
+  if (x < 0 || y < 0 || x >= innerWidth || y >= innerHeight) return true;
+  const hit = document.elementFromPoint(x, y);
+  return !!hit && (hit === el || el.contains(hit) || (el.labels && [...el.labels].some((l) => l.contains(hit))));`;
 
 /** An XPath string literal for any text. */
 function lit(text) {
@@ -73,7 +91,7 @@ export function user(session) {
       last = await check();
       if (last) return last;
       if (Date.now() > end) break;
-      await new Promise((r) => setTimeout(r, 100));
+      await pause(100);
     }
     throw new Error(`${session.label ?? "kithra"}: waited in vain for ${what}`);
   }
@@ -89,21 +107,41 @@ export function user(session) {
     /** Waits until nothing of `xpath` is shown. */
     gone: (xpath) => until(async () => (await shown(xpath)) === null, `${xpath} to go`),
     async click(xpath) {
-      const id = await until(async () => {
+      // Something may still cover it between the look and the click (a toast sliding in): look again.
+      await until(async () => {
         const el = await shown(xpath);
-        return el && (await session.execute("return !arguments[0].disabled", ref(el))) ? el : null;
-      }, `${xpath} to be enabled`);
-      await session.post(`/element/${id}/click`, {});
+        if (!el || !(await session.execute(READY_TO_CLICK, ref(el)))) return false;
+        try {
+          await session.post(`/element/${el}/click`, {});
+          return true;
+        } catch (error) {
+          if (/intercepted|stale|not interactable/i.test(error.message)) return false;
+          throw error;
+        }
+      }, `${xpath} to be enabled and uncovered`);
     },
     /**
      * Types `value` over what the field holds, as a user does: select all, then the keys. (Clearing
      * it through WebDriver would leave the field, which saves fields that save when left.)
      */
     async type(xpath, value) {
-      const id = await see(xpath);
       // The second Control lets go of the first.
       const selectAll = `${KEYS.control}a${KEYS.control}`;
-      await session.post(`/element/${id}/value`, { text: selectAll + (value || KEYS.backspace) });
+      // A field that is drawn but not yet listening (its form still starting) drops the keys; a
+      // person would see that and type again, and so does this.
+      let typed = false;
+      await until(
+        async () => {
+          const id = await see(xpath);
+          const holds = () => session.execute("return arguments[0].value", ref(id));
+          if (!typed || (await holds()) !== value) {
+            await session.post(`/element/${id}/value`, { text: selectAll + (value || KEYS.backspace) });
+            typed = true;
+          }
+          return until(async () => (await holds()) === value, "", 2000).catch(() => false);
+        },
+        `${xpath} to hold ${JSON.stringify(value)}`,
+      );
     },
     /** Keys pressed in the focused element. */
     async press(...keys) {

@@ -8,7 +8,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { startSession, tempHome } from "../desktop/harness.mjs";
+import { startSession, tempHome, waitUntil } from "../desktop/harness.mjs";
 
 const BUILD = process.env.KITHRA_BUILD_DIR ?? new URL("../../../build", import.meta.url).pathname;
 
@@ -58,12 +58,11 @@ test("the unpacked executable opens the interface", async () => {
   );
   try {
     await session.waitForLoad();
-    let badge = null;
-    for (let i = 0; i < 400 && !badge; i++) {
-      badge = await session.execute(`return document.querySelector(".account-badge")?.textContent ?? null`);
-      if (!badge) await new Promise((r) => setTimeout(r, 50));
-    }
-    assert.match(badge ?? "", /Local mode/);
+    const badge = await waitUntil(
+      () => session.execute(`return document.querySelector(".account-badge")?.textContent ?? null`),
+      "the account badge",
+    );
+    assert.match(badge, /Local mode/);
   } finally {
     await session.close();
     home.remove();
