@@ -2,7 +2,7 @@
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup ui build run lint format test soak bench cloud web web-serve package clean fuzz
+.PHONY: all setup ui build run lint format test test-busy soak bench cloud web web-serve package clean fuzz
 
 all: build
 
@@ -28,6 +28,10 @@ format: setup
 
 test: lint
 	scripts/test.sh
+
+# The same run with every core kept busy beside it, as on a loaded laptop or a shared CI machine.
+test-busy: lint
+	stress-ng --cpu $(JOBS) --quiet & trap 'kill $$!' EXIT; scripts/test.sh
 
 # A long randomized run of devices syncing through the local cloud (SOAK_OPS operations), then the
 # real window killed SOAK_CRASHES times while it writes and syncs; KITHRA_SEED to replay.

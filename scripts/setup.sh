@@ -15,6 +15,7 @@ DEB_PACKAGES=(
   dbus gnome-keyring dunst lintian
   postgresql
   iproute2
+  stress-ng
 )
 
 missing=()
