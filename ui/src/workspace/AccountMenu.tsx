@@ -9,7 +9,7 @@ import { useWorkspace } from "./useWorkspace";
 
 /**
  * The account badge and, while open, its menu: who is signed in, the language, keep-in-touch
- * notifications on this device, sign in or out.
+ * notifications on this device, sign in, or sign out of this device or of every device.
  */
 export function AccountMenu({ store }: { store: WorkspaceStore }) {
   const { t, lang } = useT();
@@ -78,15 +78,26 @@ export function AccountMenu({ store }: { store: WorkspaceStore }) {
                 {t("shell.signin")}
               </button>
             ) : (
-              <button
-                type="button"
-                role="menuitem"
-                className="account-signout transition"
-                onClick={() => store.signOut()}
-              >
-                <Icon name="logout" size={15} stroke={1.8} />
-                {t("shell.signout")}
-              </button>
+              <>
+                <button
+                  type="button"
+                  role="menuitem"
+                  className="account-signout transition"
+                  onClick={() => store.signOut("local")}
+                >
+                  <Icon name="logout" size={15} stroke={1.8} />
+                  {t("shell.signout")}
+                </button>
+                <button
+                  type="button"
+                  role="menuitem"
+                  className="account-signout transition"
+                  onClick={() => store.signOut("global")}
+                >
+                  <Icon name="logout" size={15} stroke={1.8} />
+                  {t("shell.signoutAll")}
+                </button>
+              </>
             )}
           </div>
         </div>
