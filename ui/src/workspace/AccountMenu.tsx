@@ -1,11 +1,17 @@
 import { useEffect, useRef, useSyncExternalStore } from "react";
 
-import { LANGS, setLang, useT, type Lang } from "../i18n";
+import { LANGS, setLang, useT, type Lang, type MessageKey } from "../i18n";
 import { Icon } from "../ui/Icon";
 import { Switch } from "../ui/Switch";
 import { notificationsOn, setNotificationsOn, subscribeNotificationsOn } from "./reminders/deviceSettings";
-import { initialOf, type WorkspaceStore } from "./store";
+import { initialOf, type SignOutScope, type WorkspaceStore } from "./store";
 import { useWorkspace } from "./useWorkspace";
+
+/** The menu's sign-out entries: this device only, then every device of the account. */
+const SIGN_OUTS: readonly (readonly [SignOutScope, MessageKey])[] = [
+  ["local", "shell.signout"],
+  ["global", "shell.signoutAll"],
+];
 
 /**
  * The account badge and, while open, its menu: who is signed in, the language, keep-in-touch
@@ -78,26 +84,18 @@ export function AccountMenu({ store }: { store: WorkspaceStore }) {
                 {t("shell.signin")}
               </button>
             ) : (
-              <>
+              SIGN_OUTS.map(([scope, label]) => (
                 <button
+                  key={scope}
                   type="button"
                   role="menuitem"
                   className="account-signout transition"
-                  onClick={() => store.signOut("local")}
+                  onClick={() => store.signOut(scope)}
                 >
                   <Icon name="logout" size={15} stroke={1.8} />
-                  {t("shell.signout")}
+                  {t(label)}
                 </button>
-                <button
-                  type="button"
-                  role="menuitem"
-                  className="account-signout transition"
-                  onClick={() => store.signOut("global")}
-                >
-                  <Icon name="logout" size={15} stroke={1.8} />
-                  {t("shell.signoutAll")}
-                </button>
-              </>
+              ))
             )}
           </div>
         </div>
