@@ -217,6 +217,7 @@ async function startCloud() {
       KITHRA_CLOUD_PORT: "0",
       KITHRA_CLOUD_AUTH_RATE: "100000",
       KITHRA_CLOUD_ATTEMPTS_PER_EMAIL: "100000",
+      KITHRA_CLOUD_ATTEMPTS_PER_ADDRESS: "100000",
     },
     stdio: ["ignore", "pipe", "inherit"],
   });

@@ -5,12 +5,15 @@ import { createHash, randomBytes, randomInt, randomUUID } from "node:crypto";
 import type pg from "pg";
 import type { Context } from "./context.ts";
 import { HttpError, bearer, parseJsonBody, readBody, send, sendJson } from "./http.ts";
-import { hashPassword, verifyPassword, weakPasswordReasons } from "./passwords.ts";
+import { addressKey, takeAttempt } from "./limits.ts";
+import { weakPasswordReasons } from "./passwords.ts";
 import { ACCESS_TOKEN_SECONDS, TokenError, signAccessToken, type AccessClaims } from "./tokens.ts";
 
 const RECOVERY_CODE_SECONDS = 3600;
 const CONFIRMATION_LINK_SECONDS = 24 * 3600;
 const MAX_CODE_ATTEMPTS = 5;
+/** How long a session opened by a reset code may set the new password without the old one. */
+const RECOVERY_SESSION_SECONDS = 15 * 60;
 
 interface UserRow {
   id: string;
@@ -84,23 +87,22 @@ function userJson(u: UserRow) {
   };
 }
 
-/** What sign-up answers for an address that is already registered: no identities, no session. */
+/**
+ * What sign-up answers for an address that is already registered: no identities, no session,
+ * otherwise the fields of a new unconfirmed user's answer.
+ */
 function existingUserJson(email: string) {
-  const now = new Date().toISOString();
-  return {
+  const now = new Date();
+  const made: UserRow = {
     id: randomUUID(),
-    aud: "authenticated",
-    role: "authenticated",
     email,
-    phone: "",
-    confirmation_sent_at: now,
-    app_metadata: { provider: "email", providers: ["email"] },
-    user_metadata: {},
-    identities: [],
+    password_hash: "",
+    email_confirmed_at: null,
+    last_sign_in_at: null,
     created_at: now,
     updated_at: now,
-    is_anonymous: false,
   };
+  return { ...userJson(made), identities: [], confirmation_sent_at: now.toISOString() };
 }
 
 export class Auth {
@@ -131,7 +133,7 @@ export class Auth {
         return sendJson(res, 200, await this.signUp(b));
       case "POST /token": {
         const grant = query.get("grant_type");
-        if (grant === "password") return sendJson(res, 200, await this.signIn(b));
+        if (grant === "password") return sendJson(res, 200, await this.signIn(req, b));
         if (grant === "refresh_token") return sendJson(res, 200, await this.refresh(b));
         throw authError(400, "unsupported_grant_type", "unsupported_grant_type");
       }
@@ -139,11 +141,11 @@ export class Auth {
         await this.recover(b);
         return sendJson(res, 200, {});
       case "POST /verify":
-        return sendJson(res, 200, await this.verifyCode(b));
+        return sendJson(res, 200, await this.verifyCode(req, b));
       case "GET /verify":
         return this.confirmLink(res, query);
       case "GET /user":
-        return sendJson(res, 200, userJson(await this.currentUser(req)));
+        return sendJson(res, 200, userJson((await this.currentUser(req)).user));
       case "PUT /user":
         return sendJson(res, 200, await this.updateUser(req, b));
       case "POST /logout":
@@ -166,21 +168,27 @@ export class Auth {
 
   private limitAddress(req: IncomingMessage) {
     const r = this.ctx.limiter.take(
-      `auth-ip:${req.socket.remoteAddress}`,
+      `auth-ip:${addressKey(req.socket.remoteAddress)}`,
       this.ctx.settings.rate.authPerAddress,
       60_000,
     );
     if (!r.ok) throw authError(429, "over_request_rate_limit", "Request rate limit reached", {});
   }
 
-  private limitAttempts(email: string) {
-    const r = this.ctx.limiter.take(`attempt:${email}`, this.ctx.settings.rate.attemptsPerEmail, 5 * 60_000);
+  /** Counts one try at `email`'s password or reset code; call the answer once the secret was right. */
+  private limitAttempts(req: IncomingMessage, email: string): () => void {
+    const { attemptsPerEmail, attemptsPerAddress } = this.ctx.settings.rate;
+    const r = takeAttempt(this.ctx.limiter, req.socket.remoteAddress, email, {
+      perAccount: attemptsPerEmail,
+      perAddress: attemptsPerAddress,
+    });
     if (!r.ok)
       throw authError(
         429,
         "over_request_rate_limit",
         `Request rate limit reached; try again in ${r.retryAfter} seconds`,
       );
+    return r.succeeded;
   }
 
   private limitEmailSend(email: string) {
@@ -204,10 +212,17 @@ export class Auth {
     return token;
   }
 
-  private async sessionFor(u: UserRow, db: pg.Pool | pg.PoolClient, sessionId?: string) {
+  /** A session's next tokens; a new session when no id is given (`recovery`: opened by a reset code). */
+  private async sessionFor(u: UserRow, db: pg.Pool | pg.PoolClient, sessionId?: string, recovery = false) {
     const now = Math.floor(Date.now() / 1000);
     const sid = sessionId ?? randomUUID();
-    if (!sessionId) await db.query("insert into auth.sessions (id, user_id) values ($1, $2)", [sid, u.id]);
+    if (!sessionId) {
+      await db.query(
+        `insert into auth.sessions (id, user_id, recovery_until)
+         values ($1, $2, case when $3 then now() + make_interval(secs => $4) end)`,
+        [sid, u.id, recovery, RECOVERY_SESSION_SECONDS],
+      );
+    }
     const refresh_token = await this.newRefreshToken(db, sid);
     const { token, exp } = await signAccessToken(this.ctx.jwtSecret, this.issuer, u, sid, now);
     return {
@@ -250,22 +265,19 @@ export class Auth {
     if (!EMAIL_RE.test(email))
       throw authError(400, "validation_failed", "Unable to validate email address: invalid format");
     const password = this.checkPassword(b.password);
-    if (await this.userByEmail(email)) return existingUserJson(email);
     const confirm = this.ctx.settings.confirmSignup;
+    // An address that is taken goes through the same steps as a new one (the e-mail limit, the
+    // hash, the insert) so that neither a refusal nor the answer's time tells it apart.
     if (confirm) this.limitEmailSend(email);
-    const hash = await hashPassword(password);
-    let u: UserRow;
-    try {
-      const { rows } = await this.ctx.db.admin.query<UserRow>(
-        `insert into auth.users (id, email, password_hash, email_confirmed_at, last_sign_in_at)
-         values ($1, $2, $3, case when $4 then null else now() end, case when $4 then null else now() end) returning *`,
-        [randomUUID(), email, hash, confirm],
-      );
-      u = rows[0];
-    } catch (e) {
-      if ((e as { code?: string }).code === "23505") return existingUserJson(email);
-      throw e;
-    }
+    const hash = await this.ctx.passwords.hash(password);
+    const { rows } = await this.ctx.db.admin.query<UserRow>(
+      `insert into auth.users (id, email, password_hash, email_confirmed_at, last_sign_in_at)
+       values ($1, $2, $3, case when $4 then null else now() end, case when $4 then null else now() end)
+       on conflict (email) do nothing returning *`,
+      [randomUUID(), email, hash, confirm],
+    );
+    const u = rows[0];
+    if (!u) return existingUserJson(email);
     if (!confirm) return this.sessionFor(u, this.ctx.db.admin);
     const token = randomBytes(24).toString("base64url");
     await this.saveOneTimeToken(u.id, "confirmation", sha256(token), CONFIRMATION_LINK_SECONDS);
@@ -278,15 +290,18 @@ export class Auth {
     return { ...userJson(u), confirmation_sent_at: new Date().toISOString() };
   }
 
-  private async signIn(b: Record<string, unknown>) {
+  private async signIn(req: IncomingMessage, b: Record<string, unknown>) {
     const email = emailOf(b);
     const password = typeof b.password === "string" ? b.password : "";
     if (!email || !password) throw authError(400, "validation_failed", "missing email or phone");
-    this.limitAttempts(email);
+    const passed = this.limitAttempts(req, email);
     const u = await this.userByEmail(email);
     // Hash even for unknown addresses so the answer time does not tell which ones exist.
-    const ok = u ? await verifyPassword(password, u.password_hash) : (await hashPassword(password), false);
+    const ok = u
+      ? await this.ctx.passwords.verify(password, u.password_hash)
+      : (await this.ctx.passwords.hash(password), false);
     if (!u || !ok) throw authError(400, "invalid_credentials", "Invalid login credentials");
+    passed();
     if (!u.email_confirmed_at) throw authError(400, "email_not_confirmed", "Email not confirmed");
     const { rows } = await this.ctx.db.admin.query<UserRow>(
       "update auth.users set last_sign_in_at = now() where id = $1 returning *",
@@ -367,12 +382,12 @@ export class Auth {
     );
   }
 
-  private async verifyCode(b: Record<string, unknown>) {
+  private async verifyCode(req: IncomingMessage, b: Record<string, unknown>) {
     const email = emailOf(b);
     const code = typeof b.token === "string" ? b.token.trim() : "";
     if (b.type !== "recovery") throw authError(400, "validation_failed", "Only recovery codes can be verified here");
     if (!email || !code) throw authError(400, "validation_failed", "Verify requires an email and a token");
-    this.limitAttempts(email);
+    const passed = this.limitAttempts(req, email);
     const invalid = authError(403, "otp_expired", "Token has expired or is invalid");
     const u = await this.userByEmail(email);
     if (!u) throw invalid;
@@ -383,6 +398,7 @@ export class Auth {
       [u.id, sha256(`${u.id}:${code}`), MAX_CODE_ATTEMPTS],
     );
     if (!rows[0]?.ok) throw invalid;
+    passed();
     await this.ctx.db.admin.query(`delete from auth.one_time_tokens where user_id = $1 and kind = 'recovery'`, [u.id]);
     // A code that reached the mailbox also proves the address.
     const { rows: users } = await this.ctx.db.admin.query<UserRow>(
@@ -390,7 +406,7 @@ export class Auth {
         where id = $1 returning *`,
       [u.id],
     );
-    return this.sessionFor(users[0], this.ctx.db.admin);
+    return this.sessionFor(users[0], this.ctx.db.admin, undefined, true);
   }
 
   private async confirmLink(res: ServerResponse, query: URLSearchParams) {
@@ -435,28 +451,76 @@ export class Auth {
     return caller.claims;
   }
 
-  private async currentUser(req: IncomingMessage): Promise<UserRow> {
+  private async currentUser(req: IncomingMessage): Promise<{ user: UserRow; claims: AccessClaims }> {
     const claims = await this.claims(req);
     const { rows } = await this.ctx.db.admin.query<UserRow>("select * from auth.users where id = $1", [claims.sub]);
     if (!rows[0]) throw authError(403, "user_not_found", "User from sub claim in JWT does not exist");
-    return rows[0];
+    return { user: rows[0], claims };
   }
 
+  /**
+   * A new password needs the current one (`current_password`, as the official client sends it),
+   * except once in a session that a reset code opened: the code proved the owner. Either way every
+   * other session of the user ends, so a token taken before the change no longer renews.
+   */
   private async updateUser(req: IncomingMessage, b: Record<string, unknown>) {
-    const u = await this.currentUser(req);
+    const { user: u, claims } = await this.currentUser(req);
     if (b.email !== undefined && normEmail(b.email) !== u.email) {
       throw authError(422, "email_change_not_supported", "Changing the e-mail address is not supported");
     }
     if (b.password === undefined) return userJson(u);
     const password = this.checkPassword(b.password);
-    if (await verifyPassword(password, u.password_hash)) {
+    const { rows: open } = await this.ctx.db.admin.query<{ recovering: boolean }>(
+      "select coalesce(recovery_until > now(), false) as recovering from auth.sessions where id = $1",
+      [claims.session_id],
+    );
+    const recovering = open[0]?.recovering === true;
+    if (!recovering) {
+      const current = typeof b.current_password === "string" ? b.current_password : "";
+      if (!current) {
+        throw authError(400, "current_password_required", "Current password required when setting new password.");
+      }
+      const passed = this.limitAttempts(req, u.email);
+      if (!(await this.ctx.passwords.verify(current, u.password_hash))) {
+        throw authError(400, "current_password_mismatch", "Current password is incorrect.");
+      }
+      passed();
+    }
+    if (await this.ctx.passwords.verify(password, u.password_hash)) {
       throw authError(422, "same_password", "New password should be different from the old password.");
     }
-    const { rows } = await this.ctx.db.admin.query<UserRow>(
-      "update auth.users set password_hash = $2, updated_at = now() where id = $1 returning *",
-      [u.id, await hashPassword(password)],
-    );
-    return userJson(rows[0]);
+    const hash = await this.ctx.passwords.hash(password);
+    const c = await this.ctx.db.admin.connect();
+    try {
+      await c.query("begin");
+      // The reset code's right is spent here, once, even by two changes sent together.
+      const { rowCount } = await c.query(
+        `update auth.sessions set recovery_until = null
+          where id = $1 and revoked_at is null and ($2 = false or recovery_until > now())`,
+        [claims.session_id, recovering],
+      );
+      if (!rowCount) {
+        await c.query("rollback");
+        throw recovering
+          ? authError(400, "current_password_required", "Current password required when setting new password.")
+          : authError(403, "session_not_found", "Session from session_id claim in JWT does not exist");
+      }
+      const { rows } = await c.query<UserRow>(
+        "update auth.users set password_hash = $2, updated_at = now() where id = $1 returning *",
+        [u.id, hash],
+      );
+      await c.query(
+        "update auth.sessions set revoked_at = now() where user_id = $1 and id <> $2 and revoked_at is null",
+        [u.id, claims.session_id],
+      );
+      await c.query("commit");
+      return userJson(rows[0]);
+    } catch (e) {
+      await c.query("rollback").catch(() => {});
+      throw e;
+    } finally {
+      c.release();
+    }
   }
 
   private async logout(req: IncomingMessage, scope: string) {

@@ -42,6 +42,9 @@ create table if not exists auth.sessions (
   created_at timestamptz not null default now(),
   revoked_at timestamptz
 );
+-- A session opened by a password-reset code may set a new password without the current one,
+-- once, until this time; every other session must give the current password.
+alter table auth.sessions add column if not exists recovery_until timestamptz;
 
 -- Refresh tokens are stored as SHA-256 hashes; each is used once and replaced (rotation).
 create table if not exists auth.refresh_tokens (

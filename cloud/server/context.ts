@@ -3,6 +3,7 @@ import type { Settings } from "./settings.ts";
 import type { TokenVerifier } from "./tokens.ts";
 import type { RateLimiter } from "./limits.ts";
 import type { Mailbox } from "./mailbox.ts";
+import type { Passwords } from "./passwords.ts";
 
 /** Everything a request handler needs from the running instance. */
 export interface Context {
@@ -12,5 +13,6 @@ export interface Context {
   tokens: TokenVerifier;
   limiter: RateLimiter;
   mailbox: Mailbox;
+  passwords: Passwords;
   log: (line: string) => void;
 }

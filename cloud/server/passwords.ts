@@ -29,6 +29,14 @@ export async function verifyPassword(password: string, stored: string): Promise<
   return actual.length === expected.length && timingSafeEqual(actual, expected);
 }
 
+/** How the instance hashes and checks passwords (the functions above). */
+export interface Passwords {
+  hash(password: string): Promise<string>;
+  verify(password: string, stored: string): Promise<boolean>;
+}
+
+export const PASSWORDS: Passwords = { hash: hashPassword, verify: verifyPassword };
+
 /** Same rule as the sign-in screen: 8+ UTF-16 units, A–Z, a–z, and one non-alphanumeric. */
 export function weakPasswordReasons(password: string): string[] {
   const reasons: string[] = [];

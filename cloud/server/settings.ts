@@ -18,8 +18,10 @@ export interface Settings {
   rate: {
     /** Auth requests per caller address per minute. */
     authPerAddress: number;
-    /** Sign-in and code checks per e-mail address per 5 minutes. */
+    /** Tries at one account's password or reset code from one caller address per 5 minutes. */
     attemptsPerEmail: number;
+    /** Tries at passwords and reset codes from one caller address per 5 minutes, all accounts together. */
+    attemptsPerAddress: number;
     /** Seconds between two e-mails to one address. */
     emailIntervalSec: number;
   };
@@ -58,6 +60,7 @@ export function settingsFromEnv(env: NodeJS.ProcessEnv = process.env): Settings 
     rate: {
       authPerAddress: int(env.KITHRA_CLOUD_AUTH_RATE, 60),
       attemptsPerEmail: int(env.KITHRA_CLOUD_ATTEMPTS_PER_EMAIL, 10),
+      attemptsPerAddress: int(env.KITHRA_CLOUD_ATTEMPTS_PER_ADDRESS, 30),
       emailIntervalSec: int(env.KITHRA_CLOUD_EMAIL_INTERVAL, 60),
     },
     ai: {

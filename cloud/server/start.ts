@@ -5,6 +5,7 @@ import { bootstrap, openDatabase, type Database } from "./db.ts";
 import { clusterDir, openInstance, type InstanceSecrets } from "./instance.ts";
 import { RateLimiter } from "./limits.ts";
 import { Mailbox } from "./mailbox.ts";
+import { PASSWORDS } from "./passwords.ts";
 import { assertReachable, startCluster, type Cluster } from "./postgres.ts";
 import type { Settings } from "./settings.ts";
 import { TokenVerifier } from "./tokens.ts";
@@ -46,6 +47,7 @@ export async function startServer(
     tokens: new TokenVerifier(secrets.jwtSecret, secrets.anonKey, settings.allowDevKey),
     limiter: new RateLimiter(),
     mailbox: new Mailbox(db.admin, log),
+    passwords: PASSWORDS,
     log,
   };
   const app = await createApp(ctx);

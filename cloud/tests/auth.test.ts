@@ -1,10 +1,30 @@
 // Authentication through the official client: the answers and error codes the sign-in screen
 // and the session root rely on.
 import { describe, expect, it } from "vitest";
-import { AuthApiError } from "@supabase/supabase-js";
+import { AuthApiError, type SupabaseClient } from "@supabase/supabase-js";
 import { readFileSync } from "node:fs";
-import { DEV_ANON_KEY } from "../server/tokens.ts";
-import { PASSWORD, client, cloud, contactRow, mailTo, newEmail, newUser } from "./helpers.ts";
+import type { AddressInfo } from "node:net";
+import { createApp } from "../server/app.ts";
+import { openDatabase } from "../server/db.ts";
+import { RateLimiter } from "../server/limits.ts";
+import { Mailbox } from "../server/mailbox.ts";
+import { PASSWORDS } from "../server/passwords.ts";
+import { settingsFromEnv } from "../server/settings.ts";
+import { DEV_ANON_KEY, TokenVerifier } from "../server/tokens.ts";
+import { PASSWORD, client, cloud, contactRow, mailTo, newEmail, newUser, signedIn } from "./helpers.ts";
+
+/** The six-digit code of the last reset mail to `email`. */
+async function lastCode(email: string): Promise<string> {
+  const code = /\b(\d{6})\b/.exec((await mailTo(email)).at(-1)?.text ?? "")?.[1];
+  if (!code) throw new Error(`no reset code was mailed to ${email}`);
+  return code;
+}
+
+/** Whether a device's session still renews and reaches its user. */
+async function sessionLives(c: SupabaseClient): Promise<boolean> {
+  const renewed = await c.auth.refreshSession();
+  return renewed.error === null && (await c.auth.getUser()).error === null;
+}
 
 describe("sign-up", () => {
   it("opens a session at once, for a user with one e-mail identity", async () => {
@@ -163,6 +183,187 @@ describe("password recovery by e-mailed code", () => {
     expect(error?.status).toBe(429);
     expect(error?.code).toBe("over_email_send_rate_limit");
     expect(error?.message.toLowerCase()).toContain("rate limit");
+  });
+});
+
+describe("changing the password", () => {
+  it.each([
+    ["without the current password", {}, "current_password_required"],
+    ["with a wrong current password", { current_password: "Wrong-pass1" }, "current_password_mismatch"],
+    ["with the new password as the current one", { current_password: "New-pass-2" }, "current_password_mismatch"],
+  ])("is refused %s, and the old password stays", async (_case, extra, code) => {
+    const { client: c, email } = await newUser();
+    const { data, error } = await c.auth.updateUser({ password: "New-pass-2", ...extra });
+    expect(data.user).toBeNull();
+    expect(error?.status).toBe(400);
+    expect(error?.code).toBe(code);
+    expect((await client().auth.signInWithPassword({ email, password: PASSWORD })).error).toBeNull();
+    expect((await client().auth.signInWithPassword({ email, password: "New-pass-2" })).error?.code).toBe(
+      "invalid_credentials",
+    );
+  });
+
+  it("with the current password sets the new one and ends every other session, keeping this one", async () => {
+    const { client: c, email } = await newUser();
+    const other = await signedIn(email);
+    const { error } = await c.auth.updateUser({ password: "New-pass-2", current_password: PASSWORD });
+    expect(error).toBeNull();
+    expect(await sessionLives(other)).toBe(false);
+    expect(await sessionLives(c)).toBe(true);
+    expect((await client().auth.signInWithPassword({ email, password: PASSWORD })).error?.code).toBe(
+      "invalid_credentials",
+    );
+    expect((await client().auth.signInWithPassword({ email, password: "New-pass-2" })).error).toBeNull();
+  });
+
+  it("by reset code needs no current password, once, and ends every other session", async () => {
+    const { email } = await newUser();
+    // Someone else holds a session of the account; the owner resets the password.
+    const stolen = await signedIn(email);
+    const c = client();
+    expect((await c.auth.resetPasswordForEmail(email)).error).toBeNull();
+    expect((await c.auth.verifyOtp({ email, token: await lastCode(email), type: "recovery" })).error).toBeNull();
+    expect((await c.auth.updateUser({ password: "New-pass-2" })).error).toBeNull();
+    expect(await sessionLives(stolen)).toBe(false);
+    // The code's right is spent: a second change in that session is an ordinary one.
+    const again = await c.auth.updateUser({ password: "New-pass-3" });
+    expect(again.error?.code).toBe("current_password_required");
+    expect((await c.auth.signOut({ scope: "local" })).error).toBeNull();
+    expect((await client().auth.signInWithPassword({ email, password: "New-pass-2" })).error).toBeNull();
+  });
+});
+
+describe("limits on tries at passwords and codes", () => {
+  // Each test calls from loopback addresses of its own, as callers on other machines would.
+  it.each([
+    [
+      "sign-in",
+      "127.0.0.11",
+      (c: SupabaseClient, email: string) => c.auth.signInWithPassword({ email, password: "Wrong-pass1" }),
+      "invalid_credentials",
+    ],
+    [
+      "reset-code check",
+      "127.0.0.12",
+      (c: SupabaseClient, email: string) => c.auth.verifyOtp({ email, token: "000000", type: "recovery" }),
+      "otp_expired",
+    ],
+  ])("slow wrong %s tries from one address without locking the owner out", async (_what, from, wrong, code) => {
+    const { email } = await newUser();
+    const attacker = client(cloud.url, cloud.anonKey, from);
+    const codes: (string | undefined)[] = [];
+    for (let i = 0; i < 9; i++) codes.push((await wrong(attacker, email)).error?.code);
+    expect(codes).toEqual([...Array<string>(8).fill(code), "over_request_rate_limit"]);
+    // The owner, elsewhere, signs in and checks a fresh reset code as usual.
+    const owner = client(cloud.url, cloud.anonKey, "127.0.0.13");
+    expect((await owner.auth.signInWithPassword({ email, password: PASSWORD })).error).toBeNull();
+    expect((await owner.auth.resetPasswordForEmail(email)).error).toBeNull();
+    const verified = await owner.auth.verifyOtp({ email, token: await lastCode(email), type: "recovery" });
+    expect(verified.error).toBeNull();
+  });
+
+  it("caps the tries of one address across accounts", async () => {
+    const { email } = await newUser();
+    const from = client(cloud.url, cloud.anonKey, "127.0.0.14");
+    for (let i = 0; i < 30; i++) {
+      const { error } = await from.auth.verifyOtp({ email: newEmail(), token: "000000", type: "recovery" });
+      expect(error?.code).toBe("otp_expired");
+    }
+    const capped = await from.auth.signInWithPassword({ email, password: PASSWORD });
+    expect(capped.error?.status).toBe(429);
+    expect(capped.error?.code).toBe("over_request_rate_limit");
+    expect(capped.error?.message).toMatch(/^Request rate limit reached; try again in \d+ seconds$/);
+    expect(
+      (await client(cloud.url, cloud.anonKey, "127.0.0.15").auth.signInWithPassword({ email, password: PASSWORD }))
+        .error,
+    ).toBeNull();
+  });
+
+  it("counts only failed tries: the owner signs in as often as needed", async () => {
+    const { email } = await newUser(cloud.url, "127.0.0.16");
+    for (let i = 0; i < 12; i++) {
+      const { error } = await signedIn(email, cloud.url, PASSWORD, "127.0.0.16").then(
+        () => ({ error: null }),
+        (e: Error) => ({ error: e.message }),
+      );
+      expect(error, `sign-in ${i + 1}`).toBeNull();
+    }
+  });
+
+  it("gives one reset code five tries, wherever they come from", async () => {
+    const { email } = await newUser();
+    expect((await client().auth.resetPasswordForEmail(email)).error).toBeNull();
+    const code = await lastCode(email);
+    const wrong = code === "000000" ? "111111" : "000000";
+    for (let i = 0; i < 5; i++) {
+      const c = client(cloud.url, cloud.anonKey, `127.0.0.${20 + i}`);
+      expect((await c.auth.verifyOtp({ email, token: wrong, type: "recovery" })).error?.code).toBe("otp_expired");
+    }
+    const late = await client(cloud.url, cloud.anonKey, "127.0.0.25").auth.verifyOtp({
+      email,
+      token: code,
+      type: "recovery",
+    });
+    expect(late.error?.code).toBe("otp_expired");
+  });
+});
+
+describe("sign-up of a taken address", () => {
+  /** A server on the test cluster whose password hashing is counted. */
+  async function countingServer(confirmSignup: boolean) {
+    const db = openDatabase(cloud.pgPort, cloud.pgPassword, "unused: sign-up needs only the admin pool");
+    const counts = { hash: 0, verify: 0 };
+    const app = await createApp({
+      settings: { ...settingsFromEnv({}), port: 0, publicUrl: "", confirmSignup },
+      db,
+      jwtSecret: cloud.jwtSecret,
+      tokens: new TokenVerifier(cloud.jwtSecret, cloud.anonKey, false),
+      limiter: new RateLimiter(),
+      mailbox: new Mailbox(db.admin, () => {}),
+      passwords: {
+        hash: (p) => (counts.hash++, PASSWORDS.hash(p)),
+        verify: (p, stored) => (counts.verify++, PASSWORDS.verify(p, stored)),
+      },
+      log: () => {},
+    });
+    await new Promise<void>((resolve) => app.server.listen(0, "127.0.0.1", resolve));
+    const url = `http://127.0.0.1:${(app.server.address() as AddressInfo).port}`;
+    return {
+      /** Signs `email` up and tells what the server did and answered. */
+      async signUp(email: string) {
+        const before = { ...counts };
+        const { data, error } = await client(url).auth.signUp({ email, password: PASSWORD });
+        expect(error).toBeNull();
+        return {
+          hashed: counts.hash - before.hash,
+          verified: counts.verify - before.verify,
+          fields: Object.keys(data.user ?? {}).sort(),
+          identities: data.user?.identities?.length,
+          session: data.session !== null,
+        };
+      },
+      async stop() {
+        await app.close();
+        await db.close();
+      },
+    };
+  }
+
+  it.each([
+    [false, true],
+    [true, false],
+  ])("takes the same work as a new one (confirmation %s)", async (confirm, newSession) => {
+    const server = await countingServer(confirm);
+    try {
+      const fresh = await server.signUp(newEmail());
+      const taken = await server.signUp((await newUser()).email);
+      expect(fresh).toMatchObject({ hashed: 1, verified: 0, identities: 1, session: newSession });
+      expect(taken).toMatchObject({ hashed: 1, verified: 0, identities: 0, session: false });
+      // Without a session both answers are a user with the same fields.
+      if (!newSession) expect(taken.fields).toEqual(fresh.fields);
+    } finally {
+      await server.stop();
+    }
   });
 });
 

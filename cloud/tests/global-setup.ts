@@ -35,8 +35,9 @@ export async function setup(project: TestProject) {
     ...settingsFromEnv({}),
     port: 0,
     publicUrl: "",
-    // Every test talks from 127.0.0.1; the per-address limit is covered by the unit tests.
-    rate: { authPerAddress: 100_000, attemptsPerEmail: 8, emailIntervalSec: 60 },
+    // Most tests talk from 127.0.0.1; the per-address request limit is covered by the unit tests,
+    // the limits on tries by tests that call from addresses of their own (127.0.0.x).
+    rate: { authPerAddress: 100_000, attemptsPerEmail: 8, attemptsPerAddress: 30, emailIntervalSec: 60 },
   };
   const quiet = () => {};
   cloud = await startCloud(join(dir, "instance"), base, quiet, { fsync: false });

@@ -2,33 +2,68 @@ import { createClient, type SupabaseClient } from "@supabase/supabase-js";
 import { inject } from "vitest";
 import WebSocket from "ws";
 import { randomUUID } from "node:crypto";
+import { request } from "node:http";
 import { connect } from "node:net";
 
 export const cloud = inject("cloud");
 export const PASSWORD = "Kithra-pass1";
 
-export function client(url = cloud.url, key = cloud.anonKey): SupabaseClient {
+export function client(url = cloud.url, key = cloud.anonKey, from?: string): SupabaseClient {
   return createClient(url, key, {
     auth: { persistSession: false, autoRefreshToken: false, detectSessionInUrl: false },
     realtime: { transport: WebSocket as never },
+    ...(from ? { global: { fetch: fetchFrom(from) } } : {}),
   });
+}
+
+/**
+ * A fetch whose connections leave from `localAddress`: any 127.x.y.z reaches the loopback server,
+ * so a test can be callers at several addresses.
+ */
+export function fetchFrom(localAddress: string): typeof fetch {
+  return async (input, init) => {
+    const req = new Request(input, init);
+    const body = req.body ? Buffer.from(await req.arrayBuffer()) : null;
+    return new Promise<Response>((resolve, reject) => {
+      const out = request(
+        req.url,
+        { method: req.method, headers: Object.fromEntries(req.headers), localAddress },
+        (res) => {
+          const chunks: Buffer[] = [];
+          res.on("data", (c: Buffer) => chunks.push(c));
+          res.on("error", reject);
+          res.on("end", () => {
+            const headers = new Headers();
+            for (const [k, v] of Object.entries(res.headers)) {
+              for (const one of Array.isArray(v) ? v : v === undefined ? [] : [v]) headers.append(k, one);
+            }
+            const status = res.statusCode ?? 500;
+            const empty = status === 204 || status === 304 || req.method === "HEAD";
+            resolve(new Response(empty ? null : Buffer.concat(chunks), { status, headers }));
+          });
+        },
+      );
+      out.on("error", reject);
+      out.end(body ?? undefined);
+    });
+  };
 }
 
 export const newEmail = () => `u-${randomUUID()}@example.com`;
 
-/** A signed-up, signed-in user with its own client. */
-export async function newUser(url = cloud.url) {
-  const c = client(url);
+/** A signed-up, signed-in user with its own client (calling from `from`, when given). */
+export async function newUser(url = cloud.url, from?: string) {
+  const c = client(url, cloud.anonKey, from);
   const email = newEmail();
   const { data, error } = await c.auth.signUp({ email, password: PASSWORD });
   if (error || !data.session || !data.user) throw new Error(`sign-up failed: ${error?.message}`);
   return { client: c, id: data.user.id, email, session: data.session };
 }
 
-/** Another client signed in as the same user (another device). */
-export async function signedIn(email: string, url = cloud.url) {
-  const c = client(url);
-  const { data, error } = await c.auth.signInWithPassword({ email, password: PASSWORD });
+/** Another client signed in as the same user (another device, at `from` when given). */
+export async function signedIn(email: string, url = cloud.url, password = PASSWORD, from?: string) {
+  const c = client(url, cloud.anonKey, from);
+  const { data, error } = await c.auth.signInWithPassword({ email, password });
   if (error || !data.session) throw new Error(`sign-in failed: ${error?.message}`);
   return c;
 }

@@ -2,7 +2,7 @@
 import { describe, expect, it } from "vitest";
 import { RequestError, buildInsert, buildSelect, buildUpdate, parsePrefer, splitList } from "../server/postgrest.ts";
 import { TABLES } from "../server/schema.ts";
-import { RateLimiter } from "../server/limits.ts";
+import { RateLimiter, addressKey, takeAttempt } from "../server/limits.ts";
 import { hashPassword, verifyPassword, weakPasswordReasons } from "../server/passwords.ts";
 import { hostAllowed, jsonTooDeep, mailboxHostAllowed } from "../server/http.ts";
 
@@ -124,6 +124,76 @@ describe("rate limiter", () => {
     expect(limiter.take("a", 2, 60_000)).toEqual({ ok: false, retryAfter: 30 });
     t = 60_000;
     expect(takes("a", 1)).toEqual([true]);
+  });
+
+  it("takes back a request once, and only within the window it was counted in", () => {
+    let t = 0;
+    const limiter = new RateLimiter(() => t);
+    const first = limiter.take("a", 1, 60_000);
+    expect(limiter.take("a", 1, 60_000).ok).toBe(false);
+    if (first.ok) {
+      first.undo();
+      first.undo();
+    }
+    expect(limiter.take("a", 1, 60_000).ok).toBe(true);
+    expect(limiter.take("a", 1, 60_000).ok).toBe(false);
+    const old = limiter.take("b", 1, 60_000);
+    t = 60_000;
+    expect(limiter.take("b", 1, 60_000).ok).toBe(true);
+    if (old.ok) old.undo();
+    expect(limiter.take("b", 1, 60_000).ok).toBe(false);
+  });
+});
+
+describe("callers by address", () => {
+  it.each([
+    ["203.0.113.7", "203.0.113.7"],
+    ["::ffff:203.0.113.7", "203.0.113.7"],
+    ["2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64"],
+    ["2001:db8:1:2::9", "2001:db8:1:2::/64"],
+    ["2001:0db8:0001:0002:ffff::1", "2001:db8:1:2::/64"],
+    ["2001:db8::1", "2001:db8:0:0::/64"],
+    ["::1", "0:0:0:0::/64"],
+    ["::", "0:0:0:0::/64"],
+    ["2001:db8:1:2:3:4:1.2.3.4", "2001:db8:1:2::/64"],
+    ["fe80::1%eth0", "fe80:0:0:0::/64"],
+    [undefined, ""],
+  ])("counts %s as %s", (address, key) => {
+    expect(addressKey(address)).toBe(key);
+  });
+});
+
+describe("tries at an account's secret", () => {
+  const limits = { perAccount: 3, perAddress: 5 };
+  /** Makes `n` failed tries and tells which were allowed. */
+  const fail = (limiter: RateLimiter, address: string, account: string, n: number) =>
+    Array.from({ length: n }, () => takeAttempt(limiter, address, account, limits).ok);
+
+  it("limits one address at one account, but not the account from elsewhere", () => {
+    const limiter = new RateLimiter(() => 0);
+    expect(fail(limiter, "198.51.100.1", "owner@example.com", 4)).toEqual([true, true, true, false]);
+    expect(fail(limiter, "198.51.100.2", "owner@example.com", 1)).toEqual([true]);
+  });
+
+  it("caps one address over all accounts; a refused try does not count", () => {
+    const limiter = new RateLimiter(() => 0);
+    expect(fail(limiter, "198.51.100.1", "a@example.com", 4)).toEqual([true, true, true, false]);
+    expect(fail(limiter, "198.51.100.1", "b@example.com", 3)).toEqual([true, true, false]);
+    expect(fail(limiter, "198.51.100.1", "c@example.com", 1)).toEqual([false]);
+    // Another address in the same IPv6 /64 is the same caller; another /64 is not.
+    expect(fail(limiter, "2001:db8:1:2::1", "c@example.com", 5)).toEqual([true, true, true, false, false]);
+    expect(fail(limiter, "2001:db8:1:2::2", "d@example.com", 3)).toEqual([true, true, false]);
+    expect(fail(limiter, "2001:db8:1:3::1", "d@example.com", 1)).toEqual([true]);
+  });
+
+  it("gives a try that succeeded back", () => {
+    const limiter = new RateLimiter(() => 0);
+    for (let i = 0; i < 10; i++) {
+      const r = takeAttempt(limiter, "198.51.100.1", "owner@example.com", limits);
+      expect(r.ok).toBe(true);
+      if (r.ok) r.succeeded();
+    }
+    expect(fail(limiter, "198.51.100.1", "owner@example.com", 4)).toEqual([true, true, true, false]);
   });
 });
 

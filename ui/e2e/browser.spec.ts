@@ -215,6 +215,44 @@ test("the browser imports a vCard file into the account and downloads it again a
   expect(backup.contacts.map((c) => c.name).sort()).toEqual(["Zoë Martin, PhD", "李雷"]);
 });
 
+/** How many sessions of the account the cloud still keeps open. */
+async function openSessions(email: string): Promise<number> {
+  const [row] = await cloudRows(
+    `SELECT count(*)::int AS n FROM auth.sessions s JOIN auth.users u ON u.id = s.user_id
+     WHERE u.email = $1 AND s.revoked_at IS NULL`,
+    [email],
+  );
+  return (row as { n: number }).n;
+}
+
+test("“Sign out” ends this browser's session only; signing out of all devices ends every one", async ({
+  page,
+  browser,
+}) => {
+  const email = await webSignUp(page);
+  const other = await webSignedIn(browser, email);
+  expect(await openSessions(email)).toBe(2);
+
+  await page.getByRole("button", { name: new RegExp(email) }).click();
+  await page.getByRole("menuitem", { name: "退出登录", exact: true }).click();
+  await expect(page.getByRole("heading", { name: "登录" })).toBeVisible();
+  await expect.poll(() => openSessions(email)).toBe(1);
+  // The other browser is still signed in, after a reload too.
+  await other.reload();
+  await expect(other.getByRole("button", { name: new RegExp(email) })).toBeVisible();
+
+  // Signed in here again, then signed out of every device from the other browser.
+  await page.getByLabel("邮箱").fill(email);
+  await page.getByLabel("密码").fill(PASSWORD);
+  await page.getByRole("button", { name: "登录", exact: true }).click();
+  await expect(page.getByRole("button", { name: new RegExp(email) })).toBeVisible();
+  expect(await openSessions(email)).toBe(2);
+  await other.getByRole("button", { name: new RegExp(email) }).click();
+  await other.getByRole("menuitem", { name: "在所有设备上退出登录" }).click();
+  await expect(other.getByRole("heading", { name: "登录" })).toBeVisible();
+  await expect.poll(() => openSessions(email)).toBe(0);
+});
+
 test("signing out in the browser returns to the sign-in screen, and a reload stays signed out", async ({ page }) => {
   const email = await webSignUp(page);
   const badge = page.getByRole("button", { name: new RegExp(email) });
@@ -223,7 +261,7 @@ test("signing out in the browser returns to the sign-in screen, and a reload sta
   await expect(badge).toBeVisible();
 
   await badge.click();
-  await page.getByRole("menuitem", { name: "退出登录" }).click();
+  await page.getByRole("menuitem", { name: "退出登录", exact: true }).click();
   await expect(page.getByRole("heading", { name: "登录" })).toBeVisible();
   await page.reload();
   await expect(page.getByRole("heading", { name: "登录" })).toBeVisible();

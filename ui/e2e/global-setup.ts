@@ -55,6 +55,7 @@ export default async function globalSetup(): Promise<() => Promise<void>> {
         KITHRA_CLOUD_PORT: new URL(CLOUD_URL).port,
         KITHRA_CLOUD_AUTH_RATE: "100000",
         KITHRA_CLOUD_ATTEMPTS_PER_EMAIL: "100000",
+        KITHRA_CLOUD_ATTEMPTS_PER_ADDRESS: "100000",
         KITHRA_CLOUD_EMAIL_INTERVAL: "0",
       },
     });

@@ -138,7 +138,7 @@ test("signing up through the overlay, signing out, and resetting the password", 
     .toEqual([["本机的人", true]]);
 
   await page.getByRole("button", { name: new RegExp(email) }).click();
-  await page.getByRole("menuitem", { name: "退出登录" }).click();
+  await page.getByRole("menuitem", { name: "退出登录", exact: true }).click();
   await expect(page.getByRole("button", { name: /本地模式/ })).toBeVisible();
 
   await openSignIn(page);

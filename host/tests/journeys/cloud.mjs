@@ -46,6 +46,7 @@ export async function startCloud() {
         KITHRA_CLOUD_PORT: String(CLOUD_PORT),
         KITHRA_CLOUD_AUTH_RATE: "100000",
         KITHRA_CLOUD_ATTEMPTS_PER_EMAIL: "100000",
+        KITHRA_CLOUD_ATTEMPTS_PER_ADDRESS: "100000",
         KITHRA_CLOUD_EMAIL_INTERVAL: "0",
       },
       stdio: ["ignore", "pipe", "inherit"],

@@ -72,7 +72,8 @@ export function LoginScreen({ onBack, auth }: { onBack?: () => void; auth?: Supa
         if (verified.error) return fail(verified.error);
         const changed = await withTimeout(a.updateUser({ password }));
         if (changed.error) return fail(changed.error);
-        await a.signOut();
+        // Ends the reset's own session; the new password has already ended every other one.
+        await a.signOut({ scope: "local" });
         setPassword("");
         switchMode("signin");
         setInfo({ key: "login.info.reset" });

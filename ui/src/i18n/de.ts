@@ -12,6 +12,7 @@ export const de: Messages = {
   "shell.syncsettings": "Sync-Einstellungen",
   "shell.newcontact": "Neuer Kontakt",
   "shell.signout": "Abmelden",
+  "shell.signoutAll": "Auf allen Geräten abmelden",
   "shell.signedin": "Angemeldet",
   "shell.localmode": "Lokaler Modus",
   "shell.loading": "Dein Sternbild leuchtet auf…",

@@ -13,6 +13,7 @@ export const en: Messages = {
   "shell.syncsettings": "Sync settings",
   "shell.newcontact": "New contact",
   "shell.signout": "Sign out",
+  "shell.signoutAll": "Sign out of all devices",
   "shell.signedin": "Signed in",
   "shell.localmode": "Local mode",
   "shell.loading": "Lighting up your constellation…",

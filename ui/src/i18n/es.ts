@@ -12,6 +12,7 @@ export const es: Messages = {
   "shell.syncsettings": "Ajustes de sincronización",
   "shell.newcontact": "Nuevo contacto",
   "shell.signout": "Cerrar sesión",
+  "shell.signoutAll": "Cerrar sesión en todos los dispositivos",
   "shell.signedin": "Sesión iniciada",
   "shell.localmode": "Modo local",
   "shell.loading": "Iluminando tu constelación…",

@@ -13,6 +13,7 @@ export const fr: Messages = {
   "shell.syncsettings": "Paramètres de synchronisation",
   "shell.newcontact": "Nouveau contact",
   "shell.signout": "Se déconnecter",
+  "shell.signoutAll": "Se déconnecter de tous les appareils",
   "shell.signedin": "Connecté",
   "shell.localmode": "Mode local",
   "shell.loading": "Votre constellation s’illumine…",

@@ -12,6 +12,7 @@ export const ja: Messages = {
   "shell.syncsettings": "同期設定",
   "shell.newcontact": "新しい連絡先",
   "shell.signout": "ログアウト",
+  "shell.signoutAll": "すべてのデバイスからログアウト",
   "shell.signedin": "ログイン中",
   "shell.localmode": "ローカルモード",
   "shell.loading": "あなたの星図を灯しています…",

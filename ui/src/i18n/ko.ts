@@ -12,6 +12,7 @@ export const ko: Messages = {
   "shell.syncsettings": "동기화 설정",
   "shell.newcontact": "새 연락처",
   "shell.signout": "로그아웃",
+  "shell.signoutAll": "모든 기기에서 로그아웃",
   "shell.signedin": "로그인됨",
   "shell.localmode": "로컬 모드",
   "shell.loading": "관계 별자리를 밝히는 중…",

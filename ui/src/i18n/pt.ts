@@ -12,6 +12,7 @@ export const pt: Messages = {
   "shell.syncsettings": "Configurações de sincronização",
   "shell.newcontact": "Novo contato",
   "shell.signout": "Sair",
+  "shell.signoutAll": "Sair de todos os dispositivos",
   "shell.signedin": "Conectado",
   "shell.localmode": "Modo local",
   "shell.loading": "Iluminando sua constelação…",

@@ -12,6 +12,7 @@ export const ru: Messages = {
   "shell.syncsettings": "Настройки синхронизации",
   "shell.newcontact": "Новый контакт",
   "shell.signout": "Выйти",
+  "shell.signoutAll": "Выйти на всех устройствах",
   "shell.signedin": "Вход выполнен",
   "shell.localmode": "Локальный режим",
   "shell.loading": "Зажигаем ваше созвездие…",

@@ -9,6 +9,7 @@ export const zhTW: Messages = {
   "shell.syncsettings": "同步設定",
   "shell.newcontact": "新增聯絡人",
   "shell.signout": "登出",
+  "shell.signoutAll": "在所有裝置上登出",
   "empty.title": "還沒有聯絡人",
   "sealed.notice": "此帳戶已開啟端對端加密，只能在已解鎖的桌面裝置上檢視和編輯。",
   "sync.mode.local": "僅本機（隱私）",

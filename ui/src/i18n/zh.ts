@@ -11,6 +11,7 @@ export const zh = {
   "shell.syncsettings": "同步设置",
   "shell.newcontact": "新建联系人",
   "shell.signout": "退出登录",
+  "shell.signoutAll": "在所有设备上退出登录",
   "shell.signedin": "已登录",
   "shell.localmode": "本地模式",
   "shell.loading": "正在点亮你的关系星图…",

@@ -1,15 +1,21 @@
 import { useEffect, useRef, useSyncExternalStore } from "react";
 
-import { LANGS, setLang, useT, type Lang } from "../i18n";
+import { LANGS, setLang, useT, type Lang, type MessageKey } from "../i18n";
 import { Icon } from "../ui/Icon";
 import { Switch } from "../ui/Switch";
 import { notificationsOn, setNotificationsOn, subscribeNotificationsOn } from "./reminders/deviceSettings";
-import { initialOf, type WorkspaceStore } from "./store";
+import { initialOf, type SignOutScope, type WorkspaceStore } from "./store";
 import { useWorkspace } from "./useWorkspace";
+
+/** The menu's sign-out entries: this device only, then every device of the account. */
+const SIGN_OUTS: readonly (readonly [SignOutScope, MessageKey])[] = [
+  ["local", "shell.signout"],
+  ["global", "shell.signoutAll"],
+];
 
 /**
  * The account badge and, while open, its menu: who is signed in, the language, keep-in-touch
- * notifications on this device, sign in or out.
+ * notifications on this device, sign in, or sign out of this device or of every device.
  */
 export function AccountMenu({ store }: { store: WorkspaceStore }) {
   const { t, lang } = useT();
@@ -78,15 +84,18 @@ export function AccountMenu({ store }: { store: WorkspaceStore }) {
                 {t("shell.signin")}
               </button>
             ) : (
-              <button
-                type="button"
-                role="menuitem"
-                className="account-signout transition"
-                onClick={() => store.signOut()}
-              >
-                <Icon name="logout" size={15} stroke={1.8} />
-                {t("shell.signout")}
-              </button>
+              SIGN_OUTS.map(([scope, label]) => (
+                <button
+                  key={scope}
+                  type="button"
+                  role="menuitem"
+                  className="account-signout transition"
+                  onClick={() => store.signOut(scope)}
+                >
+                  <Icon name="logout" size={15} stroke={1.8} />
+                  {t(label)}
+                </button>
+              ))
             )}
           </div>
         </div>

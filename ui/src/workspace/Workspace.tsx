@@ -34,7 +34,7 @@ export function Workspace({ session, deviceId }: { session: Session | null; devi
           isDesktopHost,
           fallbackReason: dataSourceFallbackReason,
           deviceId,
-          signOut: () => void cloudClient().auth.signOut(),
+          signOut: (scope) => void cloudClient().auth.signOut({ scope }),
           dataFilePath: () => dataFilePath(),
           ask: (task, extra) => askAssistant(cloudClient(), task, extra),
         },

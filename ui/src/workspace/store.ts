@@ -76,13 +76,16 @@ export interface WorkspaceState {
   session: Session | null;
 }
 
+/** Which sessions a sign-out ends: this device's only, or those of every device of the account. */
+export type SignOutScope = "local" | "global";
+
 export interface WorkspaceDeps {
   createDataSource: () => Promise<DataSource>;
   isDesktopHost: () => boolean;
   fallbackReason: () => string | null;
   /** The device's own user id, for use without an account. */
   deviceId: string;
-  signOut: () => void;
+  signOut: (scope: SignOutScope) => void;
   /** Where the local database lies, as the host names it; null where it cannot. */
   dataFilePath?: () => Promise<string | null>;
   /** The assistant; without it every request reads as signed out. */
@@ -385,9 +388,10 @@ export class WorkspaceStore {
     else if (this.state.selected) this.set({ selected: null });
   }
 
-  signOut(): void {
+  /** "Sign out" ends this device's session only; the other devices stay signed in. */
+  signOut(scope: SignOutScope): void {
     this.set({ accountMenuOpen: false });
-    this.deps.signOut();
+    this.deps.signOut(scope);
   }
 
   // ---- edits: optimistic, rolled back on failure ----

@@ -76,6 +76,7 @@ export async function startTestCloud(port = 0): Promise<TestCloud> {
         KITHRA_CLOUD_PORT: String(port),
         KITHRA_CLOUD_AUTH_RATE: "100000",
         KITHRA_CLOUD_ATTEMPTS_PER_EMAIL: "100000",
+        KITHRA_CLOUD_ATTEMPTS_PER_ADDRESS: "100000",
       },
       stdio: ["ignore", "pipe", "inherit"],
     });
