@@ -15,7 +15,7 @@
 //                            in the real window (also with the suffix ".chromium")
 //   sync.push_10k_e2ee       sync.push_10k with encryption on, against sync.push_10k
 // The sync measures run in Chromium, the idle pass also in the window, with a throwaway local
-// cloud (node cloud/dist/server/main.js).
+// cloud (node cloud/dist/server/main.js) at the interface's built-in address.
 //
 // The page script is bench/data/entry.ts, bundled here with Vite into build/bench/data-page/; it
 // never enters ui/dist. Medians of several runs after a warm-up.
@@ -185,7 +185,9 @@ async function launchChromium() {
 }
 
 async function benchPage(browser, code, url) {
-  const page = await browser.newPage();
+  // The measuring script goes into the page as a script of its own, which the page's content
+  // policy would refuse.
+  const page = await browser.newPage({ bypassCSP: true });
   page.on("pageerror", (e) => console.error(`page error: ${e.message}`));
   await page.goto(url);
   await page.addScriptTag({ content: code });
@@ -214,7 +216,9 @@ async function startCloud() {
     env: {
       ...process.env,
       KITHRA_CLOUD_DIR: join(dir, "instance"),
-      KITHRA_CLOUD_PORT: "0",
+      // The address the interface is built for: the window's content policy lets its page connect
+      // to no other cloud (scripts/bench.sh runs this in a private network where it can).
+      KITHRA_CLOUD_PORT: "54321",
       KITHRA_CLOUD_AUTH_RATE: "100000",
       KITHRA_CLOUD_ATTEMPTS_PER_EMAIL: "100000",
       KITHRA_CLOUD_ATTEMPTS_PER_ADDRESS: "100000",

@@ -14,8 +14,9 @@ node cloud/dist/bench/cloud_bench.js --results "$results"
 build/bench/kithra-bridge-bench --results "$results"
 scripts/with-xvfb.sh node bench/bridge_page.mjs --results "$results"
 # The interface's data layer as page script: local reads and writes in the real window and in
-# Chromium, then sync through a throwaway local cloud (needs cloud/dist, built above).
-scripts/with-xvfb.sh node bench/data_page.mjs --results "$results"
+# Chromium, then sync through a throwaway local cloud (needs cloud/dist, built above) at the
+# interface's built-in address, in a private network where the system allows it.
+scripts/private-network.sh scripts/with-xvfb.sh node bench/data_page.mjs --results "$results"
 # The workspace in the real window: ready with no contacts and with 10,000, its memory, its script.
 scripts/with-xvfb.sh node bench/workspace_page.mjs --results "$results"
 # The constellation graph's layout and drawing as page script in the real window.

@@ -1,7 +1,10 @@
 import { readFileSync } from "node:fs";
 
 import react from "@vitejs/plugin-react";
+import type { Plugin } from "vite";
 import { defineConfig } from "vitest/config";
+
+import { contentSecurityPolicy } from "./web/contentPolicy.mjs";
 
 // The cloud project's address and public key are build settings; unset, they name the local
 // cloud of `make cloud` (its public development key is no secret: it grants the anonymous role).
@@ -27,8 +30,22 @@ if (!/^\S+$/.test(setting("KITHRA_SUPABASE_ANON_KEY"))) {
   throw new Error("KITHRA_SUPABASE_ANON_KEY must be the cloud project's public key, one word without spaces");
 }
 
+// The built entry page carries its policy, first thing in its head so that it covers everything
+// after it. Not in development: the development server's own page scripts are inline.
+const contentPolicy: Plugin = {
+  name: "kithra-content-security-policy",
+  apply: "build",
+  transformIndexHtml: () => [
+    {
+      tag: "meta",
+      attrs: { "http-equiv": "Content-Security-Policy", content: contentSecurityPolicy(cloudUrl.href) },
+      injectTo: "head-prepend",
+    },
+  ],
+};
+
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), contentPolicy],
   define: {
     "import.meta.env.KITHRA_SUPABASE_URL": buildSetting("KITHRA_SUPABASE_URL"),
     "import.meta.env.KITHRA_SUPABASE_ANON_KEY": buildSetting("KITHRA_SUPABASE_ANON_KEY"),

@@ -5,7 +5,7 @@
 
 #include "../core/allocator.h"
 #include "../core/app.h"
-#include "../platform/linux/notify/libnotify_notifier.h"
+#include "../platform/linux/notify/dbus_notifier.h"
 #include "../platform/linux/secret_service_store.h"
 #include "../shell/shell.h"
 
@@ -16,7 +16,7 @@ int run() {
   auto app = kithra::build_app(config, kithra::AssetTable::embedded(), kithra::process_env(),
                                {.credentials = kithra::linux_platform::create_secret_service_store(),
                                 .file_dialogs = kithra::create_file_dialogs(),
-                                .notifier = kithra::linux_platform::create_libnotify_notifier(
+                                .notifier = kithra::linux_platform::create_dbus_notifier(
                                     std::string(config.product_name), std::string(config.identifier))});
   if (!app) {
     std::fprintf(stderr, "kithra: %s\n", app.error().c_str());

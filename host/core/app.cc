@@ -1,5 +1,6 @@
 #include "app.h"
 
+#include "assets/content_policy.h"
 #include "builtin/builtin_commands.h"
 #include "notifications/notification_commands.h"
 #include "sql/sql_bridge.h"
@@ -33,6 +34,7 @@ ServiceDescription window_state_service(WindowStateService& service) {
 App::App(const AppConfig& config, const AssetTable& assets, EnvLookup env, HostParts parts)
     : config_(config),
       assets_(assets),
+      content_policy_(policy_header(built_policy(assets.get("/index.html").value_or("")))),
       env_(std::move(env)),
       window_state_(env_, windows_),
       router_(std::move(parts.local_origin)) {

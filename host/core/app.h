@@ -33,6 +33,8 @@ class App {
   const AssetTable& assets() const { return assets_; }
   const EnvLookup& env() const { return env_; }
   const ServiceRegistry& services() const { return services_; }
+  // The Content-Security-Policy header of the app's pages, from the policy the interface was built with.
+  const std::string& content_policy() const { return content_policy_; }
   const CommandRouter& router() const { return router_; }
   // The shell adds its windows here when it creates them and removes them when they are gone.
   WindowDirectory& windows() { return windows_; }
@@ -42,6 +44,7 @@ class App {
  private:
   const AppConfig& config_;
   const AssetTable& assets_;
+  std::string content_policy_;
   EnvLookup env_;
   WindowDirectory windows_;
   WindowStateService window_state_;

@@ -10,6 +10,7 @@
 #include "../core/allocator.h"
 #include "../core/app.h"
 #include "../core/assets/asset_request.h"
+#include "../core/assets/content_policy.h"
 #include "../core/ipc/http_transport.h"
 #include "../core/ipc/invoke_key.h"
 #include "../core/ipc/start_script.h"
@@ -150,8 +151,15 @@ int main(int argc, char** argv) {
 
   server.Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
     auto asset = kithra::serve_asset(app.assets(), req.target);
-    if (kithra::ends_with(asset.key, ".html")) asset.body = kithra::inject_start_script(asset.body, script);
+    // The pages run under the app's policy, which lets the start script in by a nonce of this answer's own.
+    std::string policy = app.content_policy();
+    if (kithra::ends_with(asset.key, ".html")) {
+      const std::string nonce = kithra::new_invoke_key();
+      asset.body = kithra::inject_start_script(asset.body, script, nonce);
+      policy = kithra::with_script_nonce(policy, nonce);
+    }
     res.status = asset.status;
+    res.set_header("Content-Security-Policy", policy);
     res.set_header("Access-Control-Allow-Origin", origin);
     res.set_header("Cache-Control", "no-cache");
     res.body = std::move(asset.body);

@@ -7,14 +7,22 @@
 namespace kithra {
 namespace {
 
-// Records what would go to the desktop's notification service.
+// Records what would go to the desktop's notification service. It answers at once, or, when
+// `hold` is set, keeps each answer until the test gives it.
 struct RecordingNotifier final : Notifier {
   std::vector<Notice> shown;
   bool fail = false;
-  Result<void> show(const Notice& notice) override {
-    if (fail) return Error{"no notification service"};
+  bool hold = false;
+  std::vector<Shown> held;
+  void show(const Notice& notice, Shown answer) override {
+    if (hold) {
+      shown.push_back(notice);
+      held.push_back(std::move(answer));
+      return;
+    }
+    if (fail) return answer(Error{"no notification service"});
     shown.push_back(notice);
-    return {};
+    answer({});
   }
   void on_activated(Activated) override {}
 };
@@ -91,6 +99,36 @@ TEST(NotificationCommands, AServiceFailureComesBackAsAnError) {
   auto answer = c.call(R"({"tag":"a","title":"t"})");
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(answer.body, R"("no notification service")");
+}
+
+// The command is answered when the service answers, with what it answered, and not before.
+TEST(NotificationCommands, TheAnswerIsTheServicesWhenItComes) {
+  struct Case {
+    Result<void> service;
+    InvokeResponse answer;
+  };
+  const std::vector<Case> cases{
+      {Result<void>{}, InvokeResponse::success("null")},
+      {Error{"the notification service did not answer: busy"},
+       InvokeResponse::failure("the notification service did not answer: busy")},
+  };
+  for (const auto& c : cases) {
+    Commands commands;
+    commands.notifier.hold = true;
+    std::vector<InvokeResponse> answers;
+    commands.router.dispatch({.command = "plugin:notification|show",
+                              .window_label = "main",
+                              .webview_label = "main",
+                              .origin = "kithra://localhost",
+                              .payload = R"({"tag":"a","title":"t"})"},
+                             [&](InvokeResponse r) { answers.push_back(std::move(r)); });
+    ASSERT_EQ(commands.notifier.held.size(), 1u);
+    EXPECT_TRUE(answers.empty()) << "answered before the service did";
+    commands.notifier.held[0](c.service);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].ok, c.answer.ok);
+    EXPECT_EQ(answers[0].body, c.answer.body);
+  }
 }
 
 TEST(NotificationCommands, OnlyTheMainWindowMayShowOne) {

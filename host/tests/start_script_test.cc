@@ -25,6 +25,8 @@ TEST(StartScript, GoesFirstIntoTheHead) {
       {"", "<script>S</script>"},
   };
   for (const auto& c : cases) EXPECT_EQ(inject_start_script(c.html, "S"), c.expected);
+  EXPECT_EQ(inject_start_script("<head><title>t</title>", "S", "n0"),
+            "<head><script nonce=\"n0\">S</script><title>t</title>");
 }
 
 }  // namespace

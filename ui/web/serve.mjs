@@ -3,11 +3,12 @@
 // the browser edition and for the tests. Usage: serve.mjs [--root DIR] [--port N] (0 = any free
 // port). Its first line of output is its address.
 import { createReadStream } from "node:fs";
-import { realpath, stat } from "node:fs/promises";
+import { readFile, realpath, stat } from "node:fs/promises";
 import { createServer } from "node:http";
 import { resolve, sep } from "node:path";
 import { parseArgs } from "node:util";
 
+import { pagePolicy, policyHeader } from "./contentPolicy.mjs";
 import { contentType, fileFor } from "./staticFiles.mjs";
 
 const HOST = "127.0.0.1";
@@ -34,8 +35,12 @@ async function servable(root, file) {
   }
 }
 
-async function answer(root, req, res) {
-  const headers = { "x-content-type-options": "nosniff", "referrer-policy": "no-referrer" };
+async function answer(root, policy, req, res) {
+  const headers = {
+    "x-content-type-options": "nosniff",
+    "referrer-policy": "no-referrer",
+    "content-security-policy": policy,
+  };
   if (req.method !== "GET" && req.method !== "HEAD") {
     res.writeHead(405, { ...headers, allow: "GET, HEAD" }).end();
     return;
@@ -60,8 +65,10 @@ async function main() {
   if (!rootReal || !(await stat(resolve(rootReal, "index.html")).catch(() => null))) {
     throw new Error(`${root} holds no built interface (index.html): run \`make web\` first, or pass --root`);
   }
+  // The policy the interface was built with, which a header can add to: no page may frame it.
+  const policy = policyHeader(pagePolicy(await readFile(resolve(rootReal, "index.html"), "utf8")));
   const server = createServer((req, res) => {
-    answer(rootReal, req, res).catch((e) => {
+    answer(rootReal, policy, req, res).catch((e) => {
       console.error(e);
       if (!res.headersSent) res.writeHead(500);
       res.end();

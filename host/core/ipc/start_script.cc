@@ -34,8 +34,10 @@ std::string start_script(const StartScriptConfig& config) {
   return script;
 }
 
-std::string inject_start_script(std::string_view html, std::string_view script) {
-  std::string tag = "<script>";
+std::string inject_start_script(std::string_view html, std::string_view script, std::string_view nonce) {
+  std::string tag = "<script";
+  if (!nonce.empty()) tag.append(" nonce=\"").append(nonce).append("\"");
+  tag.append(">");
   tag.append(script);
   tag.append("</script>");
   size_t at = 0;

@@ -14,7 +14,8 @@ struct StartScriptConfig {
 
 // The script every page of the window gets before its own scripts.
 std::string start_script(const StartScriptConfig& config);
-// `html` with `script` inlined as the first element of its head.
-std::string inject_start_script(std::string_view html, std::string_view script);
+// `html` with `script` inlined as the first element of its head, carrying `nonce` when one is given
+// (the page's content policy lets it run by that).
+std::string inject_start_script(std::string_view html, std::string_view script, std::string_view nonce = {});
 
 }  // namespace kithra

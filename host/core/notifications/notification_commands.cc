@@ -70,8 +70,9 @@ void add_notification_commands(CommandRouter& router, Notifier& notifier) {
     if (!args) return respond(InvokeResponse::failure(args.error()));
     auto notice = parse_notice(*args);
     if (!notice) return respond(InvokeResponse::failure(notice.error()));
-    auto shown = notifier.show(*notice);
-    respond(shown ? InvokeResponse::success("null") : InvokeResponse::failure(shown.error()));
+    notifier.show(*notice, [respond](const Result<void>& shown) {
+      respond(shown ? InvokeResponse::success("null") : InvokeResponse::failure(shown.error()));
+    });
   });
 }
 

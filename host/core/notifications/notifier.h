@@ -19,9 +19,13 @@ struct Notice {
 class Notifier {
  public:
   using Activated = std::function<void(const std::string& contact_id)>;
+  using Shown = std::function<void(Result<void> shown)>;
 
   virtual ~Notifier() = default;
-  virtual Result<void> show(const Notice& notice) = 0;
+  // Hands the notice to the service and returns at once: a slow service must not hold the window.
+  // `shown` gets the service's answer later, exactly once, from any thread. Called on the window
+  // system's thread.
+  virtual void show(const Notice& notice, Shown shown) = 0;
   // Called on the window system's thread when the user activates a notification.
   virtual void on_activated(Activated activated) = 0;
 };

@@ -6,18 +6,29 @@
 
 namespace kithra::gtk {
 
-void register_app_scheme(WebKitWebContext* context, const AssetTable& assets) {
+namespace {
+
+struct AppScheme {
+  const AssetTable& assets;
+  std::string content_policy;
+};
+
+}  // namespace
+
+void register_app_scheme(WebKitWebContext* context, const AssetTable& assets, std::string content_policy) {
   const std::string scheme(kAppScheme);
   webkit_web_context_register_uri_scheme(
       context, scheme.c_str(),
       [](WebKitURISchemeRequest* request, gpointer data) {
-        const auto& table = *static_cast<const AssetTable*>(data);
-        auto asset = serve_asset(table, webkit_uri_scheme_request_get_uri(request));
+        const auto& app = *static_cast<const AppScheme*>(data);
+        auto asset = serve_asset(app.assets, webkit_uri_scheme_request_get_uri(request));
         finish_scheme_request(request, asset.status,
-                              {{"Content-Type", asset.mime}, {"Access-Control-Allow-Origin", std::string(kAppOrigin)}},
+                              {{"Content-Type", asset.mime},
+                               {"Access-Control-Allow-Origin", std::string(kAppOrigin)},
+                               {"Content-Security-Policy", app.content_policy}},
                               std::move(asset.body));
       },
-      const_cast<AssetTable*>(&assets), nullptr);
+      new AppScheme{assets, std::move(content_policy)}, [](gpointer data) { delete static_cast<AppScheme*>(data); });
   // Secure, so that the interface gets WebCrypto; CORS-enabled, so that it may call the IPC scheme.
   mark_scheme_secure(context, scheme.c_str());
 }

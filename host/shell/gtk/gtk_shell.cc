@@ -100,7 +100,7 @@ WebKitWebContext* GtkShell::create_context(App& app) {
               : webkit_website_data_manager_new_ephemeral());
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager.get());
   set_preferred_languages(context);
-  gtk::register_app_scheme(context, app.assets());
+  gtk::register_app_scheme(context, app.assets(), app.content_policy());
   // Commands are answered for the window that sent them: the main window by its label, a page
   // window by its own, which the permission table grants nothing.
   gtk::register_ipc_scheme(context, *transport_,

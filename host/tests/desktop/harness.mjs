@@ -221,3 +221,31 @@ export async function startSession(env, binary = KITHRA) {
     },
   };
 }
+
+/** A session bus of the test's own, its socket in `folder`: its process and the environment naming it. */
+export async function privateBus(folder) {
+  const bus = spawn(
+    "dbus-daemon",
+    ["--session", "--nofork", "--print-address=1", `--address=unix:path=${join(folder, "bus")}`],
+    { stdio: ["ignore", "pipe", "ignore"] },
+  );
+  return { bus, env: { DBUS_SESSION_BUS_ADDRESS: (await firstLine(bus, "dbus-daemon")).trim() } };
+}
+
+/** Ctrl + `key` pressed in the session's window, as the keyboard sends it. */
+export function pressControl(session, key) {
+  return session.post("/actions", {
+    actions: [
+      {
+        type: "key",
+        id: "keyboard",
+        actions: [
+          { type: "keyDown", value: "\uE009" },
+          { type: "keyDown", value: key },
+          { type: "keyUp", value: key },
+          { type: "keyUp", value: "\uE009" },
+        ],
+      },
+    ],
+  });
+}

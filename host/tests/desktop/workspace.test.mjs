@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { startSession, tempHome, waitUntil } from "./harness.mjs";
+import { pressControl, startSession, tempHome, waitUntil } from "./harness.mjs";
 
 let home;
 let session;
@@ -32,26 +32,12 @@ test("a first start shows the workspace in local use, in English, with the empty
 });
 
 test("Ctrl+2 shows the people view and Ctrl+1 the graph again", async () => {
-  const press = async (key) =>
-    session.post("/actions", {
-      actions: [
-        {
-          type: "key",
-          id: "keyboard",
-          actions: [
-            { type: "keyDown", value: "\uE009" },
-            { type: "keyDown", value: key },
-            { type: "keyUp", value: key },
-            { type: "keyUp", value: "\uE009" },
-          ],
-        },
-      ],
-    });
+  const press = (key) => pressControl(session, key);
   await press("2");
   await until(
     `return document.querySelector('nav [aria-current="page"]')?.textContent === "People"`,
     "the people view",
   );
   await press("1");
-  assert.equal(await current(), "Graph");
+  await until(`return document.querySelector('nav [aria-current="page"]')?.textContent === "Graph"`, "the graph");
 });

@@ -44,7 +44,7 @@ test("it holds the executable, the desktop entry and the icons, and depends on w
   const sizes = readdirSync(join(root, "usr/share/icons/hicolor")).sort();
   assert.deepEqual(sizes, ["128x128", "256x256", "32x32", "scalable"]);
   const depends = execFileSync("dpkg-deb", ["-f", deb, "Depends"], { encoding: "utf8" });
-  for (const lib of ["libwebkit2gtk-4.1-0", "libgtk-3-0", "libsqlite3-0", "libsecret-1-0", "libnotify4"]) {
+  for (const lib of ["libwebkit2gtk-4.1-0", "libgtk-3-0", "libsqlite3-0", "libsecret-1-0", "libglib2.0-0"]) {
     assert.match(depends, new RegExp(`\\b${lib}\\b`), depends);
   }
   assert.equal(execFileSync("dpkg-deb", ["-f", deb, "Recommends"], { encoding: "utf8" }).trim(), "fonts-noto-cjk");
