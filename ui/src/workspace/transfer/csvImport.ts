@@ -105,5 +105,5 @@ export function csvRows(table: CsvTable, map: ColumnMap = table.map): ImportRow[
 
 export function parseCsv(text: string): ParseResult {
   const read = readCsv(text);
-  return read.ok ? { ok: true, rows: csvRows(read.table) } : read;
+  return read.ok ? { ok: true, rows: csvRows(read.table), skipped: [] } : read;
 }
