@@ -89,8 +89,7 @@ function rowOf(card: Card): ImportRow {
 const isBase64Text = (b: Uint8Array) => {
   for (let i = 0; i < b.length; i++) {
     const c = b[i]!;
-    const ok =
-      (c >= 65 && c <= 90) || (c >= 97 && c <= 122) || (c >= 47 && c <= 57) || c === 43 || c === 61 || c <= 32;
+    const ok = (c >= 65 && c <= 90) || (c >= 97 && c <= 122) || (c >= 47 && c <= 57) || c === 43 || c === 61 || c <= 32;
     if (!ok) return false;
   }
   return true;
@@ -142,7 +141,10 @@ function readCards(bytes: Uint8Array, start: number, unicode: boolean): ParseRes
       continue;
     }
     const { name, params } = head;
-    const word = () => decodeUnlabelled(reader.slice(colon + 1)).trim().toUpperCase();
+    const word = () =>
+      decodeUnlabelled(reader.slice(colon + 1))
+        .trim()
+        .toUpperCase();
     if (name === "BEGIN" && word() === "VCARD") {
       if (card && agentOpen) {
         nested++;

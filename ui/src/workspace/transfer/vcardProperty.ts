@@ -68,7 +68,8 @@ export function parseHead(head: string): PropertyHead | null {
   return { name: name.toUpperCase(), params };
 }
 
-const hex = (c: number) => (c >= 48 && c <= 57 ? c - 48 : c >= 65 && c <= 70 ? c - 55 : c >= 97 && c <= 102 ? c - 87 : -1);
+const hex = (c: number) =>
+  c >= 48 && c <= 57 ? c - 48 : c >= 65 && c <= 70 ? c - 55 : c >= 97 && c <= 102 ? c - 87 : -1;
 
 /** Quoted-printable to bytes; an "=" not followed by two hex digits stays as it is. */
 export function decodeQuotedPrintable(b: Uint8Array): Uint8Array {
