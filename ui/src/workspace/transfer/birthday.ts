@@ -16,7 +16,8 @@ export function birthdayOf(text: string | null | undefined): string | null {
   for (const form of FORMS) {
     const g = t.match(form)?.groups;
     if (!g) continue;
-    let [y, mo, d] = [Number(g.y), Number(g.m), Number(g.d)];
+    const y = Number(g.y);
+    let [mo, d] = [Number(g.m), Number(g.d)];
     // Month first unless the month would be past 12 and the day could be a month.
     if (mo > 12 && d <= 12) [mo, d] = [d, mo];
     const date = new Date(Date.UTC(y, mo - 1, d));

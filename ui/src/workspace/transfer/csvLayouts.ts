@@ -1,7 +1,7 @@
 // Which column holds which field, for the contact exports people bring most often, and a first
 // guess for any other CSV. A field may draw on several columns: the name joins them with spaces,
 // every other field takes the first that is not empty.
-import type { ImportField } from "./importRow";
+import { IMPORT_FIELDS, type ImportField } from "./importRow";
 
 /**
  * Which columns hold each field. `wholeName` holds the name in one cell, read when the name's parts
@@ -175,4 +175,17 @@ export function detectLayout(rawHeaders: string[]): { layout: LayoutName; map: C
 export function headerLineIndex(lines: string[]): number {
   const i = lines.findIndex((l) => /^first name,last name,/i.test(l.trim()));
   return i > 0 ? i : 0;
+}
+
+/** The fields whose columns are still as guessed from the header, each with the headers it reads. */
+export function guessedColumns(
+  headers: readonly string[],
+  guess: ColumnMap,
+  current: ColumnMap,
+): { field: ImportField; headers: string[] }[] {
+  const same = (a: number[], b: number[]) => a.length === b.length && a.every((x, i) => x === b[i]);
+  return IMPORT_FIELDS.filter((f) => guess[f].length > 0 && same(guess[f], current[f])).map((field) => ({
+    field,
+    headers: guess[field].map((i) => headers[i] || `#${i + 1}`),
+  }));
 }
