@@ -25,9 +25,17 @@ interface Card {
   fault: Skipped | null;
 }
 
-/** Properties preferred first: TYPE=PREF (2.1, 3.0) or PREF=1 (4.0), then in file order. */
+// Numbers no one answers: a phone is looked for among the others first.
+const UNANSWERED = new Set(["fax", "pager"]);
+
+/**
+ * Properties preferred first: TYPE=PREF (2.1, 3.0) or PREF=1 (4.0), then in file order; a fax or
+ * pager number comes after every other number.
+ */
 function byPreference(props: readonly Prop[]): Prop[] {
-  const rank = (p: Prop) => (p.params.types.includes("pref") ? 1 : (p.params.pref ?? 101));
+  const rank = (p: Prop) =>
+    (p.params.types.some((t) => UNANSWERED.has(t)) ? 1000 : 0) +
+    (p.params.types.includes("pref") ? 1 : (p.params.pref ?? 101));
   return props
     .map((p, i) => ({ p, i, r: rank(p) }))
     .sort((a, b) => a.r - b.r || a.i - b.i)
