@@ -1,5 +1,5 @@
 // A user moves in from their phone or mail program and takes everything out again: import from
-// the empty start screen and the people view, look-alikes skipped, a faulty file refused, and the
+// the empty start screen and the people view, look-alikes skipped, the faulty part of a file left out, and the
 // exports and backup downloaded.
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
@@ -90,18 +90,23 @@ test("merging a look-alike fills only what she lacks", async ({ page }) => {
   ).toEqual([{ role: "Boss", city: "Beijing", email: "ann@acme.com" }]);
 });
 
-for (const [file, message] of [
-  ["malformed.vcf", "无法读取 malformed.vcf —— 第 8 行"],
-  ["malformed.csv", "无法读取 malformed.csv —— 第 3 行"],
+for (const [file, why, names] of [
+  ["malformed.vcf", "第 8 行：名片中有一行无法读取（THIS LINE HAS NO COLON），整张名片未导入", ["Good Card"]],
+  ["malformed.csv", '第 3 行：引号没有闭合（Ned,"Oh,ned@y.org），此行未导入', ["Mia Ng", "Ola Py"]],
 ] as const) {
-  test(`a faulty ${file} is refused naming its line, and nothing is written`, async ({ page }) => {
+  test(`a faulty part of ${file} is left out naming its line, and the rest is imported`, async ({ page }) => {
     const userId = await newDevice(page);
     await page.getByRole("button", { name: "导入", exact: true }).click();
     const dialog = page.getByRole("dialog", { name: "导入联系人" });
     await chooseFile(page, dialog, file);
-    await expect(dialog.getByRole("alert")).toContainText(message);
-    await expect(dialog.getByRole("button", { name: /^导入 \d+ 位$/ })).toHaveCount(0);
-    expect(await stored("SELECT COUNT(*) AS n FROM contacts WHERE user_id = ?", [userId])).toEqual([{ n: 0 }]);
+    await expect(dialog.getByText("有 1 项未导入：")).toBeVisible();
+    await expect(dialog.getByText(why)).toBeVisible();
+    await page.screenshot({ path: test.info().outputPath(`import-skipped-${file}.png`) });
+    await dialog.getByRole("button", { name: `导入 ${names.length} 位` }).click();
+    await expect(page.getByRole("status")).toHaveText(`✓ 导入完成：新增 ${names.length}，合并 0，跳过 0`);
+    expect(await stored("SELECT name FROM contacts WHERE user_id = ? ORDER BY name", [userId])).toEqual(
+      names.map((name) => ({ name })),
+    );
   });
 }
 

@@ -11,17 +11,18 @@ import { useWorkspace } from "../useWorkspace";
 import { ChoiceButtons } from "./ChoiceButtons";
 import { ColumnChooser } from "./ColumnChooser";
 import { csvRows, type CsvTable } from "./csvImport";
-import type { ColumnMap } from "./csvLayouts";
+import { guessedColumns, type ColumnMap } from "./csvLayouts";
 import { DuplicateList } from "./DuplicateList";
 import { KINDS, type FileAccess, type PickedFile } from "./fileAccess";
-import type { ImportRow, ParseFailure } from "./importRow";
+import type { ImportRow, ParseFailure, Skipped } from "./importRow";
 import { planWrites, previewImport, type DuplicateChoice } from "./importPlan";
 import { ProgressBar } from "./ProgressBar";
 import { readImportFile } from "./readImportFile";
+import { SkippedList } from "./SkippedList";
 import "./transfer.css";
 
 type Loaded =
-  | { kind: "rows"; name: string; rows: ImportRow[] }
+  | { kind: "rows"; name: string; rows: ImportRow[]; skipped: Skipped[] }
   | { kind: "csv"; name: string; table: CsvTable; map: ColumnMap }
   | { kind: "backup"; name: string; rows: AllRows; exportedAt: string };
 
@@ -35,14 +36,22 @@ export function ImportDialog({ store, files }: { store: WorkspaceStore; files: F
   const stop = useRef(false);
   const close = () => store.openTransfer(null);
 
-  const rows = useMemo(() => {
-    if (loaded?.kind === "rows") return loaded.rows;
-    if (loaded?.kind === "csv") return csvRows(loaded.table, loaded.map);
+  const read = useMemo(() => {
+    if (loaded?.kind === "rows") return { rows: loaded.rows, skipped: loaded.skipped };
+    if (loaded?.kind === "csv") return { rows: csvRows(loaded.table, loaded.map), skipped: loaded.table.skipped };
     return null;
   }, [loaded]);
   // The preview is made once per file or column choice; the list then changes as batches land.
   // eslint-disable-next-line react-hooks/exhaustive-deps
-  const preview = useMemo(() => (rows ? previewImport(rows, contacts) : null), [rows]);
+  const preview = useMemo(() => (read ? previewImport(read.rows, contacts, read.skipped) : null), [read]);
+  const guessed =
+    loaded?.kind === "csv" && loaded.table.layout === "other"
+      ? guessedColumns(loaded.table.headers, loaded.table.map, loaded.map)
+          .map((g) =>
+            t("transfer.import.guessitem", { field: t(`transfer.field.${g.field}`), header: g.headers.join(" + ") }),
+          )
+          .join(t("transfer.import.guesssep"))
+      : "";
 
   const choose = async () => {
     try {
@@ -64,13 +73,13 @@ export function ImportDialog({ store, files }: { store: WorkspaceStore; files: F
 
   const take = (picked: PickedFile | null) => {
     if (!picked) return;
-    const read = readImportFile(picked.name, picked.bytes);
-    setFailure(read.kind === "error" ? { name: picked.name, ...read.error } : null);
+    const file = readImportFile(picked.name, picked.bytes);
+    setFailure(file.kind === "error" ? { name: picked.name, ...file.error } : null);
     setChoices([]);
-    if (read.kind === "vcard") setLoaded({ kind: "rows", name: picked.name, rows: read.rows });
-    else if (read.kind === "csv") setLoaded({ kind: "csv", name: picked.name, table: read.table, map: read.table.map });
-    else if (read.kind === "backup")
-      setLoaded({ kind: "backup", name: picked.name, rows: read.rows, exportedAt: read.exportedAt });
+    if (file.kind === "vcard") setLoaded({ kind: "rows", name: picked.name, rows: file.rows, skipped: file.skipped });
+    else if (file.kind === "csv") setLoaded({ kind: "csv", name: picked.name, table: file.table, map: file.table.map });
+    else if (file.kind === "backup")
+      setLoaded({ kind: "backup", name: picked.name, rows: file.rows, exportedAt: file.exportedAt });
     else setLoaded(null);
   };
 
@@ -150,8 +159,9 @@ export function ImportDialog({ store, files }: { store: WorkspaceStore; files: F
             onChange={(map) => setLoaded({ ...loaded, map })}
           />
         )}
+        {guessed && <p className="transfer-note">{t("transfer.import.guessed", { list: guessed })}</p>}
         <p className="transfer-line">{t("transfer.import.count", { n: preview.rows.length, name: loaded.name })}</p>
-        {preview.unnamed > 0 && <p className="transfer-note">{t("transfer.import.unnamed", { n: preview.unnamed })}</p>}
+        <SkippedList skipped={preview.skipped} />
         {preview.duplicates > 0 && (
           <>
             <div className="transfer-dupes-head">

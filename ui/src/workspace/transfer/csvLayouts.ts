@@ -1,21 +1,41 @@
 // Which column holds which field, for the contact exports people bring most often, and a first
 // guess for any other CSV. A field may draw on several columns: the name joins them with spaces,
 // every other field takes the first that is not empty.
-import type { ImportField } from "./importRow";
+import { IMPORT_FIELDS, type ImportField } from "./importRow";
 
-export type ColumnMap = Record<ImportField, number[]>;
-export type LayoutName = "google" | "outlook" | "linkedin" | "other";
+/**
+ * Which columns hold each field. `wholeName` holds the name in one cell, read when the name's parts
+ * are all empty. Three birthday columns are the year, the month and the day.
+ */
+export type ColumnMap = Record<ImportField, number[]> & { wholeName?: number[] };
+export type LayoutName = "kithra" | "google" | "outlook" | "thunderbird" | "linkedin" | "other";
 
 interface Layout {
   name: Exclude<LayoutName, "other">;
   /** Headers that together say a file is of this layout. */
   marks: string[];
   fields: Record<ImportField, string[]>;
+  wholeName?: string[];
   /** How the export joins several values of one kind (e-mails, phones) in one cell. */
   joins?: string;
 }
 
 const LAYOUTS: Layout[] = [
+  {
+    // Kithra's own export.
+    name: "kithra",
+    marks: ["name", "company", "role", "phone", "e-mail", "city", "birthday", "notes"],
+    fields: {
+      name: ["name"],
+      company: ["company"],
+      role: ["role"],
+      phone: ["phone"],
+      email: ["e-mail"],
+      city: ["city"],
+      birthday: ["birthday"],
+      notes: ["notes"],
+    },
+  },
   {
     name: "google",
     marks: ["e-mail 1 - value"],
@@ -29,6 +49,8 @@ const LAYOUTS: Layout[] = [
       birthday: ["birthday"],
       notes: ["notes"],
     },
+    // Its older export had the whole name in a column of its own.
+    wholeName: ["name"],
     joins: " ::: ",
   },
   {
@@ -44,6 +66,23 @@ const LAYOUTS: Layout[] = [
       birthday: ["birthday"],
       notes: ["notes"],
     },
+    // Some exports of this layout carry the whole name in one column instead of its parts.
+    wholeName: ["name", "display name", "full name"],
+  },
+  {
+    name: "thunderbird",
+    marks: ["display name", "primary email", "birth year"],
+    fields: {
+      name: ["first name", "last name"],
+      company: ["organization"],
+      role: ["job title"],
+      phone: ["mobile number", "work phone", "home phone"],
+      email: ["primary email", "secondary email"],
+      city: ["home city", "work city"],
+      birthday: ["birth year", "birth month", "birth day"],
+      notes: ["notes"],
+    },
+    wholeName: ["display name"],
   },
   {
     name: "linkedin",
@@ -61,17 +100,30 @@ const LAYOUTS: Layout[] = [
   },
 ];
 
-// For other files: headers that usually mean a field, in order of trust.
-const GUESSES: Record<ImportField, RegExp> = {
-  name: /^(full ?name|display ?name|name|姓名|名字|contact)$/i,
-  company: /^(company|organi[sz]ation|employer|firm|公司|单位)$/i,
-  role: /^(title|job ?title|position|role|职位|职务)$/i,
-  phone: /^(phone|mobile|cell|tel|telephone|phone number|电话|手机)$/i,
-  email: /^(e-?mail|mail|e-?mail address|邮箱|电子邮件)$/i,
-  city: /^(city|town|城市)$/i,
-  birthday: /^(birthday|birth ?date|date of birth|生日)$/i,
-  notes: /^(notes?|comments?|备注)$/i,
+// For other files: what headers usually mean, in order of trust; the first pattern that some header
+// matches decides, and among several such headers the leftmost. A plain "Title" is last for the
+// role, since address books use it for the honorific ("Mr.", "Dr.") beside a "Job Title".
+const NOT_A_VALUE = /label|type|phonetic|yomi|类型/i;
+const GUESSES: Record<ImportField, RegExp[]> = {
+  name: [/^(full ?name|display ?name|name|contact ?name|contact|姓名|名字|联系人)$/i],
+  company: [/^(company|company ?name|organi[sz]ation|organi[sz]ation ?name|employer|firm|公司|单位|公司名称)$/i],
+  role: [/^(job ?title|position|role|occupation|职位|职务)$/i, /^(organi[sz]ation )?title$/i],
+  phone: [
+    /^(mobile|mobile ?phone|mobile ?number|cell|cell ?phone|手机|手机号|手机号码)$/i,
+    /^(phone|tel|telephone|phone ?number|primary ?phone|电话|电话号码)$/i,
+    /\bphone\b|\bmobile\b|\btel\b|电话|手机/i,
+  ],
+  email: [/^(e-?mail|mail|e-?mail ?address|primary ?e-?mail|邮箱|电子邮件|电子邮箱)$/i, /\be-?mail\b|邮箱/i],
+  city: [/^(city|town|locality|城市)$/i, /\bcity\b|城市/i],
+  birthday: [/^(birthday|birth ?date|date of birth|dob|生日|出生日期)$/i],
+  notes: [/^(notes?|comments?|memo|备注)$/i],
 };
+// When no column holds the whole name: its parts, given name first.
+const NAME_PARTS = [
+  /^(first ?name|given ?name)$/i,
+  /^(middle ?name|additional ?name)$/i,
+  /^(last ?name|family ?name|surname)$/i,
+];
 
 const norm = (h: string) => h.trim().toLowerCase();
 
@@ -93,14 +145,28 @@ export function detectLayout(rawHeaders: string[]): { layout: LayoutName; map: C
   const headers = rawHeaders.map(norm);
   for (const layout of LAYOUTS) {
     if (!layout.marks.every((m) => headers.includes(m))) continue;
-    const map = emptyMap();
-    for (const field of Object.keys(map) as ImportField[]) map[field] = columnsFor(headers, layout.fields[field]);
+    const map: ColumnMap = emptyMap();
+    for (const field of Object.keys(layout.fields) as ImportField[])
+      map[field] = columnsFor(headers, layout.fields[field]);
+    const whole = columnsFor(headers, layout.wholeName ?? []);
+    if (whole.length > 0) map.wholeName = whole;
+    // A birthday in three columns needs all three.
+    if (layout.fields.birthday.length === 3 && map.birthday.length !== 3) map.birthday = [];
     return { layout: layout.name, map, joins: layout.joins ?? null };
   }
   const map = emptyMap();
-  for (const field of Object.keys(map) as ImportField[]) {
-    const i = rawHeaders.findIndex((h) => GUESSES[field].test(h.trim()));
-    if (i >= 0) map[field] = [i];
+  const usable = rawHeaders.map((h) => !NOT_A_VALUE.test(h));
+  for (const field of Object.keys(GUESSES) as ImportField[]) {
+    for (const pattern of GUESSES[field]) {
+      const i = rawHeaders.findIndex((h, j) => usable[j] && pattern.test(h.trim()));
+      if (i >= 0) {
+        map[field] = [i];
+        break;
+      }
+    }
+  }
+  if (map.name.length === 0) {
+    map.name = NAME_PARTS.map((p) => rawHeaders.findIndex((h) => p.test(h.trim()))).filter((i) => i >= 0);
   }
   return { layout: "other", map, joins: null };
 }
@@ -109,4 +175,17 @@ export function detectLayout(rawHeaders: string[]): { layout: LayoutName; map: C
 export function headerLineIndex(lines: string[]): number {
   const i = lines.findIndex((l) => /^first name,last name,/i.test(l.trim()));
   return i > 0 ? i : 0;
+}
+
+/** The fields whose columns are still as guessed from the header, each with the headers it reads. */
+export function guessedColumns(
+  headers: readonly string[],
+  guess: ColumnMap,
+  current: ColumnMap,
+): { field: ImportField; headers: string[] }[] {
+  const same = (a: number[], b: number[]) => a.length === b.length && a.every((x, i) => x === b[i]);
+  return IMPORT_FIELDS.filter((f) => guess[f].length > 0 && same(guess[f], current[f])).map((field) => ({
+    field,
+    headers: guess[field].map((i) => headers[i] || `#${i + 1}`),
+  }));
 }

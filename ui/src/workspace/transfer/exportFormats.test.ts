@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { newContactRecord } from "../../data/records";
+import { newContactRecord, type Contact } from "../../data/records";
 import { backupJson, readBackup } from "./backup";
 import { contactsToCsv } from "./csvExport";
 import { parseCsv } from "./csvImport";
@@ -121,3 +121,76 @@ describe("backups", () => {
     if (!r.ok) expect(r.error.line).toBe(line);
   });
 });
+
+// Ten thousand people whose every field mixes scripts, emoji, line breaks and the characters each
+// format escapes; made from a fixed seed so a failure names the same person every run.
+function people(count: number) {
+  let seed = 20240229;
+  const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
+  const pick = <T>(xs: readonly T[]) => xs[Math.floor(next() * xs.length)]!;
+  const PIECES = [
+    "李雷",
+    "韩梅梅",
+    "東京都",
+    "김민수",
+    "😀",
+    "👩‍💻",
+    "🇨🇳",
+    "Zoë",
+    "Ångström",
+    "naïve",
+    "Łódź",
+    "\n",
+    '"',
+    "'",
+    ",",
+    ";",
+    ":",
+    "\\",
+    "=",
+    "+1",
+    "-",
+    "@",
+    " ",
+    "\t",
+    "::",
+    "&",
+    "<b>",
+  ];
+  const text = () => {
+    let t = "";
+    for (let i = 0, n = 2 + Math.floor(next() * 6); i < n; i++) t += pick(PIECES);
+    // Leading and trailing spaces are trimmed on import as in every other field Kithra saves.
+    return `${pick(["=", "@", "+", "-", "'", "'=", "A", "中"])}${t.trim()}x`;
+  };
+  return Array.from({ length: count }, (_, i) =>
+    newContactRecord({
+      id: `id-${i}`,
+      user_id: "u",
+      name: text(),
+      company: text(),
+      role: text(),
+      phone: pick(["+86 138 0013 8000", "(0221) 9999123,,200", text()]),
+      email: text(),
+      city: text(),
+      birthday: `${1900 + (i % 120)}-${String(1 + (i % 12)).padStart(2, "0")}-${String(1 + (i % 28)).padStart(2, "0")}`,
+      notes: text() + "\n" + text(),
+    }),
+  );
+}
+
+test.each([
+  ["vCard 4.0", (cs: Contact[]) => parseVcard(contactsToVcard(cs))],
+  ["CSV", (cs: Contact[]) => parseCsv(contactsToCsv(cs))],
+])(
+  "10,000 people go out as %s and come back field by field",
+  (_, roundTrip) => {
+    const sent = people(10_000);
+    const back = roundTrip(sent);
+    if (!back.ok) throw new Error(back.error.detail);
+    expect(back.skipped).toEqual([]);
+    expect(back.rows).toHaveLength(sent.length);
+    expect(back.rows.map(fields)).toEqual(sent.map(fields));
+  },
+  60_000,
+);

@@ -2,6 +2,7 @@
 // dialogs pick the file and the host reads or writes only that file; in a browser a file input
 // and a download do the same.
 import type { Invoke } from "../../data/bridge";
+import { decodeFile } from "./charsets";
 
 export interface FileKind {
   name: string;
@@ -110,16 +111,9 @@ export function fileAccess(invoke: Invoke | null, doc?: Document): FileAccess {
   };
 }
 
-/** Text from a file's bytes: UTF-8 (with or without a mark), UTF-16 with a mark, else Windows-1252, which older address books write. */
+/** Text from a file's bytes: UTF-8 (with or without a mark), UTF-16 (with or without a mark), else Windows-1252, which older address books write. */
 export function decodeText(bytes: ArrayBuffer): string {
-  const b = new Uint8Array(bytes);
-  if (b[0] === 0xff && b[1] === 0xfe) return new TextDecoder("utf-16le").decode(b.subarray(2));
-  if (b[0] === 0xfe && b[1] === 0xff) return new TextDecoder("utf-16be").decode(b.subarray(2));
-  try {
-    return new TextDecoder("utf-8", { fatal: true, ignoreBOM: false }).decode(b);
-  } catch {
-    return new TextDecoder("windows-1252").decode(b);
-  }
+  return decodeFile(new Uint8Array(bytes));
 }
 
 export const KINDS = {

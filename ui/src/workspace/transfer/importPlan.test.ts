@@ -15,14 +15,27 @@ const existing: Contact = newContactRecord({
 const row = (fields: Partial<ImportRow>): ImportRow => ({ ...emptyRow(1), ...fields });
 
 describe("previewImport", () => {
-  test("counts rows, look-alikes and rows without a name", () => {
+  test("counts rows and look-alikes, and lists what is left out with rows without a name, in file order", () => {
     const p = previewImport(
-      [row({ name: "Ann L.", email: "ANN@acme.com" }), row({ name: "Bo" }), row({ email: "x@y.org" })],
+      [
+        { ...row({ name: "Ann L.", email: "ANN@acme.com" }), line: 2 },
+        { ...row({ name: "Bo" }), line: 5 },
+        { ...row({ email: "x@y.org" }), line: 9 },
+      ],
       [existing],
+      [
+        { line: 12, reason: "end", text: "" },
+        { line: 3, reason: "line", text: "oops" },
+      ],
     );
     expect(p.rows.map((r) => r.name)).toEqual(["Ann L.", "Bo"]);
     expect(p.matches.map((m) => m?.id ?? null)).toEqual(["e1", null]);
-    expect(p).toMatchObject({ duplicates: 1, unnamed: 1 });
+    expect(p.duplicates).toBe(1);
+    expect(p.skipped).toEqual([
+      { line: 3, reason: "line", text: "oops" },
+      { line: 9, reason: "noname", text: "" },
+      { line: 12, reason: "end", text: "" },
+    ]);
   });
 });
 

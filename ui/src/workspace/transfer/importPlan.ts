@@ -2,7 +2,7 @@
 // in Kithra, what each choice means, and the writes cut into batches.
 import { newContactRecord, type Contact, type ContactPatch } from "../../data/records";
 import { firstMatches } from "../duplicates/matching";
-import { IMPORT_FIELDS, type ImportRow } from "./importRow";
+import { IMPORT_FIELDS, type ImportRow, type Skipped } from "./importRow";
 
 export type DuplicateChoice = "skip" | "merge" | "add";
 
@@ -12,15 +12,23 @@ export interface ImportPreview {
   /** Per row, the existing contact it looks like, or null. */
   matches: (Contact | null)[];
   duplicates: number;
-  /** Rows left out because nothing names the person. */
-  unnamed: number;
+  /** What the file held that will not be imported, in file order: what reading left out, and rows without a name. */
+  skipped: Skipped[];
 }
 
-export function previewImport(all: ImportRow[], existing: readonly Contact[]): ImportPreview {
+export function previewImport(
+  all: ImportRow[],
+  existing: readonly Contact[],
+  leftOut: readonly Skipped[] = [],
+): ImportPreview {
   const rows = all.filter((r) => r.name !== null);
   const matches = firstMatches(rows, existing);
   const duplicates = matches.filter((m) => m !== null).length;
-  return { rows, matches, duplicates, unnamed: all.length - rows.length };
+  const unnamed = all
+    .filter((r) => r.name === null)
+    .map((r): Skipped => ({ line: r.line, reason: "noname", text: "" }));
+  const skipped = [...leftOut, ...unnamed].sort((a, b) => a.line - b.line);
+  return { rows, matches, duplicates, skipped };
 }
 
 export interface ContactMerge {

@@ -12,7 +12,29 @@ export interface ParseFailure {
   detail: string;
 }
 
-export type ParseResult = { ok: true; rows: ImportRow[] } | { ok: false; error: ParseFailure };
+/**
+ * Why a card, a row or a line of a file was left out while the rest was read:
+ * `line` a card holding a line that is no property (the card is left out), `end` a card never
+ * closed by END:VCARD, `outside` text between cards, `fields` a CSV row with more cells than its
+ * header, `quote` a CSV row whose quote never closes, `noname` nothing to call the person by.
+ */
+export type SkipReason = "line" | "end" | "outside" | "fields" | "quote" | "noname";
+
+export interface Skipped {
+  /** The file line (1-based) of the fault, or where the person starts. */
+  line: number;
+  reason: SkipReason;
+  /** The start of the faulty text, or for `fields` the cell counts ("5/3"); "" when nothing helps. */
+  text: string;
+}
+
+export type ParseResult = { ok: true; rows: ImportRow[]; skipped: Skipped[] } | { ok: false; error: ParseFailure };
+
+/** At most `max` characters of a faulty line, to show beside its reason. */
+export function excerpt(text: string, max = 40): string {
+  const t = text.replace(/\s+/g, " ").trim();
+  return t.length > max ? t.slice(0, max - 1) + "…" : t;
+}
 
 export function emptyRow(line: number): ImportRow {
   return {

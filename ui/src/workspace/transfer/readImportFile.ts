@@ -2,30 +2,32 @@
 // meanings, a backup, or the reason it cannot be read.
 import type { AllRows } from "../../data/dataSource";
 import { readBackup } from "./backup";
+import { decodeFile } from "./charsets";
 import { readCsv, type CsvTable } from "./csvImport";
-import { decodeText, formatOf } from "./fileAccess";
-import type { ImportRow, ParseFailure } from "./importRow";
-import { parseVcard } from "./vcardImport";
+import { formatOf } from "./fileAccess";
+import type { ImportRow, ParseFailure, Skipped } from "./importRow";
+import { readVcard } from "./vcardImport";
 
 export type ReadFile =
-  | { kind: "vcard"; rows: ImportRow[] }
+  | { kind: "vcard"; rows: ImportRow[]; skipped: Skipped[] }
   | { kind: "csv"; table: CsvTable }
   | { kind: "backup"; rows: AllRows; exportedAt: string }
   | { kind: "error"; error: ParseFailure };
 
-export function readImportFile(name: string, bytes: ArrayBuffer): ReadFile {
-  const text = decodeText(bytes);
-  switch (formatOf(name, text)) {
+export function readImportFile(name: string, buffer: ArrayBuffer): ReadFile {
+  const bytes = new Uint8Array(buffer);
+  // vCards are read from their bytes, since each value may name its own charset.
+  switch (formatOf(name, decodeFile(bytes.subarray(0, 256)))) {
     case "vcard": {
-      const r = parseVcard(text);
-      return r.ok ? { kind: "vcard", rows: r.rows } : { kind: "error", error: r.error };
+      const r = readVcard(bytes);
+      return r.ok ? { kind: "vcard", rows: r.rows, skipped: r.skipped } : { kind: "error", error: r.error };
     }
     case "backup": {
-      const r = readBackup(text);
+      const r = readBackup(decodeFile(bytes));
       return r.ok ? { kind: "backup", rows: r.rows, exportedAt: r.exportedAt } : { kind: "error", error: r.error };
     }
     case "csv": {
-      const r = readCsv(text);
+      const r = readCsv(decodeFile(bytes));
       return r.ok ? { kind: "csv", table: r.table } : { kind: "error", error: r.error };
     }
   }

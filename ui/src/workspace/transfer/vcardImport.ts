@@ -1,174 +1,205 @@
-// vCard files (2.1, 3.0 and 4.0, one card or many) to import rows. ical.js does the reading; this
-// module checks the cards' frame so that a fault can be named by its line, and picks the fields.
-import ICAL from "ical.js";
-
+// vCard files (2.1, 3.0 and 4.0, one card or many) to import rows. The file is read from its bytes
+// in one pass: lines unfolded as bytes, then only the values Kithra keeps decoded, each in its own
+// charset. A card that cannot be read is left out and named with its line; the rest of the file is
+// read all the same.
 import { birthdayOf } from "./birthday";
-import { cleanText, emptyRow, isPerson, type ImportRow, type ParseFailure, type ParseResult } from "./importRow";
-import { cardAs30, continuesOnNextLine, isVersion21, type LogicalLine } from "./vcard21";
+import { decodeFile, decodeUnlabelled, sniffEncoding } from "./charsets";
+import { cleanText, emptyRow, excerpt, isPerson, type ImportRow, type ParseResult, type Skipped } from "./importRow";
+import { LineReader } from "./vcardLines";
+import { decodeValue, parseHead, splitValue, unescapeText, type Params } from "./vcardProperty";
 
-/**
- * Joins folded lines (a line starting with a space or tab continues the one before), and the
- * soft line breaks of vCard 2.1's quoted-printable values.
- */
-function logicalLines(text: string): LogicalLine[] {
-  const out: LogicalLine[] = [];
-  const physical = text.split(/\r\n|\r|\n/);
-  physical.forEach((p, i) => {
-    const last = out[out.length - 1];
-    if (last && continuesOnNextLine(last.text)) last.text = last.text.slice(0, -1) + p;
-    else if ((p.startsWith(" ") || p.startsWith("\t")) && last) last.text += p.slice(1);
-    else out.push({ text: p, line: i + 1 });
-  });
-  return out;
+// The properties whose values are read; every other line (photos, keys, sounds) is only checked
+// for its ":" and never decoded.
+const KEPT = new Set(["FN", "N", "NICKNAME", "ORG", "TITLE", "ROLE", "TEL", "EMAIL", "ADR", "BDAY", "NOTE"]);
+
+interface Prop {
+  params: Params;
+  value: string;
 }
 
-interface CardText {
+interface Card {
   line: number;
-  lines: LogicalLine[];
+  v21: boolean;
+  props: Map<string, Prop[]>;
+  /** The first line of the card that is no property, if any. */
+  fault: Skipped | null;
 }
 
-const isBegin = (t: string) => /^BEGIN:VCARD\s*$/i.test(t);
-const isEnd = (t: string) => /^END:VCARD\s*$/i.test(t);
-
-function cardsOf(lines: LogicalLine[]): { cards: CardText[] } | { error: ParseFailure } {
-  const cards: CardText[] = [];
-  let open: CardText | null = null;
-  for (const l of lines) {
-    if (open) {
-      if (isBegin(l.text)) return { error: { line: open.line, detail: "BEGIN:VCARD without END:VCARD" } };
-      open.lines.push(l);
-      if (isEnd(l.text)) {
-        cards.push(open);
-        open = null;
-      }
-    } else if (isBegin(l.text)) {
-      open = { line: l.line, lines: [l] };
-    } else if (l.text.trim() !== "") {
-      return { error: { line: l.line, detail: "text outside BEGIN:VCARD … END:VCARD" } };
-    }
-  }
-  if (open) return { error: { line: open.line, detail: "BEGIN:VCARD without END:VCARD" } };
-  if (cards.length === 0) return { error: { line: 1, detail: "no BEGIN:VCARD found" } };
-  return { cards };
-}
-
-/** The first line of a card that ical.js refuses, with its words. */
-function faultIn(card: CardText): ParseFailure {
-  const version = card.lines
-    .find((l) => /^VERSION:/i.test(l.text))
-    ?.text.slice(8)
-    .trim();
-  const design = version === "3.0" ? ICAL.design.vcard3 : ICAL.design.vcard;
-  for (const l of card.lines.slice(1, -1)) {
-    try {
-      ICAL.parse.property(l.text, design);
-    } catch (e) {
-      return { line: l.line, detail: e instanceof Error ? e.message : String(e) };
-    }
-  }
-  return { line: card.line, detail: "unreadable card" };
-}
-
-type Prop = InstanceType<typeof ICAL.Property>;
+// Numbers no one answers: a phone is looked for among the others first.
+const UNANSWERED = new Set(["fax", "pager"]);
 
 /**
- * A property's first value. ical.js reads typed values (dates, times) only when asked and throws
- * on one it cannot read, such as a birthday of "1992-08-1x": that value is then taken as written.
+ * Properties preferred first: TYPE=PREF (2.1, 3.0) or PREF=1 (4.0), then in file order; a fax or
+ * pager number comes after every other number.
  */
-function valueOf(p: Prop): unknown {
-  try {
-    return p.getFirstValue();
-  } catch {
-    const raw = (p.toJSON() as unknown[])[3];
-    return typeof raw === "string" ? raw : null;
-  }
-}
-
-/** Properties preferred first: PREF=1 (4.0) or TYPE=PREF (3.0), then in file order. */
-function byPreference(props: Prop[]): Prop[] {
-  const rank = (p: Prop) => {
-    const pref = p.getParameter("pref");
-    const types = ([] as unknown[]).concat(p.getParameter("type") ?? []).map((t) => String(t).toLowerCase());
-    if (types.includes("pref")) return 1;
-    return pref ? Number(pref) : 101;
-  };
+function byPreference(props: readonly Prop[]): Prop[] {
+  const rank = (p: Prop) =>
+    (p.params.types.some((t) => UNANSWERED.has(t)) ? 1000 : 0) +
+    (p.params.types.includes("pref") ? 1 : (p.params.pref ?? 101));
   return props
     .map((p, i) => ({ p, i, r: rank(p) }))
     .sort((a, b) => a.r - b.r || a.i - b.i)
     .map((x) => x.p);
 }
 
-function firstText(props: Prop[]): string | null {
-  for (const p of byPreference(props)) {
-    const v = valueOf(p);
-    const t = cleanText(Array.isArray(v) ? v.join(" ") : typeof v === "string" ? v : v?.toString());
-    if (t) return t;
-  }
-  return null;
-}
+// Han, kana and Hangul: such names are written family name first, without spaces.
+const CJK = /[\u3040-\u30ff\u3400-\u9fff\uac00-\ud7af\uf900-\ufaff]/;
+const LATIN = /[A-Za-z\u00c0-\u024f]/;
 
-function component(prop: Prop | undefined, index: number): string | null {
+function nameFromN(prop: Prop | undefined, v21: boolean): string | null {
   if (!prop) return null;
-  const v = valueOf(prop);
-  if (Array.isArray(v)) return cleanText(typeof v[index] === "string" ? v[index] : null);
-  return index === 0 && typeof v === "string" ? cleanText(v) : null;
+  const parts = splitValue(prop.value, ";", v21).map((part, i) =>
+    splitValue(part, ",", v21)
+      .map((item) => unescapeText(item, v21).trim())
+      .filter(Boolean)
+      .join(i === 4 ? ", " : " "),
+  );
+  const [family = "", given = "", additional = "", prefix = "", suffix = ""] = parts;
+  const core = [family, additional, given].filter(Boolean);
+  if (core.length > 0 && core.every((p) => CJK.test(p) && !LATIN.test(p))) return cleanText(core.join(""));
+  return cleanText([prefix, given, additional, family, suffix].filter(Boolean).join(" "));
 }
 
-// ical.js leaves "\;" and "\," inside text that is not a list of parts; they are still escapes.
-const unescape = (t: string | null) => (t === null ? null : t.replace(/\\([;,\\])/g, "$1"));
+function rowOf(card: Card): ImportRow {
+  const { v21 } = card;
+  const all = (name: string) => byPreference(card.props.get(name) ?? []);
+  // Line breaks written raw, or as quoted-printable "=0D=0A", are kept as "\n" like escaped ones.
+  const text = (p: Prop) => cleanText(unescapeText(p.value, v21).replace(/\r\n?/g, "\n"));
+  const first = (name: string, read: (p: Prop) => string | null = text) => {
+    for (const p of all(name)) {
+      const v = read(p);
+      if (v) return v;
+    }
+    return null;
+  };
+  const part = (index: number, sep: ";" | ",") => (p: Prop) =>
+    cleanText(unescapeText(splitValue(p.value, sep, v21)[index] ?? "", v21));
 
-function rowOf(card: InstanceType<typeof ICAL.Component>, line: number): ImportRow {
-  const row = emptyRow(line);
-  const n = card.getFirstProperty("n") ?? undefined;
-  const fromN = [component(n, 3), component(n, 1), component(n, 2), component(n, 0), component(n, 4)]
-    .filter(Boolean)
-    .join(" ");
-  row.name = unescape(firstText(card.getAllProperties("fn"))) ?? cleanText(fromN);
-  const org = card.getFirstProperty("org") ?? undefined;
-  row.company = unescape(component(org, 0));
-  row.role = unescape(firstText(card.getAllProperties("title"))) ?? unescape(firstText(card.getAllProperties("role")));
-  const tel = firstText(card.getAllProperties("tel"));
+  const row = emptyRow(card.line);
+  row.company = first("ORG", part(0, ";"));
+  // A card with no name of its own is shown by phones under its nickname or its organisation.
+  row.name = first("FN") ?? nameFromN(all("N")[0], v21) ?? first("NICKNAME", part(0, ",")) ?? row.company;
+  row.role = first("TITLE") ?? first("ROLE");
+  // A phone number is text only where it says so (4.0 VALUE=text); otherwise "," is a dialling pause.
+  const tel = first("TEL", (p) => cleanText(p.params.value === "text" ? unescapeText(p.value, v21) : p.value));
   row.phone = tel ? tel.replace(/^tel:/i, "") : null;
-  const email = firstText(card.getAllProperties("email"));
+  const email = first("EMAIL");
   row.email = email ? email.replace(/^mailto:/i, "") : null;
-  const adr = byPreference(card.getAllProperties("adr"));
-  row.city = adr.map((a) => component(a, 3)).find(Boolean) ?? null;
-  const bdayProp = card.getFirstProperty("bday");
-  const bday = bdayProp ? valueOf(bdayProp) : null;
-  row.birthday = birthdayOf(
-    typeof bday === "string" ? bday : bday ? (bday as { toString(): string }).toString() : null,
-  );
-  row.notes = unescape(firstText(card.getAllProperties("note")));
+  row.city = first("ADR", part(3, ";"));
+  row.birthday = birthdayOf(first("BDAY", (p) => cleanText(p.value)));
+  const notes = all("NOTE")
+    .map(text)
+    .filter((n): n is string => n !== null);
+  row.notes = notes.length > 0 ? notes.join("\n") : null;
   return row;
 }
 
-export function parseVcard(input: string): ParseResult {
-  const framed = cardsOf(logicalLines(input));
-  if ("error" in framed) return { ok: false, error: framed.error };
-  // Cards in 2.1 are read as the 3.0 cards they mean; a file without any is read as it stands.
-  const older = framed.cards.some((c) => isVersion21(c.lines));
-  const cards = older
-    ? framed.cards.map((c) => (isVersion21(c.lines) ? { line: c.line, lines: cardAs30(c.lines) } : c))
-    : framed.cards;
-  const text = older ? cards.map((c) => c.lines.map((l) => l.text).join("\r\n")).join("\r\n") : input;
-  let parsed: unknown;
-  try {
-    parsed = ICAL.parse(text);
-  } catch {
-    for (const card of cards) {
-      try {
-        ICAL.parse(card.lines.map((l) => l.text).join("\r\n"));
-      } catch {
-        return { ok: false, error: faultIn(card) };
+const isBase64Text = (b: Uint8Array) => {
+  for (let i = 0; i < b.length; i++) {
+    const c = b[i]!;
+    const ok = (c >= 65 && c <= 90) || (c >= 97 && c <= 122) || (c >= 47 && c <= 57) || c === 43 || c === 61 || c <= 32;
+    if (!ok) return false;
+  }
+  return true;
+};
+const isBlank = (b: Uint8Array) => b.every((c) => c === 32 || c === 9);
+
+/** Reads a vCard file from its bytes. */
+export function readVcard(file: Uint8Array): ParseResult {
+  const { encoding, mark } = sniffEncoding(file);
+  if (encoding !== "utf-8") return readCards(new TextEncoder().encode(decodeFile(file)), 0, true);
+  return readCards(file, mark, false);
+}
+
+/** Reads vCard text already decoded (its CHARSET parameters on plain values no longer apply). */
+export function parseVcard(text: string): ParseResult {
+  return readCards(new TextEncoder().encode(text), 0, true);
+}
+
+function readCards(bytes: Uint8Array, start: number, unicode: boolean): ParseResult {
+  const reader = new LineReader(bytes, start);
+  const rows: ImportRow[] = [];
+  const skipped: Skipped[] = [];
+  let card: Card | null = null;
+  let begun = false;
+  // An AGENT of 2.1 may hold a whole card on the lines after it; those lines belong to the agent.
+  let nested = 0;
+  let agentOpen = false;
+  let inBase64 = false;
+  let outsideReported = false;
+
+  const outside = () => {
+    if (!outsideReported) {
+      skipped.push({ line: reader.line, reason: "outside", text: excerpt(decodeUnlabelled(reader.slice(0, 200))) });
+      outsideReported = true;
+    }
+  };
+  const fault = (c: Card) => {
+    c.fault ??= { line: reader.line, reason: "line", text: excerpt(decodeUnlabelled(reader.slice(0, 200))) };
+  };
+
+  while (reader.next()) {
+    const colon = reader.colon();
+    const head = colon >= 0 ? parseHead(decodeUnlabelled(reader.slice(0, colon))) : null;
+    if (!head) {
+      if (card && inBase64 && colon < 0 && isBase64Text(reader.slice())) continue;
+      if (!card) {
+        if (!isBlank(reader.slice(0, 200)) || reader.length > 200) outside();
+      } else if (nested === 0) fault(card);
+      continue;
+    }
+    const { name, params } = head;
+    const word = () =>
+      decodeUnlabelled(reader.slice(colon + 1))
+        .trim()
+        .toUpperCase();
+    if (name === "BEGIN" && word() === "VCARD") {
+      if (card && agentOpen) {
+        nested++;
+        continue;
+      }
+      if (card && nested === 0) skipped.push({ line: card.line, reason: "end", text: "" });
+      card = { line: reader.line, v21: false, props: new Map(), fault: null };
+      begun = true;
+      nested = 0;
+      agentOpen = inBase64 = outsideReported = false;
+      reader.foldKeepsSpace = false;
+      continue;
+    }
+    if (!card) {
+      outside();
+      continue;
+    }
+    if (name === "END" && word() === "VCARD") {
+      if (nested > 0) {
+        nested--;
+        continue;
+      }
+      if (card.fault) skipped.push(card.fault);
+      else {
+        const row = rowOf(card);
+        if (isPerson(row)) rows.push(row);
+      }
+      card = null;
+      outsideReported = false;
+      continue;
+    }
+    if (nested > 0) continue;
+    agentOpen = name === "AGENT" && reader.length === colon + 1;
+    inBase64 = params.encoding === "base64" || params.encoding === "b";
+    if (name === "VERSION") {
+      card.v21 = word() === "2.1";
+      reader.foldKeepsSpace = card.v21;
+    } else if (KEPT.has(name)) {
+      const value = decodeValue(reader.slice(colon + 1), params, unicode);
+      if (value !== null) {
+        const list = card.props.get(name);
+        if (list) list.push({ params, value });
+        else card.props.set(name, [{ params, value }]);
       }
     }
-    return { ok: false, error: { line: 1, detail: "unreadable file" } };
   }
-  const jcards = (Array.isArray(parsed) && Array.isArray(parsed[0]) ? parsed : [parsed]) as unknown[];
-  const rows: ImportRow[] = [];
-  jcards.forEach((jcard, i) => {
-    const row = rowOf(new ICAL.Component(jcard as unknown[]), cards[i]?.line ?? 1);
-    if (isPerson(row)) rows.push(row);
-  });
-  return { ok: true, rows };
+  if (card) skipped.push({ line: card.line, reason: "end", text: "" });
+  if (!begun) return { ok: false, error: { line: 1, detail: "no BEGIN:VCARD found" } };
+  return { ok: true, rows, skipped };
 }
