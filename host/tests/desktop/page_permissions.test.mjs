@@ -1,6 +1,7 @@
 // Only Kithra's own page may call the host: the built-in commands answer it, while a page from
 // another origin, whether a frame inside the interface or a page the window was sent to, is
-// refused, even when it holds the page's invoke key.
+// refused, even when it holds the page's invoke key. (The interface's content policy already keeps
+// frames from elsewhere out; a sandboxed frame has an origin of its own inside the page.)
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import { createServer } from "node:http";
@@ -108,21 +109,35 @@ test("a double click on a drag region maximizes the window, another restores it"
 });
 
 test("a frame from another origin holding the invoke key runs nothing", async () => {
-  await session.executeAsync(
+  // The page's content policy lets no frame from elsewhere in at all.
+  const refused = await session.executeAsync(
     `
     const done = arguments[arguments.length - 1];
     const frame = document.createElement("iframe");
+    document.addEventListener("securitypolicyviolation", (e) => {
+      frame.remove();
+      done(e.effectiveDirective + " " + e.blockedURI);
+    }, { once: true });
     frame.src = arguments[0] + "/frame";
-    frame.onload = () => done();
     document.body.appendChild(frame);`,
     remote,
   );
+  assert.match(refused, new RegExp(`^frame-src ${remote}`));
+  // A frame of an origin of its own made inside the page all the same: a sandboxed one.
+  await session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    const frame = document.createElement("iframe");
+    frame.sandbox = "allow-scripts";
+    frame.srcdoc = "<p>a frame of another origin</p>";
+    frame.onload = () => done();
+    document.body.appendChild(frame);`);
   const key = await session.executeAsync(`
     const done = arguments[arguments.length - 1];
     (async () => { ${LEAK_KEY} return key; })().then(done);`);
   assert.match(key, /^[0-9a-f]{32}$/);
 
   await session.post("/frame", { id: 0 });
+  assert.equal(await session.execute("return self.origin"), "null");
   const inFrame = await session.executeAsync(
     `
     const done = arguments[arguments.length - 1];
