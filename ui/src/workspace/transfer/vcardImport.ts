@@ -139,7 +139,7 @@ function colonIn(line: string): number {
   return -1;
 }
 
-const NON_ASCII = /[^\x00-\x7f]/;
+const NON_ASCII = /[\u0080-\uffff]/;
 
 /**
  * The lines of one card whose values Kithra reads, gathered as bytes: a card of plain UTF-8 is then
