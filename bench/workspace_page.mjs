@@ -13,12 +13,13 @@
 // screen. Runs alternate empty and full, each on a fresh data folder, medians of --runs.
 //
 // usage: node bench/workspace_page.mjs [--runs N] [--results FILE]   (needs a display: with-xvfb)
-import { readdirSync, readFileSync, readlinkSync, existsSync } from "node:fs";
+import { readFileSync, existsSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { brotliCompressSync, constants } from "node:zlib";
 
 import { startSession } from "../host/tests/desktop/harness.mjs";
+import { treePssMb } from "./memory.mjs";
 import { homeWithNetwork, readyAt } from "./network.mjs";
 import { median, mergeResults } from "./results.mjs";
 
@@ -30,35 +31,6 @@ const arg = (name, fallback) => {
 };
 const RUNS = Number(arg("--runs", 5));
 const RESULTS = arg("--results", null);
-
-const pssKb = (pid) => {
-  try {
-    return Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"))?.[1] ?? 0);
-  } catch {
-    return 0;
-  }
-};
-
-/** PSS of every kithra process and everything under it, in MB. */
-function treePssMb() {
-  const parents = new Map();
-  const roots = [];
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
-      if (readlinkSync(`/proc/${entry}/exe`) === KITHRA) roots.push(Number(entry));
-    } catch {
-      // gone, or not ours to read
-    }
-  }
-  const inTree = (pid) => {
-    for (let p = pid; p > 1; p = parents.get(p) ?? 0) if (roots.includes(p)) return true;
-    return false;
-  };
-  return [...parents.keys()].filter(inTree).reduce((kb, pid) => kb + pssKb(pid), 0) / 1024;
-}
 
 /**
  * A user's second launch: the first one makes the profile and the device id, the network is
@@ -72,7 +44,7 @@ async function once(contacts) {
     const ready = await readyAt(session);
     const shown = await session.execute(`return document.querySelector(".view-note, .empty-title")?.textContent ?? ""`);
     await new Promise((r) => setTimeout(r, 1000));
-    return { ms: ready - started, mb: treePssMb(), shown };
+    return { ms: ready - started, mb: treePssMb(KITHRA), shown };
   } finally {
     await session.close();
     home.remove();

@@ -13,7 +13,7 @@ import { ColumnChooser } from "./ColumnChooser";
 import { csvRows, type CsvTable } from "./csvImport";
 import { guessedColumns, type ColumnMap } from "./csvLayouts";
 import { DuplicateList } from "./DuplicateList";
-import { KINDS, type FileAccess, type PickedFile } from "./fileAccess";
+import { KINDS, readBlob, type FileAccess, type PickedFile } from "./fileAccess";
 import type { ImportRow, ParseFailure, Skipped } from "./importRow";
 import { planWrites, previewImport, type DuplicateChoice } from "./importPlan";
 import { ProgressBar } from "./ProgressBar";
@@ -65,7 +65,7 @@ export function ImportDialog({ store, files }: { store: WorkspaceStore; files: F
   const dropped = async (file: File | undefined) => {
     if (!file || progress) return;
     try {
-      take({ name: file.name, bytes: await file.arrayBuffer() });
+      take({ name: file.name, bytes: await readBlob(file) });
     } catch (e) {
       setFailure({ name: file.name, line: 0, detail: errorMessage(e) });
     }

@@ -49,6 +49,15 @@ function isAscii(b: Uint8Array): boolean {
   return true;
 }
 
+/** The bytes as UTF-8, or null when they are not UTF-8. */
+export function tryUtf8(b: Uint8Array): string | null {
+  try {
+    return strictUtf8.decode(b);
+  } catch {
+    return null;
+  }
+}
+
 /** Bytes that name no charset: UTF-8 when they are, else Windows-1252. */
 export function decodeUnlabelled(b: Uint8Array): string {
   // Most values are short ASCII, for which a decoder call costs more than the text itself.

@@ -1,5 +1,5 @@
 import { expect, test } from "vitest";
-import { decodeText, formatOf } from "./fileAccess";
+import { decodeText, formatOf, readBlob } from "./fileAccess";
 
 const bytes = (...b: number[]) => new Uint8Array(b).buffer;
 
@@ -21,4 +21,9 @@ test.each([
   ["contacts", "Name,E-mail", "csv"],
 ])("formatOf(%s, %s) → %s", (name, text, format) => {
   expect(formatOf(name, text)).toBe(format);
+});
+
+test.each([0, 1, 6, 7, 8, 50])("readBlob reads a file of %i bytes whole, across pieces of 7", async (size) => {
+  const bytes = Uint8Array.from({ length: size }, (_, i) => (i * 31 + 7) & 0xff);
+  expect([...new Uint8Array(await readBlob(new Blob([bytes]), 7))]).toEqual([...bytes]);
 });

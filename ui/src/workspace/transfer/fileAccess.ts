@@ -45,6 +45,19 @@ export function hostFiles(invoke: Invoke): FileAccess {
   };
 }
 
+// A large file read whole in one call is many times slower in the web view than the same file read
+// a megabyte at a time; the pieces go straight into one buffer, so no second copy is held.
+const PIECE = 1 << 20;
+
+/** A file's bytes, read in pieces (of a megabyte unless said). */
+export async function readBlob(file: Blob, piece = PIECE): Promise<ArrayBuffer> {
+  const all = new Uint8Array(file.size);
+  for (let at = 0; at < file.size; at += piece) {
+    all.set(new Uint8Array(await file.slice(at, at + piece).arrayBuffer()), at);
+  }
+  return all.buffer;
+}
+
 export function browserFiles(doc: Document = document): FileAccess {
   return {
     open(_title, kinds) {
@@ -55,7 +68,7 @@ export function browserFiles(doc: Document = document): FileAccess {
         input.addEventListener("change", () => {
           const file = input.files?.[0];
           if (!file) return resolve(null);
-          file.arrayBuffer().then((bytes) => resolve({ name: file.name, bytes }), reject);
+          readBlob(file).then((bytes) => resolve({ name: file.name, bytes }), reject);
         });
         input.addEventListener("cancel", () => resolve(null));
         input.click();

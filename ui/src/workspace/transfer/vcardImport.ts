@@ -3,10 +3,10 @@
 // charset. A card that cannot be read is left out and named with its line; the rest of the file is
 // read all the same.
 import { birthdayOf } from "./birthday";
-import { decodeFile, decodeUnlabelled, sniffEncoding } from "./charsets";
+import { decodeFile, decodeUnlabelled, sniffEncoding, tryUtf8 } from "./charsets";
 import { cleanText, emptyRow, excerpt, isPerson, type ImportRow, type ParseResult, type Skipped } from "./importRow";
 import { LineReader } from "./vcardLines";
-import { decodeValue, parseHead, splitValue, unescapeText, type Params } from "./vcardProperty";
+import { decodeValue, parseHead, splitValue, unescapeText, type Params, type PropertyHead } from "./vcardProperty";
 
 // The properties whose values are read; every other line (photos, keys, sounds) is only checked
 // for its ":" and never decoded.
@@ -116,8 +116,85 @@ export function parseVcard(text: string): ParseResult {
   return readCards(new TextEncoder().encode(text), 0, true);
 }
 
+/** The name of a content line, group and all, from the bytes before its ":" ("item1.EMAIL;TYPE=x" → "item1.EMAIL"), or null past ASCII. */
+function headName(head: Uint8Array): string | null {
+  let name = "";
+  for (let i = 0; i < head.length; i++) {
+    const c = head[i]!;
+    if (c === 59) break;
+    if (c >= 128) return null;
+    name += String.fromCharCode(c);
+  }
+  return name;
+}
+
+/** Where the first ":" outside double quotes is in a decoded line. */
+function colonIn(line: string): number {
+  let quoted = false;
+  for (let i = 0; i < line.length; i++) {
+    const c = line[i];
+    if (c === '"') quoted = !quoted;
+    else if (c === ":" && !quoted) return i;
+  }
+  return -1;
+}
+
+const NON_ASCII = /[\u0080-\uffff]/;
+
+/**
+ * The lines of one card whose values Kithra reads, gathered as bytes: a card of plain UTF-8 is then
+ * decoded in one call rather than one per line, which is what reading a large file costs most.
+ */
+class KeptLines {
+  private buf = new Uint8Array(4096);
+  private len = 0;
+  private bounds: number[] = []; // start, colon, end of each line in buf
+
+  clear() {
+    this.len = 0;
+    this.bounds.length = 0;
+  }
+
+  add(line: Uint8Array, colon: number) {
+    if (this.len + line.length + 1 > this.buf.length) {
+      const grown = new Uint8Array(Math.max(this.buf.length * 2, this.len + line.length + 1));
+      grown.set(this.buf.subarray(0, this.len));
+      this.buf = grown;
+    }
+    this.buf.set(line, this.len);
+    this.bounds.push(this.len, this.len + colon, this.len + line.length);
+    this.len += line.length;
+    this.buf[this.len++] = 10;
+  }
+
+  /** Each line's head and value as text, its value decoded from its own encoding and charset. */
+  read(unicode: boolean, visit: (head: PropertyHead, value: string) => void) {
+    const lines = tryUtf8(this.buf.subarray(0, this.len))?.split("\n") ?? null;
+    for (let i = 0; i < this.bounds.length / 3; i++) {
+      const [start, colon, end] = [this.bounds[3 * i]!, this.bounds[3 * i + 1]!, this.bounds[3 * i + 2]!];
+      const line = lines?.[i];
+      const at = line === undefined ? -1 : colonIn(line);
+      const head = parseHead(at >= 0 ? line!.slice(0, at) : decodeUnlabelled(this.buf.subarray(start, colon)));
+      if (!head) continue;
+      const { encoding, charset } = head.params;
+      const text = at >= 0 ? line!.slice(at + 1) : null;
+      // The text as decoded serves unless the value is in a transfer encoding or a charset of its own.
+      const own =
+        encoding === "quoted-printable" ||
+        encoding === "base64" ||
+        encoding === "b" ||
+        (!unicode && charset !== null && !/^utf-?8$/i.test(charset) && (text === null || NON_ASCII.test(text)));
+      const value = text !== null && !own ? text : decodeValue(this.buf.subarray(colon + 1, end), head.params, unicode);
+      if (value !== null) visit(head, value);
+    }
+  }
+}
+
+const NAME_WITH_GROUP = /^(?:[A-Za-z0-9_-]+\.)?([A-Za-z0-9_-]+)$/;
+
 function readCards(bytes: Uint8Array, start: number, unicode: boolean): ParseResult {
   const reader = new LineReader(bytes, start);
+  const kept = new KeptLines();
   const rows: ImportRow[] = [];
   const skipped: Skipped[] = [];
   let card: Card | null = null;
@@ -140,15 +217,16 @@ function readCards(bytes: Uint8Array, start: number, unicode: boolean): ParseRes
 
   while (reader.next()) {
     const colon = reader.colon();
-    const head = colon >= 0 ? parseHead(decodeUnlabelled(reader.slice(0, colon))) : null;
-    if (!head) {
+    const headBytes = colon >= 0 ? reader.slice(0, colon) : null;
+    const nameWithGroup = headBytes ? headName(headBytes) : null;
+    const name = nameWithGroup ? NAME_WITH_GROUP.exec(nameWithGroup.trim())?.[1]?.toUpperCase() : undefined;
+    if (!name) {
       if (card && inBase64 && colon < 0 && isBase64Text(reader.slice())) continue;
       if (!card) {
         if (!isBlank(reader.slice(0, 200)) || reader.length > 200) outside();
       } else if (nested === 0) fault(card);
       continue;
     }
-    const { name, params } = head;
     const word = () =>
       decodeUnlabelled(reader.slice(colon + 1))
         .trim()
@@ -160,6 +238,7 @@ function readCards(bytes: Uint8Array, start: number, unicode: boolean): ParseRes
       }
       if (card && nested === 0) skipped.push({ line: card.line, reason: "end", text: "" });
       card = { line: reader.line, v21: false, props: new Map(), fault: null };
+      kept.clear();
       begun = true;
       nested = 0;
       agentOpen = inBase64 = outsideReported = false;
@@ -177,6 +256,12 @@ function readCards(bytes: Uint8Array, start: number, unicode: boolean): ParseRes
       }
       if (card.fault) skipped.push(card.fault);
       else {
+        const props = card.props;
+        kept.read(unicode, ({ name: n, params }, value) => {
+          const list = props.get(n);
+          if (list) list.push({ params, value });
+          else props.set(n, [{ params, value }]);
+        });
         const row = rowOf(card);
         if (isPerson(row)) rows.push(row);
       }
@@ -186,17 +271,16 @@ function readCards(bytes: Uint8Array, start: number, unicode: boolean): ParseRes
     }
     if (nested > 0) continue;
     agentOpen = name === "AGENT" && reader.length === colon + 1;
-    inBase64 = params.encoding === "base64" || params.encoding === "b";
+    inBase64 = false;
     if (name === "VERSION") {
       card.v21 = word() === "2.1";
       reader.foldKeepsSpace = card.v21;
     } else if (KEPT.has(name)) {
-      const value = decodeValue(reader.slice(colon + 1), params, unicode);
-      if (value !== null) {
-        const list = card.props.get(name);
-        if (list) list.push({ params, value });
-        else card.props.set(name, [{ params, value }]);
-      }
+      kept.add(reader.slice(), colon);
+    } else if (headBytes && nameWithGroup!.length < headBytes.length) {
+      // Binary data (photos, logos, sounds, keys) may go on over lines that 2.1 writers do not indent.
+      const encoding = parseHead(decodeUnlabelled(headBytes))?.params.encoding;
+      inBase64 = encoding === "base64" || encoding === "b";
     }
   }
   if (card) skipped.push({ line: card.line, reason: "end", text: "" });
