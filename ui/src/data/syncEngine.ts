@@ -9,8 +9,8 @@ import type { SupabaseClient } from "@supabase/supabase-js";
 
 import type { SqlBridge } from "./bridge";
 import { ENCRYPTED_FIELDS, open, seal } from "./envelope";
+import { REV } from "./localSchema";
 import { CATEGORY_COLUMNS, CONTACT_COLUMNS, REMINDER_COLUMNS } from "./records";
-import type { WriteLog } from "./writeLog";
 
 /** SQLite's limit on parameters in one statement. */
 const MAX_PARAMS = 32766;
@@ -30,9 +30,10 @@ export const SKIPPED_SEALED_KEY = "e2ee_skipped";
 
 type Row = Record<string, unknown>;
 /**
- * What a pass pushed and marked synchronised, per table: key → the row's values as sent (before
- * sealing). Those rows come straight back in the same pass's pull; where the cloud's version is
- * exactly what was sent, storing it again would change nothing, so it is not stored.
+ * What a pass pushed, per table: key → the row's values as sent (before sealing). Those rows come
+ * straight back in the same pass's pull; where the cloud's version is exactly what was sent,
+ * storing it again would change nothing (and a row changed since is unsynchronised, which a pull
+ * leaves alone anyway), so it is not stored.
  */
 type Echo = Map<string, Map<string, string>>;
 /**
@@ -48,7 +49,6 @@ export interface SyncContext {
   bridge: SqlBridge;
   db: string;
   cloud(): SupabaseClient;
-  writes: WriteLog;
   cursor(key: string): Promise<string>;
   setCursor(key: string, value: string): Promise<void>;
   /**
@@ -75,17 +75,22 @@ function chunks<T>(items: T[], size: number): T[][] {
   return out;
 }
 
-/** Marks the sent rows synchronised, leaving out any row written after the push selected it. */
-async function markSent(ctx: SyncContext, table: string, key: string, ids: string[], since: number) {
-  const settled = ids.filter((id) => !ctx.writes.touchedSince(table, id, since));
-  for (const part of chunks(settled, MAX_PARAMS)) {
+/**
+ * Marks the sent rows synchronised where each still holds the version that was sent, compared in
+ * the same statement, so that a write made since by any process keeps its row unsynchronised. A
+ * row that another pass marked synchronised in a newer version goes unsynchronised again: this
+ * push may have landed after that one's and put the older version back in the cloud.
+ */
+async function markSent(ctx: SyncContext, table: string, key: string, sent: { id: string; rev: unknown }[]) {
+  for (const part of chunks(sent, Math.floor(MAX_PARAMS / 2))) {
     await ctx.bridge.execute(
       ctx.db,
-      `UPDATE ${table} SET synced=1 WHERE ${key} IN (${part.map(() => "?").join(",")})`,
-      part,
+      `WITH v(k,${REV}) AS (VALUES ${part.map(() => "(?,?)").join(",")}) ` +
+        `UPDATE ${table} SET synced = (${table}.${REV} = v.${REV}) FROM v ` +
+        `WHERE ${table}.${key} = v.k AND (${table}.${REV} = v.${REV} OR ${table}.synced = 1)`,
+      part.flatMap((r) => [r.id, r.rev]),
     );
   }
-  return settled;
 }
 
 async function sealRow(key: CryptoKey, table: SealedTable, row: Row, envelopes: Envelopes): Promise<Row> {
@@ -100,26 +105,31 @@ async function sealRow(key: CryptoKey, table: SealedTable, row: Row, envelopes: 
   return row;
 }
 
-/** The unsynchronised rows of a table, with the moment they were selected. */
+/** The unsynchronised rows of a table, each with its change counter under `rev`. */
 interface Outbox {
-  since: number;
   rows: Row[];
 }
 
 async function selectOutbox(ctx: SyncContext, userId: string, table: string, columns: readonly string[]) {
-  const since = ctx.writes.now();
   const rows = await ctx.bridge.select<Row>(
     ctx.db,
-    `SELECT ${columns.join(",")} FROM ${table} WHERE user_id=? AND synced=0`,
+    `SELECT ${columns.join(",")},${REV} FROM ${table} WHERE user_id=? AND synced=0`,
     [userId],
   );
-  return { since, rows };
+  return { rows };
 }
 
-/** Adds what a push step marked synchronised to the pass's echo of that table. */
-function remember(echo: Echo, table: string, settled: string[], sent: Map<string, string>) {
+/** A selected row as it goes to the cloud: without its local change counter. */
+function withoutRev(row: Row): Row {
+  const out = { ...row };
+  delete out[REV];
+  return out;
+}
+
+/** Adds what a push step sent to the pass's echo of that table. */
+function remember(echo: Echo, table: string, sent: Map<string, string>) {
   const known = echo.get(table) ?? new Map<string, string>();
-  for (const id of settled) known.set(id, sent.get(id)!);
+  for (const [id, values] of sent) known.set(id, values);
   echo.set(table, known);
 }
 
@@ -152,7 +162,7 @@ async function sendTable(
   ctx: SyncContext,
   table: SealedTable,
   columns: readonly string[],
-  { since, rows }: Outbox,
+  { rows }: Outbox,
   echo: Echo,
   envelopes: Envelopes,
 ): Promise<Sent> {
@@ -161,9 +171,7 @@ async function sendTable(
   // Locked: nothing that should be sealed may leave in the clear, so the rows wait.
   if (on && !key) return NOTHING_SENT;
   envelopes.set(table, new Map());
-  return sendSteps(rows, (step) =>
-    sendStep(ctx, table, columns, { since, rows: step }, echo, envelopes, on ? key : null),
-  );
+  return sendSteps(rows, (step) => sendStep(ctx, table, columns, { rows: step }, echo, envelopes, on ? key : null));
 }
 
 /** One step of a push: sealed with `key` when there is one, else in the clear. */
@@ -171,28 +179,34 @@ async function sendStep(
   ctx: SyncContext,
   table: SealedTable,
   columns: readonly string[],
-  { since, rows }: Outbox,
+  { rows }: Outbox,
   echo: Echo,
   envelopes: Envelopes,
   key: CryptoKey | null,
 ): Promise<Sent> {
-  const ids = rows.map((r) => r.id as string);
   const outgoing = await Promise.all(
-    rows.map((r) => (key ? sealRow(key, table, { ...r }, envelopes) : Promise.resolve({ ...r, enc: null }))),
+    rows.map((r) =>
+      key ? sealRow(key, table, withoutRev(r), envelopes) : Promise.resolve({ ...withoutRev(r), enc: null }),
+    ),
   );
   const { error } = await ctx.cloud().from(table).upsert(arrayBody(outgoing), { onConflict: "id" });
   if (error) throw new Error(`push ${table}: ${error.message}`);
-  const sent = new Map(rows.map((r) => [r.id as string, fingerprint(r, columns)]));
-  const marked = markSent(ctx, table, "id", ids, since).then((settled) => remember(echo, table, settled, sent));
+  remember(echo, table, new Map(rows.map((r) => [r.id as string, fingerprint(r, columns)])));
+  const marked = markSent(
+    ctx,
+    table,
+    "id",
+    rows.map((r) => ({ id: r.id as string, rev: r[REV] })),
+  );
   return { marked };
 }
 
-async function sendReminders(ctx: SyncContext, userId: string, { since, rows }: Outbox, echo: Echo): Promise<Sent> {
+async function sendReminders(ctx: SyncContext, userId: string, { rows }: Outbox, echo: Echo): Promise<Sent> {
   if (rows.length === 0) return NOTHING_SENT;
-  return sendSteps(rows, (step) => sendReminderStep(ctx, userId, { since, rows: step }, echo));
+  return sendSteps(rows, (step) => sendReminderStep(ctx, userId, { rows: step }, echo));
 }
 
-async function sendReminderStep(ctx: SyncContext, userId: string, { since, rows }: Outbox, echo: Echo): Promise<Sent> {
+async function sendReminderStep(ctx: SyncContext, userId: string, { rows }: Outbox, echo: Echo): Promise<Sent> {
   const outgoing = rows.map((r) => ({
     user_id: userId,
     contact_id: r.contact_id,
@@ -206,10 +220,12 @@ async function sendReminderStep(ctx: SyncContext, userId: string, { since, rows 
     .from("reminders")
     .upsert(arrayBody(outgoing), { onConflict: "user_id,contact_id" });
   if (error) throw new Error(`push reminders: ${error.message}`);
-  const sent = new Map(outgoing.map((r) => [r.contact_id as string, fingerprint(r, REMINDER_COLUMNS)]));
-  const ids = rows.map((r) => r.contact_id as string);
-  const marked = markSent(ctx, "reminders", "contact_id", ids, since).then((settled) =>
-    remember(echo, "reminders", settled, sent),
+  remember(echo, "reminders", new Map(outgoing.map((r) => [r.contact_id as string, fingerprint(r, REMINDER_COLUMNS)])));
+  const marked = markSent(
+    ctx,
+    "reminders",
+    "contact_id",
+    rows.map((r) => ({ id: r.contact_id as string, rev: r[REV] })),
   );
   return { marked };
 }
