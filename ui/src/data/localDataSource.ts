@@ -25,6 +25,7 @@ import {
   type ReminderRow,
   type ReminderSetting,
 } from "./records";
+import { checkRestoreRows } from "./restoreCheck";
 import type { ProtectedStore } from "./sessionStorageAdapter";
 import { pullCursorKey, runPass, SKIPPED_SEALED_KEY, type SyncContext } from "./syncEngine";
 
@@ -239,11 +240,15 @@ export class LocalDataSource implements DataSource, SyncContext {
     userId: string,
     rows: AllRows,
   ): Promise<{ contacts: number; categories: number; reminders: number }> {
+    // Whoever hands rows in, they are checked whole first: a bad one writes nothing at all.
+    const checked = checkRestoreRows(rows as unknown as Record<string, unknown>);
+    if (!checked.ok) throw new Error(checked.detail);
+    const { contacts, categories, reminders } = checked.rows;
     const written = { contacts: 0, categories: 0, reminders: 0 };
     const parts: [RestoreTable, keyof typeof written, Record<string, unknown>[]][] = [
-      ["rel_categories", "categories", rows.categories as unknown as Record<string, unknown>[]],
-      ["contacts", "contacts", rows.contacts as unknown as Record<string, unknown>[]],
-      ["reminders", "reminders", rows.reminders as unknown as Record<string, unknown>[]],
+      ["rel_categories", "categories", categories as unknown as Record<string, unknown>[]],
+      ["contacts", "contacts", contacts as unknown as Record<string, unknown>[]],
+      ["reminders", "reminders", reminders as unknown as Record<string, unknown>[]],
     ];
     for (const [table, name, list] of parts) {
       for (let i = 0; i < list.length; i += RESTORE_CHUNK) {
