@@ -25,9 +25,10 @@ import {
   type ReminderRow,
   type ReminderSetting,
 } from "./records";
+import { forgetRefusal, listRefused, refusedVersion, type RefusedChange, type RefusedRef } from "./refusals";
 import { checkRestoreRows } from "./restoreCheck";
 import type { ProtectedStore } from "./sessionStorageAdapter";
-import { pullCursorKey, runPass, SKIPPED_SEALED_KEY, type SyncContext } from "./syncEngine";
+import { pullCursorKey, runPass, SKIPPED_SEALED_KEY, takeCloudVersion, type SyncContext } from "./syncEngine";
 
 const SELECT_CONTACTS =
   "SELECT id,user_id,name,role,company,industry,city,phone,email,notes,resource_tags,met_at,birthday,preferences," +
@@ -271,6 +272,21 @@ export class LocalDataSource implements DataSource, SyncContext {
       ),
     );
     return counts.reduce((total, rows) => total + (rows[0]?.n ?? 0), 0);
+  }
+
+  refusedChanges(userId: string): Promise<RefusedChange[]> {
+    return listRefused(this.bridge, this.db, userId);
+  }
+
+  async retryRefused(userId: string, change: RefusedRef): Promise<void> {
+    await forgetRefusal(this.bridge, this.db, userId, change);
+    await this.sync(userId);
+  }
+
+  async dropRefused(userId: string, change: RefusedRef): Promise<void> {
+    const rev = await refusedVersion(this.bridge, this.db, userId, change);
+    if (rev !== null) await takeCloudVersion(this, userId, change.table, change.key, rev);
+    await forgetRefusal(this.bridge, this.db, userId, change);
   }
 
   async claimAccount(fromId: string, toId: string): Promise<void> {
