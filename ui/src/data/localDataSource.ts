@@ -25,7 +25,15 @@ import {
   type ReminderRow,
   type ReminderSetting,
 } from "./records";
-import { forgetRefusal, listRefused, refusedVersion, type RefusedChange, type RefusedRef } from "./refusals";
+import {
+  forgetRefusal,
+  isSynced,
+  listRefused,
+  refusedVersion,
+  type RefusedChange,
+  type RefusedRef,
+  type RetryOutcome,
+} from "./refusals";
 import { checkRestoreRows } from "./restoreCheck";
 import type { ProtectedStore } from "./sessionStorageAdapter";
 import { pullCursorKey, runPass, SKIPPED_SEALED_KEY, takeCloudVersion, type SyncContext } from "./syncEngine";
@@ -69,6 +77,8 @@ export class LocalDataSource implements DataSource, SyncContext {
   db = "";
   mode: SyncMode = "cloud";
   syncing = false;
+  /** The pass under way, if any. */
+  private running: Promise<boolean> | null = null;
   _lastErr: string | null = null;
 
   constructor(deps: LocalDataSourceDeps) {
@@ -278,9 +288,13 @@ export class LocalDataSource implements DataSource, SyncContext {
     return listRefused(this.bridge, this.db, userId);
   }
 
-  async retryRefused(userId: string, change: RefusedRef): Promise<void> {
+  async retryRefused(userId: string, change: RefusedRef): Promise<RetryOutcome> {
     await forgetRefusal(this.bridge, this.db, userId, change);
+    // A pass under way chose its rows already: this one waits for it, then sends its own.
+    await this.running?.catch(() => undefined);
     await this.sync(userId);
+    if ((await refusedVersion(this.bridge, this.db, userId, change)) !== null) return "refused";
+    return (await isSynced(this.bridge, this.db, userId, change)) ? "sent" : "queued";
   }
 
   async dropRefused(userId: string, change: RefusedRef): Promise<void> {
@@ -326,9 +340,11 @@ export class LocalDataSource implements DataSource, SyncContext {
     if (this.mode === "local" || this.syncing) return false;
     this.syncing = true;
     try {
-      return await runPass(this, userId);
+      this.running = runPass(this, userId);
+      return await this.running;
     } finally {
       this.syncing = false;
+      this.running = null;
     }
   }
 

@@ -21,6 +21,9 @@ export interface RefusedChange {
 /** Which change an action is about. */
 export type RefusedRef = Pick<RefusedChange, "table" | "key">;
 
+/** What became of a change sent again: the cloud took it, refused it again, or it still waits. */
+export type RetryOutcome = "sent" | "refused" | "queued";
+
 /** What the cloud answered to a write it did not take. */
 export interface CloudRefusal {
   message: string;
@@ -149,4 +152,16 @@ export async function refusedVersion(
 
 export async function forgetRefusal(bridge: SqlBridge, db: string, userId: string, { table, key }: RefusedRef) {
   await bridge.execute(db, "DELETE FROM sync_refused WHERE tbl=? AND row_key=? AND user_id=?", [table, key, userId]);
+}
+
+const KEY_OF: Record<SyncedTable, string> = { contacts: "id", rel_categories: "id", reminders: "contact_id" };
+
+/** Whether a row is synchronised now; a row that is gone counts as sent. */
+export async function isSynced(bridge: SqlBridge, db: string, userId: string, { table, key }: RefusedRef) {
+  const rows = await bridge.select<{ synced: number }>(
+    db,
+    `SELECT synced FROM ${table} WHERE ${KEY_OF[table]}=? AND user_id=?`,
+    [key, userId],
+  );
+  return rows.every((r) => r.synced === 1);
 }

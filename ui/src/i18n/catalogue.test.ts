@@ -74,6 +74,8 @@ const OWN_TRADITIONAL = [
   "field.resource_tags",
   "field.notes",
   "remind.open",
+  // The changes the cloud refused, where the Traditional words differ.
+  ...Object.keys(zh).filter((k) => k.startsWith("sync.refused.") && zh[k as MessageKey] !== zhTW[k as MessageKey]),
 ];
 
 const placeholders = (text: string) => (text.match(/\{\w+\}/g) ?? []).sort();
@@ -84,7 +86,7 @@ const UNSPACED = new Set(["zh", "zh-TW", "ja"]);
 test("the switcher lists the ten languages in order, each with a table", () => {
   expect(LANGS.map((l) => l.code)).toEqual(["zh", "zh-TW", "en", "ja", "ko", "es", "fr", "de", "pt", "ru"]);
   expect(Object.keys(CATALOGUE).sort()).toEqual(LANGS.map((l) => l.code).sort());
-  expect(KEYS).toHaveLength(155);
+  expect(KEYS).toHaveLength(169);
 });
 
 test.each(LANGS.map((l) => l.code))("%s has every key, no other, and no empty text", (lang) => {

@@ -246,7 +246,7 @@ describe("what the user does with a refused change", () => {
       before: (id) => A.ds.createContact(userId, { id, name: "禁止" }),
       act: async (id) => {
         await allow();
-        await A.ds.retryRefused(userId, { table: "contacts", key: id });
+        expect(await A.ds.retryRefused(userId, { table: "contacts", key: id })).toBe("sent");
       },
       local: { name: "禁止", synced: 1 },
       cloud: [{ name: "禁止" }],
@@ -303,4 +303,13 @@ describe("what the user does with a refused change", () => {
     expect(await refusedOf(A)).toEqual([]);
     expect(await pendingOf(A)).toBe(0);
   });
+});
+
+test("sending again what the cloud still refuses keeps it waiting, with the reason", async () => {
+  const id = newId();
+  await plant(A, "contacts", { id, user_id: userId, name: "仍然坏", strength: "abc", updated_at: now() });
+  await A.ds.sync(userId);
+  expect(await A.ds.retryRefused(userId, { table: "contacts", key: id })).toBe("refused");
+  expect(await refusedOf(A)).toEqual([{ table: "contacts", key: id, label: "仍然坏" }]);
+  expect(await pendingOf(A)).toBe(1);
 });
