@@ -10,6 +10,7 @@ import type {
   Reminder,
   ReminderSetting,
 } from "./records";
+import type { RefusedChange, RefusedRef, RetryOutcome } from "./refusals";
 
 /** Every live row of a user, reminders that are off included: what a backup holds. */
 export interface AllRows {
@@ -43,6 +44,12 @@ export interface DataSource {
   unlockE2EE?(userId: string, passphrase: string): Promise<void>;
   disableE2EE?(userId: string): Promise<void>;
   lastSyncError?(): string | null;
+  /** Changes the cloud refused, each with its reason; they wait until sent again or dropped. */
+  refusedChanges?(userId: string): Promise<RefusedChange[]>;
+  /** Sends a refused change again, in a pass that is awaited; its failure is raised. */
+  retryRefused?(userId: string, change: RefusedRef): Promise<RetryOutcome>;
+  /** Drops a refused change: the cloud's version where it has one, else the row stays, unsent. */
+  dropRefused?(userId: string, change: RefusedRef): Promise<void>;
   claimAccount?(fromId: string, toId: string): Promise<void>;
   /** Full new contacts, all written or none. */
   createContacts?(userId: string, contacts: Contact[]): Promise<void>;

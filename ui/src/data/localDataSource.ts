@@ -6,7 +6,7 @@ import type { SqlBridge } from "./bridge";
 import { insertContacts, mergeContacts, restoreRows, type RestoreTable } from "./batchSql";
 import type { AllRows, DataSource, SyncMode } from "./dataSource";
 import { E2EEState } from "./e2ee";
-import { LOCAL_DB, schemaStatements } from "./localSchema";
+import { LOCAL_DB, REV, revColumnStatement, revTriggerStatement, schemaStatements, SYNCED_TABLES } from "./localSchema";
 import {
   CATEGORY_COLUMNS,
   CONTACT_COLUMNS,
@@ -25,9 +25,18 @@ import {
   type ReminderRow,
   type ReminderSetting,
 } from "./records";
+import {
+  forgetRefusal,
+  isSynced,
+  listRefused,
+  refusedVersion,
+  type RefusedChange,
+  type RefusedRef,
+  type RetryOutcome,
+} from "./refusals";
+import { checkRestoreRows } from "./restoreCheck";
 import type { ProtectedStore } from "./sessionStorageAdapter";
-import { pullCursorKey, runPass, SKIPPED_SEALED_KEY, type SyncContext } from "./syncEngine";
-import { WriteLog } from "./writeLog";
+import { pullCursorKey, runPass, SKIPPED_SEALED_KEY, takeCloudVersion, type SyncContext } from "./syncEngine";
 
 const SELECT_CONTACTS =
   "SELECT id,user_id,name,role,company,industry,city,phone,email,notes,resource_tags,met_at,birthday,preferences," +
@@ -64,11 +73,12 @@ export class LocalDataSource implements DataSource, SyncContext {
   readonly supportsLocalSync = true as const;
   readonly bridge: SqlBridge;
   readonly cloud: () => SupabaseClient;
-  readonly writes = new WriteLog();
   readonly e2ee: E2EEState;
   db = "";
   mode: SyncMode = "cloud";
   syncing = false;
+  /** The pass under way, if any. */
+  private running: Promise<boolean> | null = null;
   _lastErr: string | null = null;
 
   constructor(deps: LocalDataSourceDeps) {
@@ -90,7 +100,25 @@ export class LocalDataSource implements DataSource, SyncContext {
   async init(): Promise<void> {
     this.db = await this.bridge.load(LOCAL_DB);
     for (const statement of schemaStatements()) await this.bridge.execute(this.db, statement, []);
+    for (const { table } of SYNCED_TABLES) {
+      await this.addRevColumn(table);
+      await this.bridge.execute(this.db, revTriggerStatement(table), []);
+    }
     this.mode = (await this.cursor("sync_mode")) === "local" ? "local" : "cloud";
+  }
+
+  /** Gives an older file the change counter; another window may be doing the same at this moment. */
+  private async addRevColumn(table: (typeof SYNCED_TABLES)[number]["table"]): Promise<void> {
+    const has = () =>
+      this.bridge
+        .select(this.db, "SELECT name FROM pragma_table_info(?) WHERE name=?", [table, REV])
+        .then((r) => r.length > 0);
+    if (await has()) return;
+    try {
+      await this.bridge.execute(this.db, revColumnStatement(table), []);
+    } catch (e) {
+      if (!(await has())) throw e;
+    }
   }
 
   async cursor(key: string): Promise<string> {
@@ -110,14 +138,8 @@ export class LocalDataSource implements DataSource, SyncContext {
     );
   }
 
-  /** Runs a local write, noting the rows it touches for a pass that may be under way. */
-  private async write(touched: [string, string[] | null][], sql: string, values: unknown[]): Promise<void> {
-    const done = touched.map(([table, ids]) => this.writes.begin(table, ids));
-    try {
-      await this.bridge.execute(this.db, sql, values);
-    } finally {
-      for (const d of done) d();
-    }
+  private async write(sql: string, values: unknown[]): Promise<void> {
+    await this.bridge.execute(this.db, sql, values);
   }
 
   async readLocal(userId: string): Promise<Dataset> {
@@ -133,7 +155,6 @@ export class LocalDataSource implements DataSource, SyncContext {
   async createContact(userId: string, c: NewContact): Promise<void> {
     const now = nowIso();
     await this.write(
-      [["contacts", [c.id]]],
       "INSERT INTO contacts (id,user_id,name,company,role,phone,strength,interaction_count,is_demo,created_at,updated_at,synced) " +
         "VALUES (?,?,?,?,?,?,50,0,0,?,?,0)",
       [c.id, userId, c.name, c.company ?? "", c.role ?? "", c.phone ?? "", now, now],
@@ -143,11 +164,7 @@ export class LocalDataSource implements DataSource, SyncContext {
 
   async writeContact(userId: string, id: string, patch: ContactPatch): Promise<void> {
     const set = assignments(patchEntries(patch, CONTACT_COLUMNS, "contacts"), nowIso());
-    await this.write([["contacts", [id]]], `UPDATE contacts SET ${set.sql} WHERE id=? AND user_id=?`, [
-      ...set.values,
-      id,
-      userId,
-    ]);
+    await this.write(`UPDATE contacts SET ${set.sql} WHERE id=? AND user_id=?`, [...set.values, id, userId]);
   }
 
   async updateContact(userId: string, id: string, patch: ContactPatch): Promise<void> {
@@ -157,7 +174,6 @@ export class LocalDataSource implements DataSource, SyncContext {
 
   async bulkAssignCategory(userId: string, ids: string[], categoryId: string | null): Promise<void> {
     await this.write(
-      [["contacts", ids]],
       `UPDATE contacts SET category_id=?, updated_at=?, synced=0 WHERE user_id=? AND id IN (${ids.map(() => "?").join(",")})`,
       [categoryId, nowIso(), userId, ...ids],
     );
@@ -167,7 +183,6 @@ export class LocalDataSource implements DataSource, SyncContext {
   async createCategory(userId: string, c: NewCategory): Promise<void> {
     const now = nowIso();
     await this.write(
-      [["rel_categories", [c.id]]],
       "INSERT INTO rel_categories (id,user_id,name,color,sort,preset_key,created_at,updated_at,synced) " +
         "VALUES (?,?,?,?,?,'',?,?,0)",
       [c.id, userId, c.name, c.color, c.sort, now, now],
@@ -179,32 +194,28 @@ export class LocalDataSource implements DataSource, SyncContext {
     const entries = patchEntries(patch, CATEGORY_COLUMNS, "rel_categories");
     if (entries.length === 0) return;
     const set = assignments(entries, nowIso());
-    await this.write([["rel_categories", [id]]], `UPDATE rel_categories SET ${set.sql} WHERE id=? AND user_id=?`, [
-      ...set.values,
+    await this.write(`UPDATE rel_categories SET ${set.sql} WHERE id=? AND user_id=?`, [...set.values, id, userId]);
+    this.bgSync(userId);
+  }
+
+  async deleteCategory(userId: string, id: string): Promise<void> {
+    const now = nowIso();
+    await this.write("UPDATE rel_categories SET deleted_at=?, updated_at=?, synced=0 WHERE id=? AND user_id=?", [
+      now,
+      now,
+      id,
+      userId,
+    ]);
+    await this.write("UPDATE contacts SET category_id=NULL, updated_at=?, synced=0 WHERE category_id=? AND user_id=?", [
+      now,
       id,
       userId,
     ]);
     this.bgSync(userId);
   }
 
-  async deleteCategory(userId: string, id: string): Promise<void> {
-    const now = nowIso();
-    await this.write(
-      [["rel_categories", [id]]],
-      "UPDATE rel_categories SET deleted_at=?, updated_at=?, synced=0 WHERE id=? AND user_id=?",
-      [now, now, id, userId],
-    );
-    await this.write(
-      [["contacts", null]],
-      "UPDATE contacts SET category_id=NULL, updated_at=?, synced=0 WHERE category_id=? AND user_id=?",
-      [now, id, userId],
-    );
-    this.bgSync(userId);
-  }
-
   async setReminder(userId: string, contactId: string, r: ReminderSetting): Promise<void> {
     await this.write(
-      [["reminders", [contactId]]],
       "INSERT INTO reminders (contact_id,user_id,frequency_days,enabled,updated_at,deleted_at,synced) " +
         "VALUES (?,?,?,?,?,NULL,0) ON CONFLICT(contact_id) DO UPDATE SET frequency_days=excluded.frequency_days, " +
         "enabled=excluded.enabled, updated_at=excluded.updated_at, deleted_at=NULL, synced=0",
@@ -216,14 +227,14 @@ export class LocalDataSource implements DataSource, SyncContext {
   async createContacts(userId: string, contacts: Contact[]): Promise<void> {
     if (contacts.length === 0) return;
     const s = insertContacts(userId, contacts as unknown as Record<string, unknown>[]);
-    await this.write([["contacts", contacts.map((c) => c.id)]], s.sql, s.values);
+    await this.write(s.sql, s.values);
     this.bgSync(userId);
   }
 
   async mergeContacts(userId: string, merges: { id: string; patch: ContactPatch }[]): Promise<void> {
     if (merges.length === 0) return;
     const s = mergeContacts(userId, merges, nowIso());
-    await this.write([["contacts", merges.map((m) => m.id)]], s.sql, s.values);
+    await this.write(s.sql, s.values);
     this.bgSync(userId);
   }
 
@@ -240,25 +251,21 @@ export class LocalDataSource implements DataSource, SyncContext {
     userId: string,
     rows: AllRows,
   ): Promise<{ contacts: number; categories: number; reminders: number }> {
+    // Whoever hands rows in, they are checked whole first: a bad one writes nothing at all.
+    const checked = checkRestoreRows(rows as unknown as Record<string, unknown>);
+    if (!checked.ok) throw new Error(checked.detail);
+    const { contacts, categories, reminders } = checked.rows;
     const written = { contacts: 0, categories: 0, reminders: 0 };
-    const parts: [RestoreTable, keyof typeof written, Record<string, unknown>[], string][] = [
-      ["rel_categories", "categories", rows.categories as unknown as Record<string, unknown>[], "id"],
-      ["contacts", "contacts", rows.contacts as unknown as Record<string, unknown>[], "id"],
-      ["reminders", "reminders", rows.reminders as unknown as Record<string, unknown>[], "contact_id"],
+    const parts: [RestoreTable, keyof typeof written, Record<string, unknown>[]][] = [
+      ["rel_categories", "categories", categories as unknown as Record<string, unknown>[]],
+      ["contacts", "contacts", contacts as unknown as Record<string, unknown>[]],
+      ["reminders", "reminders", reminders as unknown as Record<string, unknown>[]],
     ];
-    for (const [table, name, list, key] of parts) {
+    for (const [table, name, list] of parts) {
       for (let i = 0; i < list.length; i += RESTORE_CHUNK) {
         const chunk = list.slice(i, i + RESTORE_CHUNK);
         const s = restoreRows(table, userId, chunk);
-        const done = this.writes.begin(
-          table,
-          chunk.map((r) => String(r[key])),
-        );
-        try {
-          written[name] += (await this.bridge.execute(this.db, s.sql, s.values)).rowsAffected;
-        } finally {
-          done();
-        }
+        written[name] += (await this.bridge.execute(this.db, s.sql, s.values)).rowsAffected;
       }
     }
     this.bgSync(userId);
@@ -277,17 +284,36 @@ export class LocalDataSource implements DataSource, SyncContext {
     return counts.reduce((total, rows) => total + (rows[0]?.n ?? 0), 0);
   }
 
+  refusedChanges(userId: string): Promise<RefusedChange[]> {
+    return listRefused(this.bridge, this.db, userId);
+  }
+
+  async retryRefused(userId: string, change: RefusedRef): Promise<RetryOutcome> {
+    await forgetRefusal(this.bridge, this.db, userId, change);
+    // A pass under way chose its rows already: this one waits for it, then sends its own.
+    await this.running?.catch(() => undefined);
+    await this.sync(userId);
+    if ((await refusedVersion(this.bridge, this.db, userId, change)) !== null) return "refused";
+    return (await isSynced(this.bridge, this.db, userId, change)) ? "sent" : "queued";
+  }
+
+  async dropRefused(userId: string, change: RefusedRef): Promise<void> {
+    const rev = await refusedVersion(this.bridge, this.db, userId, change);
+    if (rev !== null) await takeCloudVersion(this, userId, change.table, change.key, rev);
+    await forgetRefusal(this.bridge, this.db, userId, change);
+  }
+
   async claimAccount(fromId: string, toId: string): Promise<void> {
     if (fromId === toId) return;
     for (const table of TABLES) {
-      await this.write([[table, null]], `UPDATE ${table} SET user_id=?, synced=0 WHERE user_id=?`, [toId, fromId]);
+      await this.write(`UPDATE ${table} SET user_id=?, synced=0 WHERE user_id=?`, [toId, fromId]);
     }
   }
 
   /** Every contact and tag of the user goes out again with the next push. */
   async resetSynced(userId: string): Promise<void> {
-    await this.write([["contacts", null]], "UPDATE contacts SET synced=0 WHERE user_id=?", [userId]);
-    await this.write([["rel_categories", null]], "UPDATE rel_categories SET synced=0 WHERE user_id=?", [userId]);
+    await this.write("UPDATE contacts SET synced=0 WHERE user_id=?", [userId]);
+    await this.write("UPDATE rel_categories SET synced=0 WHERE user_id=?", [userId]);
   }
 
   /** Contacts and tags pulled from the beginning again, if sealed rows were passed over while locked. */
@@ -311,15 +337,14 @@ export class LocalDataSource implements DataSource, SyncContext {
 
   /** One pass; false at once in local mode or while another pass runs. Raises the pass's failure. */
   async sync(userId: string): Promise<boolean> {
-    // Finished writes matter only to a pass under way; every write asks for a pass, so with none
-    // running this is where their record goes, also in local mode where no pass ever starts.
-    if (!this.syncing) this.writes.prune();
     if (this.mode === "local" || this.syncing) return false;
     this.syncing = true;
     try {
-      return await runPass(this, userId);
+      this.running = runPass(this, userId);
+      return await this.running;
     } finally {
       this.syncing = false;
+      this.running = null;
     }
   }
 

@@ -9,8 +9,18 @@ import type { SupabaseClient } from "@supabase/supabase-js";
 
 import type { SqlBridge } from "./bridge";
 import { ENCRYPTED_FIELDS, open, seal } from "./envelope";
+import { REV, type SyncedTable } from "./localSchema";
 import { CATEGORY_COLUMNS, CONTACT_COLUMNS, REMINDER_COLUMNS } from "./records";
-import type { WriteLog } from "./writeLog";
+import {
+  clearRefusals,
+  giveFreshId,
+  mayBeHeldElsewhere,
+  recordRefusal,
+  refusedVersions,
+  refusesRows,
+  type CloudRefusal,
+  type RefusedVersions,
+} from "./refusals";
 
 /** SQLite's limit on parameters in one statement. */
 const MAX_PARAMS = 32766;
@@ -19,6 +29,11 @@ const MAX_PARAMS = 32766;
  * lands, so that a first push of thousands of rows shows the pending count falling while it runs.
  */
 export const PUSH_BATCH = 1000;
+/**
+ * Bytes per upsert at most, however few rows: the cloud takes bodies up to 64 MiB, and sealing
+ * grows the fields by a third.
+ */
+export const PUSH_BYTES = 16 * 1024 * 1024;
 /** What a reminder pass sends and asks for: its columns but the owner, which is always the local user. */
 const REMINDER_FIELDS = REMINDER_COLUMNS.filter((c) => c !== "user_id");
 const SEQ = "sync_seq";
@@ -30,9 +45,10 @@ export const SKIPPED_SEALED_KEY = "e2ee_skipped";
 
 type Row = Record<string, unknown>;
 /**
- * What a pass pushed and marked synchronised, per table: key → the row's values as sent (before
- * sealing). Those rows come straight back in the same pass's pull; where the cloud's version is
- * exactly what was sent, storing it again would change nothing, so it is not stored.
+ * What a pass pushed, per table: key → the row's values as sent (before sealing). Those rows come
+ * straight back in the same pass's pull; where the cloud's version is exactly what was sent,
+ * storing it again would change nothing (and a row changed since is unsynchronised, which a pull
+ * leaves alone anyway), so it is not stored.
  */
 type Echo = Map<string, Map<string, string>>;
 /**
@@ -48,7 +64,6 @@ export interface SyncContext {
   bridge: SqlBridge;
   db: string;
   cloud(): SupabaseClient;
-  writes: WriteLog;
   cursor(key: string): Promise<string>;
   setCursor(key: string, value: string): Promise<void>;
   /**
@@ -75,17 +90,22 @@ function chunks<T>(items: T[], size: number): T[][] {
   return out;
 }
 
-/** Marks the sent rows synchronised, leaving out any row written after the push selected it. */
-async function markSent(ctx: SyncContext, table: string, key: string, ids: string[], since: number) {
-  const settled = ids.filter((id) => !ctx.writes.touchedSince(table, id, since));
-  for (const part of chunks(settled, MAX_PARAMS)) {
+/**
+ * Marks the sent rows synchronised where each still holds the version that was sent, compared in
+ * the same statement, so that a write made since by any process keeps its row unsynchronised. A
+ * row that another pass marked synchronised in a newer version goes unsynchronised again: this
+ * push may have landed after that one's and put the older version back in the cloud.
+ */
+async function markSent(ctx: SyncContext, table: string, key: string, sent: { id: string; rev: unknown }[]) {
+  for (const part of chunks(sent, Math.floor(MAX_PARAMS / 2))) {
     await ctx.bridge.execute(
       ctx.db,
-      `UPDATE ${table} SET synced=1 WHERE ${key} IN (${part.map(() => "?").join(",")})`,
-      part,
+      `WITH v(k,${REV}) AS (VALUES ${part.map(() => "(?,?)").join(",")}) ` +
+        `UPDATE ${table} SET synced = (${table}.${REV} = v.${REV}) FROM v ` +
+        `WHERE ${table}.${key} = v.k AND (${table}.${REV} = v.${REV} OR ${table}.synced = 1)`,
+      part.flatMap((r) => [r.id, r.rev]),
     );
   }
-  return settled;
 }
 
 async function sealRow(key: CryptoKey, table: SealedTable, row: Row, envelopes: Envelopes): Promise<Row> {
@@ -100,27 +120,53 @@ async function sealRow(key: CryptoKey, table: SealedTable, row: Row, envelopes: 
   return row;
 }
 
-/** The unsynchronised rows of a table, with the moment they were selected. */
+/** The unsynchronised rows of a table, each with its change counter under `rev`. */
 interface Outbox {
-  since: number;
   rows: Row[];
 }
 
 async function selectOutbox(ctx: SyncContext, userId: string, table: string, columns: readonly string[]) {
-  const since = ctx.writes.now();
   const rows = await ctx.bridge.select<Row>(
     ctx.db,
-    `SELECT ${columns.join(",")} FROM ${table} WHERE user_id=? AND synced=0`,
+    `SELECT ${columns.join(",")},${REV} FROM ${table} WHERE user_id=? AND synced=0`,
     [userId],
   );
-  return { since, rows };
+  return { rows };
 }
 
-/** Adds what a push step marked synchronised to the pass's echo of that table. */
-function remember(echo: Echo, table: string, settled: string[], sent: Map<string, string>) {
+/** A selected row as it goes to the cloud: without its local change counter. */
+function withoutRev(row: Row): Row {
+  const out = { ...row };
+  delete out[REV];
+  return out;
+}
+
+/** Adds what a push step sent to the pass's echo of that table. */
+function remember(echo: Echo, table: string, sent: Map<string, string>) {
   const known = echo.get(table) ?? new Map<string, string>();
-  for (const id of settled) known.set(id, sent.get(id)!);
+  for (const [id, values] of sent) known.set(id, values);
   echo.set(table, known);
+}
+
+/** What one pass's pushes share. */
+interface Push {
+  ctx: SyncContext;
+  userId: string;
+  echo: Echo;
+  envelopes: Envelopes;
+  /** Refusals on record: a row still in the version refused is left out. */
+  refused: RefusedVersions;
+  /** Ids given afresh in this pass, per table: old → new. */
+  renamed: Map<string, Map<string, string>>;
+  /** Whether a row refused for an id that another account holds may get a fresh one. */
+  reId: boolean;
+}
+
+/** The outbox without the rows held back by a refusal of the very version they still hold. */
+function notHeld(push: Push, table: SyncedTable, key: string, { rows }: Outbox): Outbox {
+  const held = push.refused.get(table);
+  if (!held || held.size === 0) return { rows };
+  return { rows: rows.filter((r) => held.get(r[key] as string) !== r[REV]) };
 }
 
 /** What a send leaves running once the cloud has the rows: marking them synchronised. */
@@ -129,6 +175,32 @@ interface Sent {
 }
 const NOTHING_SENT: Sent = { marked: Promise.resolve() };
 
+/** What a row weighs in a request body, at most: three bytes per UTF-16 unit of its texts. */
+function weight(row: Row): number {
+  let bytes = 0;
+  for (const v of Object.values(row)) bytes += typeof v === "string" ? 3 * v.length + 8 : 24;
+  return bytes;
+}
+
+/** The steps of a push: at most PUSH_BATCH rows and PUSH_BYTES each, however large the rows. */
+function steps(rows: Row[]): Row[][] {
+  const out: Row[][] = [];
+  let step: Row[] = [];
+  let bytes = 0;
+  for (const row of rows) {
+    const w = weight(row);
+    if (step.length > 0 && (step.length >= PUSH_BATCH || bytes + w > PUSH_BYTES)) {
+      out.push(step);
+      step = [];
+      bytes = 0;
+    }
+    step.push(row);
+    bytes += w;
+  }
+  if (step.length > 0) out.push(step);
+  return out;
+}
+
 /**
  * Sends an outbox in steps, each step going out while the one before it is being marked. A failed
  * step ends the push once the markings under way have ended; the steps before it stay done.
@@ -136,7 +208,7 @@ const NOTHING_SENT: Sent = { marked: Promise.resolve() };
 async function sendSteps(rows: Row[], step: (rows: Row[]) => Promise<Sent>): Promise<Sent> {
   let marked = NOTHING_SENT.marked;
   try {
-    for (const part of chunks(rows, PUSH_BATCH)) {
+    for (const part of steps(rows)) {
       const sent = await step(part);
       await marked;
       marked = sent.marked;
@@ -148,70 +220,183 @@ async function sendSteps(rows: Row[], step: (rows: Row[]) => Promise<Sent>): Pro
   return { marked };
 }
 
-async function sendTable(
-  ctx: SyncContext,
+/** One row of a step: as selected, and as it goes to the cloud. */
+interface Outgoing {
+  row: Row;
+  out: Row;
+}
+
+/**
+ * Upserts rows. A refusal that is about rows, not the request, is narrowed down by halves until
+ * each refused row stands alone, so that every other row still goes; any other failure is raised.
+ */
+async function sendSplitting(
+  table: SyncedTable,
+  items: Outgoing[],
+  upsert: (items: Outgoing[]) => Promise<CloudRefusal | null>,
+  sent: (items: Outgoing[]) => void,
+  refusedAlone: (item: Outgoing, refusal: CloudRefusal) => Promise<void>,
+): Promise<void> {
+  const refusal = await upsert(items);
+  if (!refusal) return sent(items);
+  if (!refusesRows(refusal)) throw new Error(`push ${table}: ${refusal.message}`);
+  if (items.length === 1) return refusedAlone(items[0]!, refusal);
+  const half = Math.ceil(items.length / 2);
+  await sendSplitting(table, items.slice(0, half), upsert, sent, refusedAlone);
+  await sendSplitting(table, items.slice(half), upsert, sent, refusedAlone);
+}
+
+const refusalOf = (error: { message: string; code?: string } | null, status: number): CloudRefusal | null =>
+  error ? { message: error.message, code: error.code, status } : null;
+
+/** Keeps a refused row with the cloud's reason; it waits, left out of passes, until it changes. */
+async function keepRefused(push: Push, table: SyncedTable, key: string, row: Row, reason: string) {
+  const { ctx, userId } = push;
+  await recordRefusal(ctx.bridge, ctx.db, userId, table, row[key] as string, row[REV], reason);
+  if (!push.refused.has(table)) push.refused.set(table, new Map());
+  push.refused.get(table)!.set(row[key] as string, row[REV] as number);
+}
+
+/**
+ * A row refused alone whose id may be another account's. The cloud is asked to insert it only if
+ * no row holds the id: no error and nothing inserted means another account has it, and the row
+ * gets a fresh id here (and goes out again later in the pass). Otherwise the refusal stands.
+ */
+async function refusedRow(
+  push: Push,
   table: SealedTable,
-  columns: readonly string[],
-  { since, rows }: Outbox,
-  echo: Echo,
-  envelopes: Envelopes,
-): Promise<Sent> {
+  item: Outgoing,
+  refusal: CloudRefusal,
+  sent: (items: Outgoing[]) => void,
+) {
+  const { ctx, userId } = push;
+  let reason = refusal;
+  if (push.reId && mayBeHeldElsewhere(refusal)) {
+    const { data, error, status } = await ctx
+      .cloud()
+      .from(table)
+      .upsert(item.out, { onConflict: "id", ignoreDuplicates: true })
+      .select("id");
+    const again = refusalOf(error, status);
+    if (again && !refusesRows(again)) throw new Error(`push ${table}: ${again.message}`);
+    if (!again && (data ?? []).length === 1) return sent([item]);
+    if (!again) {
+      const old = item.row.id as string;
+      const fresh = await giveFreshId(ctx.bridge, ctx.db, userId, table, old);
+      if (!push.renamed.has(table)) push.renamed.set(table, new Map());
+      push.renamed.get(table)!.set(old, fresh);
+      return;
+    }
+    reason = again;
+  }
+  await keepRefused(push, table, "id", item.row, reason.message);
+}
+
+/** Marks what a step sent and forgets any refusal of those rows: the cloud took them now. */
+function settleSent(push: Push, table: SyncedTable, key: string, items: Outgoing[], marks: Promise<void>[]) {
+  const { ctx } = push;
+  const held = push.refused.get(table);
+  const cleared = held ? items.map((i) => i.row[key] as string).filter((k) => held.has(k)) : [];
+  const marked = markSent(
+    ctx,
+    table,
+    key,
+    items.map((i) => ({ id: i.row[key] as string, rev: i.row[REV] })),
+  ).then(() => clearRefusals(ctx.bridge, ctx.db, table, cleared));
+  // Awaited with the step's other markings once its requests are done; until then a failure must
+  // not count as unhandled.
+  marked.catch(() => undefined);
+  marks.push(marked);
+}
+
+async function sendTable(push: Push, table: SealedTable, columns: readonly string[], { rows }: Outbox): Promise<Sent> {
   if (rows.length === 0) return NOTHING_SENT;
-  const { on, key } = ctx.sealing();
+  const { on, key } = push.ctx.sealing();
   // Locked: nothing that should be sealed may leave in the clear, so the rows wait.
   if (on && !key) return NOTHING_SENT;
-  envelopes.set(table, new Map());
-  return sendSteps(rows, (step) =>
-    sendStep(ctx, table, columns, { since, rows: step }, echo, envelopes, on ? key : null),
-  );
+  push.envelopes.set(table, new Map());
+  return sendSteps(rows, (step) => sendStep(push, table, columns, step, on ? key : null));
 }
 
 /** One step of a push: sealed with `key` when there is one, else in the clear. */
 async function sendStep(
-  ctx: SyncContext,
+  push: Push,
   table: SealedTable,
   columns: readonly string[],
-  { since, rows }: Outbox,
-  echo: Echo,
-  envelopes: Envelopes,
+  rows: Row[],
   key: CryptoKey | null,
 ): Promise<Sent> {
-  const ids = rows.map((r) => r.id as string);
-  const outgoing = await Promise.all(
-    rows.map((r) => (key ? sealRow(key, table, { ...r }, envelopes) : Promise.resolve({ ...r, enc: null }))),
+  const { ctx, echo, envelopes } = push;
+  const items = await Promise.all(
+    rows.map(async (row) => ({
+      row,
+      out: key ? await sealRow(key, table, withoutRev(row), envelopes) : { ...withoutRev(row), enc: null },
+    })),
   );
-  const { error } = await ctx.cloud().from(table).upsert(arrayBody(outgoing), { onConflict: "id" });
-  if (error) throw new Error(`push ${table}: ${error.message}`);
-  const sent = new Map(rows.map((r) => [r.id as string, fingerprint(r, columns)]));
-  const marked = markSent(ctx, table, "id", ids, since).then((settled) => remember(echo, table, settled, sent));
-  return { marked };
+  const marks: Promise<void>[] = [];
+  const sent = (done: Outgoing[]) => {
+    remember(echo, table, new Map(done.map((i) => [i.row.id as string, fingerprint(i.row, columns)])));
+    settleSent(push, table, "id", done, marks);
+  };
+  await sendSplitting(
+    table,
+    items,
+    async (part) => {
+      const out = part.map((i) => i.out);
+      const { error, status } = await ctx.cloud().from(table).upsert(arrayBody(out), { onConflict: "id" });
+      return refusalOf(error, status);
+    },
+    sent,
+    (item, refusal) => refusedRow(push, table, item, refusal, sent),
+  );
+  return { marked: Promise.all(marks).then(() => undefined) };
 }
 
-async function sendReminders(ctx: SyncContext, userId: string, { since, rows }: Outbox, echo: Echo): Promise<Sent> {
-  if (rows.length === 0) return NOTHING_SENT;
-  return sendSteps(rows, (step) => sendReminderStep(ctx, userId, { since, rows: step }, echo));
+async function sendReminders(push: Push, { rows }: Outbox): Promise<Sent> {
+  // A reminder of a contact given a fresh id in this pass moved with it; it goes in the next round.
+  const moved = push.renamed.get("contacts");
+  const going = moved ? rows.filter((r) => !moved.has(r.contact_id as string)) : rows;
+  if (going.length === 0) return NOTHING_SENT;
+  return sendSteps(going, (step) => sendReminderStep(push, step));
 }
 
-async function sendReminderStep(ctx: SyncContext, userId: string, { since, rows }: Outbox, echo: Echo): Promise<Sent> {
-  const outgoing = rows.map((r) => ({
-    user_id: userId,
-    contact_id: r.contact_id,
-    frequency_days: r.frequency_days,
-    enabled: r.enabled,
-    updated_at: r.updated_at,
-    deleted_at: r.deleted_at,
+async function sendReminderStep(push: Push, rows: Row[]): Promise<Sent> {
+  const { ctx, userId, echo } = push;
+  const items = rows.map((r): Outgoing => ({
+    row: r,
+    out: {
+      user_id: userId,
+      contact_id: r.contact_id,
+      frequency_days: r.frequency_days,
+      enabled: r.enabled,
+      updated_at: r.updated_at,
+      deleted_at: r.deleted_at,
+    },
   }));
-  const { error } = await ctx
-    .cloud()
-    .from("reminders")
-    .upsert(arrayBody(outgoing), { onConflict: "user_id,contact_id" });
-  if (error) throw new Error(`push reminders: ${error.message}`);
-  const sent = new Map(outgoing.map((r) => [r.contact_id as string, fingerprint(r, REMINDER_COLUMNS)]));
-  const ids = rows.map((r) => r.contact_id as string);
-  const marked = markSent(ctx, "reminders", "contact_id", ids, since).then((settled) =>
-    remember(echo, "reminders", settled, sent),
+  const marks: Promise<void>[] = [];
+  await sendSplitting(
+    "reminders",
+    items,
+    async (part) => {
+      const out = part.map((i) => i.out);
+      const { error, status } = await ctx
+        .cloud()
+        .from("reminders")
+        .upsert(arrayBody(out), { onConflict: "user_id,contact_id" });
+      return refusalOf(error, status);
+    },
+    (done) => {
+      remember(
+        echo,
+        "reminders",
+        new Map(done.map((i) => [i.row.contact_id as string, fingerprint(i.out, REMINDER_COLUMNS)])),
+      );
+      settleSent(push, "reminders", "contact_id", done, marks);
+    },
+    // A reminder's cloud key holds the owner, so its id can be no other account's.
+    (item, refusal) => keepRefused(push, "reminders", "contact_id", item.row, refusal.message),
   );
-  return { marked };
+  return { marked: Promise.all(marks).then(() => undefined) };
 }
 
 /** A pulled row: in the clear, opened, held back for want of a key, or not openable with it. */
@@ -425,6 +610,32 @@ function fetchPulls(ctx: SyncContext, userId: string): Pulls {
   };
 }
 
+type Outboxes = [contacts: Outbox, tags: Outbox, reminders: Outbox];
+
+function selectOutboxes(ctx: SyncContext, userId: string): Promise<Outboxes> {
+  return Promise.all([
+    selectOutbox(ctx, userId, "contacts", CONTACT_COLUMNS),
+    selectOutbox(ctx, userId, "rel_categories", CATEGORY_COLUMNS),
+    selectOutbox(ctx, userId, "reminders", REMINDER_FIELDS),
+  ]);
+}
+
+/**
+ * Pushes the three tables in order. Each table's rows are marked before the next table goes out;
+ * the last marking is still running when this returns.
+ */
+async function pushAll(push: Push, [contacts, tags, reminders]: Outboxes): Promise<Sent> {
+  let marking = NOTHING_SENT.marked;
+  const send = async (next: () => Promise<Sent>) => {
+    await marking;
+    marking = (await next()).marked;
+  };
+  await send(() => sendTable(push, "contacts", CONTACT_COLUMNS, notHeld(push, "contacts", "id", contacts)));
+  await send(() => sendTable(push, "rel_categories", CATEGORY_COLUMNS, notHeld(push, "rel_categories", "id", tags)));
+  await send(() => sendReminders(push, notHeld(push, "reminders", "contact_id", reminders)));
+  return { marked: marking };
+}
+
 /** Push all three tables, then pull all three; true when a pull received rows. */
 export async function runPass(ctx: SyncContext, userId: string): Promise<boolean> {
   const echo: Echo = new Map();
@@ -432,30 +643,64 @@ export async function runPass(ctx: SyncContext, userId: string): Promise<boolean
   // Local reads go out together with the encryption check; the sends then run in order and the
   // first failure ends the pass.
   const sealing = settle(ctx.ensureSealing(userId));
-  const [contactsOut, tagsOut, remindersOut] = await Promise.all([
-    selectOutbox(ctx, userId, "contacts", CONTACT_COLUMNS),
-    selectOutbox(ctx, userId, "rel_categories", CATEGORY_COLUMNS),
-    selectOutbox(ctx, userId, "reminders", REMINDER_FIELDS),
+  const [outboxes, refused] = await Promise.all([
+    selectOutboxes(ctx, userId),
+    refusedVersions(ctx.bridge, ctx.db, userId),
   ]);
+  const push: Push = { ctx, userId, echo, envelopes, refused, renamed: new Map(), reId: true };
   // With nothing to send, the pulls need not wait for the check: they store only after it, and
   // are asked again if it moved their cursors back.
-  const idle = [contactsOut, tagsOut, remindersOut].every((out) => out.rows.length === 0);
+  const [contactsOut, tagsOut, remindersOut] = outboxes;
+  const idle = [
+    notHeld(push, "contacts", "id", contactsOut),
+    notHeld(push, "rel_categories", "id", tagsOut),
+    notHeld(push, "reminders", "contact_id", remindersOut),
+  ].every((out) => out.rows.length === 0);
   let pulls = idle ? fetchPulls(ctx, userId) : null;
   if (await take(sealing)) pulls = null;
-  // Each table's rows are marked before the next table goes out; the last marking runs while the
-  // cloud is asked for changes, and nothing is stored before it has ended.
-  let marking = NOTHING_SENT.marked;
-  const send = async (next: () => Promise<Sent>) => {
-    await marking;
-    marking = (await next()).marked;
-  };
-  await send(() => sendTable(ctx, "contacts", CONTACT_COLUMNS, contactsOut, echo, envelopes));
-  await send(() => sendTable(ctx, "rel_categories", CATEGORY_COLUMNS, tagsOut, echo, envelopes));
-  await send(() => sendReminders(ctx, userId, remindersOut, echo));
+  let { marked } = await pushAll(push, outboxes);
+  // Rows that took a fresh id, and what follows them, go out once more in this pass; a second
+  // refusal of one of them is kept like any other.
+  if (push.renamed.size > 0) {
+    await marked;
+    push.reId = false;
+    ({ marked } = await pushAll(push, await selectOutboxes(ctx, userId)));
+  }
+  // The last marking runs while the cloud is asked for changes; nothing is stored before it ends.
   const { contacts, tags, reminders } = pulls ?? fetchPulls(ctx, userId);
-  await marking;
+  await marked;
   const pulledContacts = await storeTable(ctx, "contacts", CONTACT_COLUMNS, await take(contacts), echo, envelopes);
   const pulledTags = await storeTable(ctx, "rel_categories", CATEGORY_COLUMNS, await take(tags), echo, envelopes);
   const pulledReminders = await storeReminders(ctx, userId, await take(reminders), echo);
   return pulledContacts || pulledTags || pulledReminders;
+}
+
+const KEYS = { contacts: "id", rel_categories: "id", reminders: "contact_id" } as const;
+const SELECTS = { contacts: CONTACT_COLUMNS, rel_categories: CATEGORY_COLUMNS } as const;
+
+/**
+ * Drops a refused change: the row takes the cloud's version where the cloud has one, else it stays
+ * as it is here, marked synchronised without being sent (nothing is lost, and a later edit goes out
+ * as usual). Only the very version refused is dropped; an edit made since is a change of its own.
+ * The row is read without its change number, so no pull cursor moves.
+ */
+export async function takeCloudVersion(
+  ctx: SyncContext,
+  userId: string,
+  table: SyncedTable,
+  key: string,
+  rev: number,
+): Promise<void> {
+  const column = KEYS[table];
+  const select = table === "reminders" ? REMINDER_FIELDS.join(",") : `${SELECTS[table].join(",")},enc`;
+  const { data, error } = await ctx.cloud().from(table).select(select).eq("user_id", userId).eq(column, key);
+  if (error) throw new Error(`pull ${table}: ${error.message}`);
+  await ctx.bridge.execute(ctx.db, `UPDATE ${table} SET synced=1 WHERE ${column}=? AND user_id=? AND ${REV}=?`, [
+    key,
+    userId,
+    rev,
+  ]);
+  const pulled = { cursor: "", rows: (data ?? []) as unknown as Row[] };
+  if (table === "reminders") await storeReminders(ctx, userId, pulled, new Map());
+  else await storeTable(ctx, table, SELECTS[table], pulled, new Map(), new Map());
 }

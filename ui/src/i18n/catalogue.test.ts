@@ -75,6 +75,8 @@ const OWN_TRADITIONAL = [
   "field.resource_tags",
   "field.notes",
   "remind.open",
+  // The changes the cloud refused, where the Traditional words differ.
+  ...Object.keys(zh).filter((k) => k.startsWith("sync.refused.") && zh[k as MessageKey] !== zhTW[k as MessageKey]),
 ];
 
 const placeholders = (text: string) => (text.match(/\{\w+\}/g) ?? []).sort();

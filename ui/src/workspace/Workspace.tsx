@@ -133,6 +133,10 @@ export function Workspace({ session, deviceId }: { session: Session | null; devi
           progress={s.syncProgress}
           e2ee={s.e2ee}
           busy={s.e2eeBusy}
+          refused={s.refused}
+          refusedBusy={s.refusedBusy}
+          onRetryRefused={(change) => void store.retryRefused(change)}
+          onDropRefused={(change) => void store.dropRefused(change)}
           dataFile={s.dataFile}
           onSetMode={(mode) => void store.setSyncMode(mode)}
           onSyncNow={() => void store.syncNow()}

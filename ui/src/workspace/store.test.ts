@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 
 import type { DataSource } from "../data/dataSource";
+import type { RefusedChange } from "../data/refusals";
 import { newContactRecord, type Category, type Contact, type Dataset } from "../data/records";
 import { handleShortcut } from "./commands";
 import { MERGE_FIELDS, type MergeChoices } from "./duplicates/mergeRules";
@@ -502,5 +503,57 @@ describe("shortcuts", () => {
     store.open("quickSearchOpen", false);
     handleShortcut(store, press("Escape", false));
     expect(store.getState().selected).toBeNull();
+  });
+});
+
+describe("changes the cloud refused", () => {
+  const refusal = (reason: string): RefusedChange => ({
+    table: "contacts",
+    key: "a",
+    label: "a",
+    reason,
+    refused_at: "2025-01-01T00:00:00.000Z",
+  });
+
+  test.each([
+    [
+      "sent again and taken",
+      "retry",
+      () => ({ outcome: "sent" as const, after: [] }),
+      { msg: "已重新发送，云端已接收", type: "ok" },
+    ],
+    [
+      "sent again and refused again",
+      "retry",
+      () => ({ outcome: "refused" as const, after: [refusal("still too long")] }),
+      { msg: "云端仍然拒收：still too long", type: "err" },
+    ],
+    ["dropped", "drop", () => ({ outcome: "sent" as const, after: [] }), { msg: "已放弃本地改动", type: "ok" }],
+    [
+      "failing",
+      "retry",
+      () => {
+        throw new Error("pull contacts: fetch failed");
+      },
+      { msg: "操作失败：pull contacts: fetch failed", type: "err" },
+    ],
+  ])("%s: the list and the count are read again and the user is told", async (_what, action, result, toast) => {
+    const { store, ds, state } = await started({ id: "acc" });
+    let refused = [refusal("value too long")];
+    ds.refusedChanges = async () => refused;
+    const act = async (name: string) => {
+      state.calls.push(name);
+      const r = result();
+      refused = r.after;
+      return r.outcome;
+    };
+    ds.retryRefused = (_uid, change) => act(`retry ${change.key}`);
+    ds.dropRefused = async (_uid, change) => void (await act(`drop ${change.key}`));
+    await store.refreshPending();
+    expect(store.getState().refused).toHaveLength(1);
+
+    await (action === "retry" ? store.retryRefused : store.dropRefused)({ table: "contacts", key: "a" });
+    expect(state.calls).toContain(`${action} a`);
+    expect(store.getState()).toMatchObject({ toast, refusedBusy: false, refused });
   });
 });

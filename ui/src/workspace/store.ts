@@ -3,6 +3,7 @@
 // sync and encryption actions. Components read it with useSyncExternalStore and call its methods;
 // none of them touches a data source.
 import type { AssistantResult, AssistantTask } from "./assistant/askAssistant";
+import { retryToast } from "./sync/refusedRules";
 import { pushProgress } from "./sync/syncRules";
 import { EditTracker } from "./editTracker";
 import type { DataSource, SyncMode } from "../data/dataSource";
@@ -22,6 +23,7 @@ import { nextSort } from "./tags/tagRules";
 import type { ImportWrites } from "./transfer/importPlan";
 import { runImport, type ImportOutcome } from "./transfer/runImport";
 import type { AllRows } from "../data/dataSource";
+import type { RefusedChange, RefusedRef } from "../data/refusals";
 import { getLang, translate, type MessageKey, type MessageValues } from "../i18n";
 import { mergePatch, movedReminder, type MergeChoices } from "./duplicates/mergeRules";
 
@@ -64,6 +66,10 @@ export interface WorkspaceState {
   dataSource: DataSource | null;
   syncMode: SyncMode;
   pending: number;
+  /** Changes the cloud refused, waiting here until sent again or dropped. */
+  refused: RefusedChange[];
+  /** A refused change is being sent again or dropped. */
+  refusedBusy: boolean;
   e2ee: { enabled: boolean; unlocked: boolean };
   e2eeBusy: boolean;
   /** The account is sealed by end-to-end encryption and this data source holds no key: no edits. */
@@ -149,6 +155,8 @@ export class WorkspaceStore {
       dataSource: null,
       syncMode: "cloud",
       pending: 0,
+      refused: [],
+      refusedBusy: false,
       e2ee: { enabled: false, unlocked: false },
       e2eeBusy: false,
       sealed: false,
@@ -287,8 +295,11 @@ export class WorkspaceStore {
     const ds = this.state.dataSource;
     if (!ds?.pendingCount) return;
     try {
-      const pending = await ds.pendingCount(this.uid);
-      this.set({ pending });
+      const [pending, refused] = await Promise.all([
+        ds.pendingCount(this.uid),
+        ds.refusedChanges ? ds.refusedChanges(this.uid) : [],
+      ]);
+      this.set({ pending, refused });
     } catch {
       // the count stays as it was
     }
@@ -759,6 +770,38 @@ export class WorkspaceStore {
     if (failure) this.showToast(`同步失败：${failure}`, "err");
     else this.showToast("已同步");
   };
+
+  /** Sends a refused change again and says what became of it. */
+  retryRefused = (change: RefusedRef) =>
+    this.actOnRefused(async (ds, uid) => {
+      const outcome = await ds.retryRefused!(uid, change);
+      return () => retryToast(outcome, change, this.state.refused, (key, values) => this.text(key, values));
+    });
+
+  /** Drops a refused change: the cloud's version where it has one, else it stays here unsent. */
+  dropRefused = (change: RefusedRef) =>
+    this.actOnRefused(async (ds, uid) => {
+      await ds.dropRefused!(uid, change);
+      return () => ({ msg: this.text("sync.refused.dropped"), type: "ok" as const });
+    });
+
+  private async actOnRefused(run: (ds: DataSource, uid: string) => Promise<() => Toast>): Promise<void> {
+    const ds = this.state.dataSource;
+    if (!ds?.retryRefused || !ds.dropRefused || this.state.refusedBusy) return;
+    this.set({ refusedBusy: true });
+    try {
+      const toast = await run(ds, this.uid);
+      await this.refreshPending();
+      await this.refresh(true);
+      const { msg, type } = toast();
+      this.showToast(msg, type);
+    } catch (e) {
+      await this.refreshPending();
+      this.showToast(this.text("sync.refused.failed", { reason: errorMessage(e) }), "err");
+    } finally {
+      this.set({ refusedBusy: false });
+    }
+  }
 
   private async encryption(run: ((ds: DataSource, uid: string) => Promise<void>) | null, ok: string): Promise<void> {
     const ds = this.state.dataSource;

@@ -10,6 +10,8 @@ import type { Invoke } from "../../src/data/bridge";
 
 export interface ServeBridge {
   url: string;
+  /** The folder the process's data and state folders lie in. */
+  root: string;
   dataDir: string;
   invoke: Invoke;
   stop(): Promise<void>;
@@ -47,8 +49,12 @@ export async function pageChannel(url: string): Promise<Invoke> {
   };
 }
 
-export async function startServeBridge(): Promise<ServeBridge> {
-  const root = mkdtempSync(join(tmpdir(), "kithra-it-"));
+/**
+ * A kithra-serve with a data folder of its own, or, given another one, a second process on that
+ * one's folder (as a second start of the program is); the folder goes with the one that made it.
+ */
+export async function startServeBridge(shareWith?: ServeBridge): Promise<ServeBridge> {
+  const root = shareWith?.root ?? mkdtempSync(join(tmpdir(), "kithra-it-"));
   const child: ChildProcess = spawn(SERVE, ["--port", "0"], {
     env: { ...process.env, XDG_DATA_HOME: join(root, "data"), XDG_STATE_HOME: join(root, "state") },
     stdio: ["ignore", "pipe", "inherit"],
@@ -61,6 +67,7 @@ export async function startServeBridge(): Promise<ServeBridge> {
 
   return {
     url,
+    root,
     dataDir: join(root, "data", "com.brenmoor.kithra"),
     invoke,
     async stop() {
@@ -70,7 +77,7 @@ export async function startServeBridge(): Promise<ServeBridge> {
         child.kill("SIGTERM");
         await exited;
       }
-      rmSync(root, { recursive: true, force: true });
+      if (!shareWith) rmSync(root, { recursive: true, force: true });
     },
   };
 }

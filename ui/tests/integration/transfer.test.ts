@@ -1,7 +1,7 @@
 // Import, export and backup against the real SQL bridge: what leaves one data folder as vCard
 // comes back the same in an empty one, batches are written whole or not at all, and restoring a
 // backup never writes over a newer local row.
-import { afterAll, beforeAll, expect, test } from "vitest";
+import { afterAll, beforeAll, describe, expect, test } from "vitest";
 
 import { createSqlBridge } from "../../src/data/bridge";
 import { LocalDataSource } from "../../src/data/localDataSource";
@@ -122,4 +122,27 @@ test("restoring a backup adds what is missing and never writes over a newer loca
   expect(now.find((c) => c.id === zoe.id)?.city).toBe("Paris");
   expect(now.find((c) => c.id === lei.id)?.company).toBe("北京科技");
   expect(now.map((c) => c.name).sort()).toEqual(["Bo", "Zoë Martin, PhD", "李雷"].sort());
+});
+
+describe("a backup that is faulty anywhere restores nothing at all", () => {
+  const good = () => newContactRecord({ id: newId(), user_id: USER, name: "好人" });
+  const ahead = "2999-01-01T00:00:00.000Z";
+  test.each([
+    ["text in a number column", { strength: "高" }, '"strength" is "高"'],
+    ["an id of any length", { id: "x".repeat(300) }, '"id" is'],
+    ["an edit time far ahead, which would pin the contact", { updated_at: ahead }, "which lies in the future"],
+    ["a deletion, which would hide the contact", { deleted_at: "2024-01-01T00:00:00.000Z" }, '"deleted_at"'],
+    ["a broken character", { notes: "\ud800" }, "lone UTF-16 surrogate"],
+  ])("%s", async (_what, fault, detail) => {
+    const store = await freshStore();
+    const kept = newContactRecord({ id: newId(), user_id: USER, name: "原来就在" });
+    await store.createContacts(USER, [kept]);
+    const before = await store.allRows(USER);
+    // The faulty row comes last, after rows that are fine, so a write in order would have begun.
+    const bad = { ...kept, name: "被改写", ...fault } as Contact;
+    const rows = { contacts: [good(), good(), bad], categories: [], reminders: [] };
+    await expect(store.restoreRows(USER, rows)).rejects.toThrow(detail);
+    expect(await store.allRows(USER)).toEqual(before);
+    expect(await store.pendingCount(USER)).toBe(1);
+  });
 });

@@ -1,7 +1,8 @@
 import { act } from "react";
 import { createRoot } from "react-dom/client";
-import { afterEach, expect, test } from "vitest";
+import { afterEach, describe, expect, test } from "vitest";
 
+import type { RefusedChange, RefusedRef } from "../../data/refusals";
 import { SyncSettingsPanel, type SyncSettingsProps } from "./SyncSettingsPanel";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -104,4 +105,55 @@ test.each([
   const foot = p.container.querySelector(".sync-foot")!;
   expect(foot.textContent).toBe(text);
   expect(foot.querySelector("code")!.textContent).toBe(dataFile ?? "kithra.db");
+});
+
+describe("changes the cloud refused", () => {
+  const refused: RefusedChange[] = [
+    { table: "contacts", key: "c1", label: "李雷", reason: "value too long", refused_at: "2025-01-01T00:00:00Z" },
+    { table: "reminders", key: "c2", label: null, reason: "bad interval", refused_at: "2025-01-02T00:00:00Z" },
+  ];
+  const withActions = (calls: unknown[][]) => ({
+    refused,
+    onRetryRefused: (c: RefusedRef) => calls.push(["retry", c]),
+    onDropRefused: (c: RefusedRef) => calls.push(["drop", c]),
+  });
+
+  test("are counted and listed with their contact and the cloud's reason; each can go again or be dropped", async () => {
+    const calls: unknown[][] = [];
+    const p = await render(withActions(calls));
+    const box = p.container.querySelector('[aria-label="云端拒收的改动（2 项）"]')!;
+    expect(box).not.toBeNull();
+    const items = [...box.querySelectorAll("li")].map((li) => li.textContent);
+    expect(items).toEqual([
+      "联系人李雷云端的原因：value too long重新发送放弃本地改动",
+      "提醒未命名云端的原因：bad interval重新发送放弃本地改动",
+    ]);
+    const [first, second] = [...box.querySelectorAll("li")];
+    await act(async () => [...first!.querySelectorAll("button")].find((b) => b.textContent === "重新发送")!.click());
+    await act(async () =>
+      [...second!.querySelectorAll("button")].find((b) => b.textContent === "放弃本地改动")!.click(),
+    );
+    expect(calls).toEqual([
+      ["retry", { table: "contacts", key: "c1" }],
+      ["drop", { table: "reminders", key: "c2" }],
+    ]);
+  });
+
+  test.each([
+    ["while one is being handled", { refusedBusy: true }],
+    ["while a sync runs", { syncing: true }],
+  ])("wait %s", async (_what, over) => {
+    const p = await render({ ...withActions([]), ...over });
+    const buttons = [...p.container.querySelectorAll(".sync-refused button")] as HTMLButtonElement[];
+    expect(buttons).toHaveLength(4);
+    expect(buttons.every((b) => b.disabled)).toBe(true);
+  });
+
+  test("are not shown in local mode, nor when there are none", async () => {
+    const local = await render({ ...withActions([]), mode: "local" });
+    expect(local.container.textContent).not.toContain("云端拒收");
+    document.body.innerHTML = "";
+    const none = await render({ ...withActions([]), refused: [] });
+    expect(none.container.querySelector(".sync-refused")).toBeNull();
+  });
 });

@@ -3,6 +3,8 @@
 import { useState } from "react";
 
 import type { SyncMode } from "../../data/dataSource";
+import type { RefusedChange, RefusedRef } from "../../data/refusals";
+import { RefusedChanges } from "./RefusedChanges";
 import { e2eeView, MODE_CARDS, passphraseReady } from "./syncRules";
 import "./sync.css";
 
@@ -14,6 +16,11 @@ export interface SyncSettingsProps {
   progress: number | null;
   e2ee: { enabled: boolean; unlocked: boolean };
   busy: boolean;
+  /** Changes the cloud refused; shown in cloud mode, each to send again or drop. */
+  refused?: readonly RefusedChange[];
+  refusedBusy?: boolean;
+  onRetryRefused?: (change: RefusedRef) => void;
+  onDropRefused?: (change: RefusedRef) => void;
   /** The local database's full path where the host names it; otherwise the folder is described. */
   dataFile?: string | null;
   onSetMode: (mode: SyncMode) => void;
@@ -96,6 +103,15 @@ export function SyncSettingsPanel(p: SyncSettingsProps) {
             p.pending > 0 && <p className="sync-local-note">这些改动留在本地。切回「云同步」后会一次性推送上云。</p>
           )}
         </div>
+
+        {cloud && p.refused && p.onRetryRefused && p.onDropRefused && (
+          <RefusedChanges
+            refused={p.refused}
+            busy={p.syncing || !!p.refusedBusy}
+            onRetry={p.onRetryRefused}
+            onDrop={p.onDropRefused}
+          />
+        )}
 
         {cloud && (
           <div className={`sync-box sync-e2ee${p.e2ee.enabled ? " enabled" : ""}`}>

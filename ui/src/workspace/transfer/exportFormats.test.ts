@@ -108,11 +108,20 @@ describe("backups", () => {
     ['{"format":"kithra-backup","version":1,"contacts":[{"id":"x"}],"categories":[],"reminders":[]}', 1],
     // A time that would sort after every real one, and a field that is no value at all.
     [
-      '{"format":"kithra-backup","version":1,"contacts":[{"id":"x","updated_at":"x"}],"categories":[],"reminders":[]}',
+      '{"format":"kithra-backup","version":1,"contacts":[{"id":"0b7c1f7e-4d1a-4c55-9d43-2b1f8f0e8a11","updated_at":"x"}],"categories":[],"reminders":[]}',
       1,
     ],
     [
-      '{"format":"kithra-backup","version":1,"contacts":[],"categories":[{"id":"t","updated_at":"2024-01-01T00:00:00Z","name":{"a":1}}],"reminders":[]}',
+      '{"format":"kithra-backup","version":1,"contacts":[],"categories":[{"id":"0b7c1f7e-4d1a-4c55-9d43-2b1f8f0e8a11","updated_at":"2024-01-01T00:00:00Z","name":{"a":1}}],"reminders":[]}',
+      1,
+    ],
+    // Text in a number column, and an edit time far ahead that would pin the contact.
+    [
+      '{"format":"kithra-backup","version":1,"contacts":[{"id":"0b7c1f7e-4d1a-4c55-9d43-2b1f8f0e8a11","updated_at":"2024-01-01T00:00:00Z","strength":"abc"}],"categories":[],"reminders":[]}',
+      1,
+    ],
+    [
+      '{"format":"kithra-backup","version":1,"contacts":[{"id":"0b7c1f7e-4d1a-4c55-9d43-2b1f8f0e8a11","updated_at":"2999-01-01T00:00:00Z"}],"categories":[],"reminders":[]}',
       1,
     ],
   ])("a broken file is refused: %s", (text, line) => {
