@@ -27,6 +27,7 @@ import {
 } from "./records";
 import type { ProtectedStore } from "./sessionStorageAdapter";
 import { pullCursorKey, runPass, SKIPPED_SEALED_KEY, type SyncContext } from "./syncEngine";
+import { tagColor, withTagColor } from "./tagColor";
 import { WriteLog } from "./writeLog";
 
 const SELECT_CONTACTS =
@@ -127,7 +128,8 @@ export class LocalDataSource implements DataSource, SyncContext {
       this.bridge.select<Category>(this.db, SELECT_CATEGORIES, [userId]),
       this.bridge.select<ReminderRow>(this.db, SELECT_REMINDERS, [userId]),
     ]);
-    return { contacts, categories, reminders: remindersMap(reminders) };
+    // Rows stored by an older build may hold any colour text.
+    return { contacts, categories: categories.map(withTagColor), reminders: remindersMap(reminders) };
   }
 
   async createContact(userId: string, c: NewContact): Promise<void> {
@@ -170,13 +172,13 @@ export class LocalDataSource implements DataSource, SyncContext {
       [["rel_categories", [c.id]]],
       "INSERT INTO rel_categories (id,user_id,name,color,sort,preset_key,created_at,updated_at,synced) " +
         "VALUES (?,?,?,?,?,'',?,?,0)",
-      [c.id, userId, c.name, c.color, c.sort, now, now],
+      [c.id, userId, c.name, tagColor(c.color), c.sort, now, now],
     );
     this.bgSync(userId);
   }
 
   async updateCategory(userId: string, id: string, patch: CategoryPatch): Promise<void> {
-    const entries = patchEntries(patch, CATEGORY_COLUMNS, "rel_categories");
+    const entries = patchEntries(withTagColor(patch), CATEGORY_COLUMNS, "rel_categories");
     if (entries.length === 0) return;
     const set = assignments(entries, nowIso());
     await this.write([["rel_categories", [id]]], `UPDATE rel_categories SET ${set.sql} WHERE id=? AND user_id=?`, [
@@ -242,7 +244,7 @@ export class LocalDataSource implements DataSource, SyncContext {
   ): Promise<{ contacts: number; categories: number; reminders: number }> {
     const written = { contacts: 0, categories: 0, reminders: 0 };
     const parts: [RestoreTable, keyof typeof written, Record<string, unknown>[], string][] = [
-      ["rel_categories", "categories", rows.categories as unknown as Record<string, unknown>[], "id"],
+      ["rel_categories", "categories", rows.categories.map(withTagColor) as unknown as Record<string, unknown>[], "id"],
       ["contacts", "contacts", rows.contacts as unknown as Record<string, unknown>[], "id"],
       ["reminders", "reminders", rows.reminders as unknown as Record<string, unknown>[], "contact_id"],
     ];

@@ -10,6 +10,7 @@ import type { SupabaseClient } from "@supabase/supabase-js";
 import type { SqlBridge } from "./bridge";
 import { ENCRYPTED_FIELDS, open, seal } from "./envelope";
 import { CATEGORY_COLUMNS, CONTACT_COLUMNS, REMINDER_COLUMNS } from "./records";
+import { tagColor } from "./tagColor";
 import type { WriteLog } from "./writeLog";
 
 /** SQLite's limit on parameters in one statement. */
@@ -355,7 +356,8 @@ async function storeTable(
     kept.push(row);
     inClear.push(opened[i] === "clear" && on && key !== null);
   });
-  const values = kept.map((r) => columns.map((c) => r[c] ?? null));
+  // A tag colour is stored only in the form the views can draw safely.
+  const values = kept.map((r) => columns.map((c) => (c === "color" ? tagColor(r[c]) : (r[c] ?? null))));
   await storeRows(
     ctx,
     table,

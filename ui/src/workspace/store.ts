@@ -19,6 +19,7 @@ import {
   type ReminderSetting,
 } from "../data/records";
 import { nextSort } from "./tags/tagRules";
+import { tagColor, withTagColor } from "../data/tagColor";
 import type { ImportWrites } from "./transfer/importPlan";
 import { runImport, type ImportOutcome } from "./transfer/runImport";
 import type { AllRows } from "../data/dataSource";
@@ -574,8 +575,9 @@ export class WorkspaceStore {
   }
 
   /** Returns the new tag, or null when it could not be made. */
-  createCategory = async (name: string, color: string): Promise<Category | null> => {
+  createCategory = async (name: string, chosen: string): Promise<Category | null> => {
     const ds = this.state.dataSource;
+    const color = tagColor(chosen);
     if (!ds || this.state.sealed) return null;
     const now = nowIso();
     const sort = nextSort(this.state.categories);
@@ -606,8 +608,9 @@ export class WorkspaceStore {
     });
   };
 
-  updateCategory = (id: string, patch: CategoryPatch) =>
-    this.edit(
+  updateCategory = (id: string, change: CategoryPatch) => {
+    const patch = withTagColor(change);
+    return this.edit(
       "[updateCategory]",
       ["categories"],
       () => this.set({ categories: this.state.categories.map((c) => (c.id === id ? { ...c, ...patch } : c)) }),
@@ -615,6 +618,7 @@ export class WorkspaceStore {
       null,
       () => "修改失败，已撤销",
     );
+  };
 
   deleteCategory = (id: string) =>
     this.edit(

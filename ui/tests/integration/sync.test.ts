@@ -71,6 +71,28 @@ describe("two devices", () => {
     expect(await B.ds.sync(userId)).toBe(false);
   });
 
+  test("a pulled tag whose colour is not #rrggbb is stored and shown in the default colour", async () => {
+    const tag = newId();
+    const t = new Date().toISOString();
+    // Written by another client straight into the account's table.
+    const { error } = await (await signIn(cloud, email)).from("rel_categories").insert({
+      id: tag,
+      user_id: userId,
+      name: "外来",
+      color: "url(https://colour.example.test/dot.png)",
+      sort: 1,
+      preset_key: "",
+      created_at: t,
+      updated_at: t,
+    });
+    expect(error).toBeNull();
+    expect(await B.ds.sync(userId)).toBe(true);
+    expect(await B.sql("SELECT name, color FROM rel_categories WHERE id=?", [tag])).toEqual([
+      { name: "外来", color: "#5856d6" },
+    ]);
+    expect((await B.ds.readLocal(userId)).categories.map((c) => c.color)).toEqual(["#5856d6"]);
+  });
+
   test("one pass pulls every change, however many reads of at most a thousand rows it takes", async () => {
     const people = Array.from({ length: 2345 }, (_, i) =>
       newContactRecord({ id: newId(), user_id: userId, name: `人${i}` }),
