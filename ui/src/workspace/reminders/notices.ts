@@ -58,14 +58,16 @@ function* graphemes(text: string): Generator<string> {
   for (const s of segmenter.segment(text)) yield s.segment;
 }
 
+// eslint-disable-next-line no-control-regex -- finding them is the point
+const CONTROLS = /[\u0000-\u001f\u007f-\u009f\u2028\u2029]+/g;
+const LONE_SURROGATE = /[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/g;
+
 /**
  * One line of plain text: line breaks and other control characters become one space each run,
  * and a lone surrogate (which no UTF-8 text can carry) becomes U+FFFD.
  */
 export function oneLine(text: string): string {
-  return text
-    .replace(/[\u0000-\u001f\u007f-\u009f\u2028\u2029]+/g, " ")
-    .replace(/[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/g, "\ufffd");
+  return text.replace(CONTROLS, " ").replace(LONE_SURROGATE, "\ufffd");
 }
 
 /** At most `max` characters; a longer text keeps its first ones and ends in "…". */
