@@ -39,6 +39,11 @@ export interface DataSource {
   syncNow?(userId: string): Promise<boolean>;
   pendingCount?(userId: string): Promise<number>;
   getE2EE?(): { enabled: boolean; unlocked: boolean };
+  /**
+   * True when nothing of the user's contacts may leave this device in the clear: local-only mode,
+   * or end-to-end encryption on (locked or not).
+   */
+  keepsDataOnDevice?(userId: string): Promise<boolean>;
   enableE2EE?(userId: string, passphrase: string): Promise<void>;
   unlockE2EE?(userId: string, passphrase: string): Promise<void>;
   disableE2EE?(userId: string): Promise<void>;

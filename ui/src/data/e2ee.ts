@@ -38,6 +38,7 @@ export class E2EEState {
   /** The salt the key was derived with, and whether the key has opened the account's verifier. */
   private salt = "";
   private verified = false;
+  private resolving: Promise<void> | null = null;
 
   constructor(private readonly host: E2EEHost) {}
 
@@ -79,14 +80,38 @@ export class E2EEState {
     return opens && (await this.host.refetchSealed());
   }
 
-  /** The stored state, read once per run; a passphrase that no longer derives leaves it locked. */
-  private async resolve(userId: string): Promise<void> {
+  /**
+   * Whether encryption is on for this device, from the stored state when no pass has read it yet:
+   * asked before anything would leave the device in the clear.
+   */
+  async isOn(userId: string): Promise<boolean> {
+    await this.resolve(userId);
+    return this.on;
+  }
+
+  /**
+   * The stored state, read once per run; a passphrase that no longer derives leaves it locked.
+   * Everyone who asks while it is being read waits for the same reading.
+   */
+  private resolve(userId: string): Promise<void> {
+    if (this.resolved) return Promise.resolve();
+    this.resolving ??= this.readStored(userId).finally(() => {
+      this.resolved = true;
+      this.resolving = null;
+    });
+    return this.resolving;
+  }
+
+  private async readStored(userId: string): Promise<void> {
+    const on = (await this.host.cursor("e2ee_on")) === "1";
+    const salt = on ? await this.host.cursor("e2ee_salt") : "";
+    const key = salt ? await this.tryDerive(await this.remembered(userId), salt) : null;
+    // Enabling or unlocking while this was read has set the state itself.
     if (this.resolved) return;
-    this.resolved = true;
-    this.on = (await this.host.cursor("e2ee_on")) === "1";
-    if (!this.on) return;
-    this.salt = await this.host.cursor("e2ee_salt");
-    this.key = this.salt ? await this.tryDerive(await this.remembered(userId), this.salt) : null;
+    this.on = on;
+    if (!on) return;
+    this.salt = salt;
+    this.key = key;
   }
 
   private async tryDerive(passphrase: string | null, salt: string): Promise<CryptoKey | null> {

@@ -381,6 +381,10 @@ export class LocalDataSource implements DataSource, SyncContext {
     return this.e2ee.status();
   }
 
+  async keepsDataOnDevice(userId: string): Promise<boolean> {
+    return this.mode === "local" || (await this.e2ee.isOn(userId));
+  }
+
   enableE2EE(userId: string, passphrase: string): Promise<void> {
     return this.e2ee.enable(userId, passphrase);
   }

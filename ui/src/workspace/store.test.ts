@@ -504,3 +504,42 @@ describe("shortcuts", () => {
     expect(store.getState().selected).toBeNull();
   });
 });
+
+describe("assistant", () => {
+  const view = { contact: { name: "周杰", company: "招商银行" } };
+
+  test.each<[string, Session | null, (() => Promise<boolean>) | undefined, "device" | "cloud"]>([
+    ["without an account", null, async () => false, "device"],
+    ["signed in, local only or encrypted", { id: "acc" }, async () => true, "device"],
+    ["signed in, the device cannot tell", { id: "acc" }, async () => Promise.reject(new Error("no bridge")), "device"],
+    ["signed in, plain", { id: "acc" }, async () => false, "cloud"],
+    ["signed in, a data source that keeps nothing back", { id: "acc" }, undefined, "cloud"],
+  ])("%s: the answer comes from the %s", async (_, session, keeps, where) => {
+    const { ds } = memorySource(seed());
+    ds.keepsDataOnDevice = keeps;
+    const sent: unknown[] = [];
+    const store = new WorkspaceStore(
+      {
+        createDataSource: async () => ds,
+        isDesktopHost: () => true,
+        fallbackReason: () => null,
+        deviceId: "dev-1",
+        signOut: () => {},
+        ask: async (task, extra) => {
+          sent.push({ task, ...extra });
+          return { ok: true, data: { text: "from the cloud" } };
+        },
+      },
+      session,
+    );
+    await store.start();
+    const answer = await store.ask("summary", view);
+    if (where === "cloud") {
+      expect(answer).toEqual({ ok: true, data: { text: "from the cloud" } });
+      expect(sent).toEqual([{ task: "summary", ...view }]);
+    } else {
+      expect(answer.ok && answer.data.text).toContain("周杰");
+      expect(sent).toEqual([]);
+    }
+  });
+});

@@ -3,6 +3,7 @@
 // sync and encryption actions. Components read it with useSyncExternalStore and call its methods;
 // none of them touches a data source.
 import type { AssistantResult, AssistantTask } from "./assistant/askAssistant";
+import { answerOnDevice } from "./assistant/onDevice";
 import { pushProgress } from "./sync/syncRules";
 import { EditTracker } from "./editTracker";
 import type { DataSource, SyncMode } from "../data/dataSource";
@@ -459,9 +460,23 @@ export class WorkspaceStore {
     );
   };
 
-  /** A request to the assistant; failures come back as reasons. */
-  ask = (task: AssistantTask, extra: Record<string, unknown>): Promise<AssistantResult> =>
-    this.deps.ask ? this.deps.ask(task, extra) : Promise.resolve({ ok: false, reason: "unauth" });
+  /**
+   * A request to the assistant; failures come back as reasons. Where contact text must stay on
+   * this device (local use without an account, local-only mode, end-to-end encryption) the
+   * built-in answers are worked out here and nothing is sent; otherwise the cloud function answers.
+   */
+  ask = async (task: AssistantTask, extra: Record<string, unknown>): Promise<AssistantResult> => {
+    if (await this.contactTextStaysHere()) return answerOnDevice(task, extra);
+    return this.deps.ask ? this.deps.ask(task, extra) : { ok: false, reason: "unauth" };
+  };
+
+  private async contactTextStaysHere(): Promise<boolean> {
+    if (!this.state.session) return true;
+    const ds = this.state.dataSource;
+    if (!ds?.keepsDataOnDevice) return false;
+    // When the device cannot tell, it keeps the text.
+    return ds.keepsDataOnDevice(this.uid).catch(() => true);
+  }
 
   logContact = async (id: string) => {
     const listed = this.state.contacts.find((c) => c.id === id);

@@ -2,7 +2,9 @@
 import { createClient } from "@supabase/supabase-js";
 import { afterAll, afterEach, beforeEach, describe, expect, inject, test, vi } from "vitest";
 
+import { createSqlBridge } from "../../src/data/bridge";
 import { e2eePassKey } from "../../src/data/e2ee";
+import { LocalDataSource } from "../../src/data/localDataSource";
 import { newContactRecord, newId } from "../../src/data/records";
 import { PUSH_BATCH, pullCursorKey } from "../../src/data/syncEngine";
 import { clientOptions, cloudSql, PASSWORD, signIn, signUp } from "./cloudHarness";
@@ -391,6 +393,26 @@ describe("end-to-end encryption", () => {
     expect(await cloudSql(cloud, "SELECT name, enc FROM public.contacts WHERE id=$1", [id])).toEqual([
       { name: "孙丽", enc: null },
     ]);
+  });
+
+  test("contact text stays on the device while encryption is on or sync is local, also before a new run's first pass", async () => {
+    expect(await A.ds.keepsDataOnDevice(userId)).toBe(false);
+    await A.ds.enableE2EE(userId, PASS);
+    expect(await A.ds.keepsDataOnDevice(userId)).toBe(true);
+    // The next start on the same data folder, before any pass has read the stored state.
+    const next = new LocalDataSource({
+      bridge: createSqlBridge(A.serve.invoke),
+      cloud: () => A.ds.cloud(),
+      credentials: null,
+    });
+    await next.init();
+    expect(next.getE2EE()).toEqual({ enabled: false, unlocked: false });
+    expect(await next.keepsDataOnDevice(userId)).toBe(true);
+
+    await A.ds.disableE2EE(userId);
+    expect(await A.ds.keepsDataOnDevice(userId)).toBe(false);
+    await A.ds.setSyncMode(userId, "local");
+    expect(await A.ds.keepsDataOnDevice(userId)).toBe(true);
   });
 
   test("unlocking an account without encryption is refused", async () => {
