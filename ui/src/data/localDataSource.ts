@@ -4,7 +4,7 @@ import type { SupabaseClient } from "@supabase/supabase-js";
 
 import type { SqlBridge } from "./bridge";
 import { insertContacts, mergeContacts, restoreRows, type RestoreTable } from "./batchSql";
-import type { AllRows, DataSource, SyncMode } from "./dataSource";
+import type { AllRows, DataSource, E2EEStatus, SyncMode } from "./dataSource";
 import { E2EEState } from "./e2ee";
 import { LOCAL_DB, schemaStatements } from "./localSchema";
 import {
@@ -377,8 +377,12 @@ export class LocalDataSource implements DataSource, SyncContext {
 
   // ---- encryption ----
 
-  getE2EE(): { enabled: boolean; unlocked: boolean } {
+  getE2EE(): E2EEStatus {
     return this.e2ee.status();
+  }
+
+  dismissE2EEChange(): Promise<void> {
+    return this.e2ee.dismissChanged();
   }
 
   async keepsDataOnDevice(userId: string): Promise<boolean> {

@@ -450,6 +450,33 @@ describe("sync settings and session", () => {
     expect(store.getState().e2ee).toEqual({ enabled: false, unlocked: false });
   });
 
+  test("an encryption setting changed without the passphrase is told once as a toast; the notice goes when read", async () => {
+    const { store, ds } = await started({ id: "acc" });
+    let e2ee: ReturnType<NonNullable<DataSource["getE2EE"]>> = { enabled: true, unlocked: true };
+    const dismissed: string[] = [];
+    ds.getE2EE = () => e2ee;
+    ds.dismissE2EEChange = async (uid) => {
+      dismissed.push(uid);
+      e2ee = { enabled: true, unlocked: true };
+    };
+    await store.refresh(true);
+    expect(store.getState().toast).toBeNull();
+    e2ee = { enabled: true, unlocked: true, changedWithoutPassphrase: true };
+    await store.refresh(true);
+    expect(store.getState().toast).toEqual({
+      msg: "该账号的加密设置被人在没有口令的情况下更改，本机继续加密",
+      type: "err",
+    });
+    vi.advanceTimersByTime(TOAST_MS);
+    await store.refresh(true);
+    store.openSyncSettings();
+    expect(store.getState().toast).toBeNull();
+    expect(store.getState().e2ee.changedWithoutPassphrase).toBe(true);
+    await store.dismissE2EEChange();
+    expect(dismissed).toEqual(["acc"]);
+    expect(store.getState().e2ee).toEqual({ enabled: true, unlocked: true });
+  });
+
   test("the first load's sync failure is shown once", async () => {
     const { ds, state } = memorySource(seed());
     state.lastSyncError = "push contacts: offline";

@@ -4,9 +4,9 @@
 // none of them touches a data source.
 import type { AssistantResult, AssistantTask } from "./assistant/askAssistant";
 import { answerOnDevice } from "./assistant/onDevice";
-import { pushProgress } from "./sync/syncRules";
+import { E2EE_CHANGED_TOAST, pushProgress } from "./sync/syncRules";
 import { EditTracker } from "./editTracker";
-import type { DataSource, SyncMode } from "../data/dataSource";
+import type { DataSource, E2EEStatus, SyncMode } from "../data/dataSource";
 import {
   errorMessage,
   newContactRecord,
@@ -66,7 +66,7 @@ export interface WorkspaceState {
   dataSource: DataSource | null;
   syncMode: SyncMode;
   pending: number;
-  e2ee: { enabled: boolean; unlocked: boolean };
+  e2ee: E2EEStatus;
   e2eeBusy: boolean;
   /** The account is sealed by end-to-end encryption and this data source holds no key: no edits. */
   sealed: boolean;
@@ -261,8 +261,17 @@ export class WorkspaceStore {
   private mirror(): void {
     const ds = this.state.dataSource;
     if (!ds) return;
+    const before = this.state.e2ee;
     this.set(this.syncState(ds));
+    this.tellE2EEChange(before);
     void this.refreshPending();
+  }
+
+  /** Says so once when a pass has just found the encryption setting changed without the passphrase. */
+  private tellE2EEChange(before: E2EEStatus): void {
+    if (!before.changedWithoutPassphrase && this.state.e2ee.changedWithoutPassphrase) {
+      this.showToast(E2EE_CHANGED_TOAST, "err");
+    }
   }
 
   /**
@@ -304,8 +313,10 @@ export class WorkspaceStore {
       const uid = this.uid;
       const data = await this.edits.load(() => ds.load(uid));
       if (gen !== this.generation) return;
+      const before = this.state.e2ee;
       this.set({ ...pick(data), ...this.syncState(ds), ...this.sealedState(ds), lastRefresh: this.now() });
       if (!silent) this.showToast("已刷新");
+      this.tellE2EEChange(before);
     } catch (e) {
       if (gen === this.generation) this.showToast(`刷新失败：${errorMessage(e)}`, "err");
     } finally {
@@ -804,6 +815,18 @@ export class WorkspaceStore {
 
   disableE2EE = () =>
     this.encryption(this.state.dataSource?.disableE2EE ? (ds, uid) => ds.disableE2EE!(uid) : null, "已关闭加密");
+
+  /** The user has read the notice that the encryption setting was changed without the passphrase. */
+  dismissE2EEChange = async (): Promise<void> => {
+    const ds = this.state.dataSource;
+    if (!ds?.dismissE2EEChange) return;
+    try {
+      await ds.dismissE2EEChange(this.uid);
+    } catch (e) {
+      this.showToast(errorMessage(e), "err");
+    }
+    if (ds.getE2EE) this.set({ e2ee: ds.getE2EE() });
+  };
 }
 
 function pick(data: Dataset): Pick<WorkspaceState, "contacts" | "categories" | "reminders"> {
