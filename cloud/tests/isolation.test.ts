@@ -89,20 +89,18 @@ describe.each(CASES)("$table", (c) => {
 
     await filtered(b.client.from(c.table).update(c.change), c.key(row));
     await filtered(b.client.from(c.table).delete(), c.key(row));
-    const takeover = await b.client
-      .from(c.table)
-      .upsert(
-        [
-          {
-            ...row,
-            ...c.change,
-            user_id: ["reminders", "e2ee_config", "e2ee_departure"].includes(c.table) ? a.id : b.id,
-          },
-        ],
+    const takeover = await b.client.from(c.table).upsert(
+      [
         {
-          onConflict: c.conflict,
+          ...row,
+          ...c.change,
+          user_id: ["reminders", "e2ee_config", "e2ee_departure"].includes(c.table) ? a.id : b.id,
         },
-      );
+      ],
+      {
+        onConflict: c.conflict,
+      },
+    );
     expect(takeover.error).not.toBeNull();
     const asA = await b.client
       .from(c.table)
