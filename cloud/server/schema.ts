@@ -67,6 +67,11 @@ export const TABLES: Record<string, TableDef> = {
     primaryKey: ["user_id"],
     realtime: false,
   },
+  e2ee_departure: {
+    columns: text("user_id", "salt", "mark", "updated_at"),
+    primaryKey: ["user_id"],
+    realtime: false,
+  },
 };
 
 export function tableDef(name: string): TableDef | undefined {

@@ -48,6 +48,13 @@ const CASES: Case[] = [
     change: { verifier: "eA==" },
     conflict: "user_id",
   },
+  {
+    table: "e2ee_departure",
+    row: (u) => ({ user_id: u, salt: "c2FsdA==", mark: "bQ==", updated_at: now() }),
+    key: (r) => ({ user_id: r.user_id }),
+    change: { mark: "eA==" },
+    conflict: "user_id",
+  },
 ];
 
 interface Filterable {
@@ -82,11 +89,18 @@ describe.each(CASES)("$table", (c) => {
 
     await filtered(b.client.from(c.table).update(c.change), c.key(row));
     await filtered(b.client.from(c.table).delete(), c.key(row));
-    const takeover = await b.client
-      .from(c.table)
-      .upsert([{ ...row, ...c.change, user_id: c.table === "reminders" || c.table === "e2ee_config" ? a.id : b.id }], {
+    const takeover = await b.client.from(c.table).upsert(
+      [
+        {
+          ...row,
+          ...c.change,
+          user_id: ["reminders", "e2ee_config", "e2ee_departure"].includes(c.table) ? a.id : b.id,
+        },
+      ],
+      {
         onConflict: c.conflict,
-      });
+      },
+    );
     expect(takeover.error).not.toBeNull();
     const asA = await b.client
       .from(c.table)

@@ -1,5 +1,5 @@
 // The insights view as a local user sees it: the figures of their network, the strong relationships
-// gone quiet with a contact logged from the list, and the assistant asking them to sign in.
+// gone quiet with a contact logged from the list, and the assistant answering on the device.
 import { expect, test } from "@playwright/test";
 
 test.use({ locale: "zh-CN", viewport: { width: 1280, height: 900 } });
@@ -94,16 +94,23 @@ test("the figures, the bands, the industries and the quiet strong relationships"
   ).toHaveValue("Ann");
 });
 
-test("without an account the assistant asks the user to sign in", async ({ page }) => {
+test("without an account the assistant answers on the device, sending nothing", async ({ page }) => {
+  const sent: string[] = [];
+  page.on("request", (r) => {
+    if (r.url().includes("/functions/v1/")) sent.push(r.url());
+  });
   await page.getByRole("button", { name: "AI 挑选" }).click();
-  await expect(page.getByRole("region", { name: "本周该联系谁" })).toContainText("登录后即可使用");
+  const weekly = page.getByRole("region", { name: "本周该联系谁" });
+  await expect(weekly.locator(".weekly-name")).toHaveText(["王小明", "赵敏", "Ann"]);
+  await expect(weekly).toContainText("关系强度 88，已 120 天未联系。");
   const quiet = page.getByRole("region", { name: "该维护的关系" }).getByRole("listitem");
   await quiet.first().hover();
   await quiet.first().getByRole("button", { name: "✦ AI 起草" }).click();
   const dialog = page.getByRole("dialog", { name: "AI 重连助手" });
   await expect(dialog).toContainText("给 王小明 的问候");
-  await expect(dialog).toContainText("登录后即可使用 AI 助手");
-  await expect(dialog.getByRole("button", { name: "复制" })).toHaveCount(0);
+  await expect(dialog.locator(".assistant-text")).toContainText("王小明，好久不见！");
+  await expect(dialog.getByRole("button", { name: "复制" })).toBeEnabled();
   await page.keyboard.press("Escape");
   await expect(dialog).toHaveCount(0);
+  expect(sent).toEqual([]);
 });

@@ -1,5 +1,5 @@
 // A user reads and edits one contact in the side panel: fields saved as they are left, a contact
-// logged, a reminder set, and the assistant asking for an account when there is none.
+// logged, a reminder set, and the assistant answering on the device when there is no account.
 import { expect, test, type Page } from "@playwright/test";
 
 import { deviceWith, stored } from "./network";
@@ -60,10 +60,13 @@ test("logging a contact, the reminder, and the assistant without an account", as
   await expect(page.getByRole("status")).toHaveText("✓ 已关闭提醒");
   await expect(p.getByRole("combobox", { name: "提醒间隔（天）" })).toHaveCount(0);
 
+  // Without an account the assistant's answers are worked out on the device.
   await p.getByRole("button", { name: "✦ AI 概括这段关系" }).click();
-  await expect(p.getByText("登录后即可使用 AI", { exact: true })).toBeVisible();
+  await expect(p.locator(".panel-summary-text")).toContainText("你和Ann的关系非常亲密（强度 80/100）。");
   await p.getByRole("button", { name: "✦ AI 起草问候" }).click();
-  await expect(page.getByRole("dialog", { name: "AI 重连助手" })).toContainText("登录后即可使用 AI 助手");
+  await expect(page.getByRole("dialog", { name: "AI 重连助手" }).locator(".assistant-text")).toContainText(
+    "Acme那边一切都顺利吧？",
+  );
   await page.keyboard.press("Escape");
   await expect(page.getByRole("dialog", { name: "AI 重连助手" })).toHaveCount(0);
   await p.getByRole("button", { name: "关闭" }).click();

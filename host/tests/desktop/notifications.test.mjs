@@ -168,3 +168,22 @@ test("with the account menu's switch off nothing is notified; turning it on noti
     ["Time to catch up with Eve Hart"],
   );
 });
+
+test("names the host would refuse as they are (10,000 characters, line breaks) are notified, each one", async () => {
+  const before = notifyCalls().length;
+  // The longest overdue goes first: a notice the host refused used to stop every later one.
+  await addContactsAndRestart([
+    ["long-name", "长".repeat(10_000), 90, 1],
+    ["lines-fay", "Fay\nGold", 80, 1],
+    ["lines-gus", "Gus\r\nHale\u2028Jr", 70, 1],
+  ]);
+  const calls = await until(() => (notifyCalls().length >= before + 3 ? notifyCalls() : null), "three Notify calls");
+  assert.deepEqual(
+    calls.slice(before).map((c) => c[2]),
+    [
+      `Time to catch up with ${"长".repeat(39)}…`,
+      "Time to catch up with Fay Gold",
+      "Time to catch up with Gus Hale Jr",
+    ],
+  );
+});

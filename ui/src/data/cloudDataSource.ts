@@ -3,6 +3,7 @@ import type { SupabaseClient } from "@supabase/supabase-js";
 
 import { CloudRows } from "./cloudRows";
 import type { AllRows, DataSource } from "./dataSource";
+import { tagColor, withTagColor } from "./tagColor";
 import {
   errorMessage,
   nowIso,
@@ -90,7 +91,7 @@ export class CloudDataSource implements DataSource {
   private async fetchCategories(userId: string): Promise<Category[]> {
     try {
       const categories = await this.rows.categories(userId);
-      return categories.sort((a, b) => (a.sort ?? 0) - (b.sort ?? 0));
+      return categories.map(withTagColor).sort((a, b) => (a.sort ?? 0) - (b.sort ?? 0));
     } catch (e) {
       console.warn("fetchCategories (可能未同步)", errorMessage(e));
       return [];
@@ -160,7 +161,7 @@ export class CloudDataSource implements DataSource {
       id: c.id,
       user_id: userId,
       name: c.name,
-      color: c.color,
+      color: tagColor(c.color),
       sort: c.sort,
       preset_key: "",
       created_at: now,
@@ -173,7 +174,7 @@ export class CloudDataSource implements DataSource {
     await this.ensureWritable(userId);
     const { error } = await this.client
       .from("rel_categories")
-      .update({ ...patch, updated_at: nowIso() })
+      .update({ ...withTagColor(patch), updated_at: nowIso() })
       .eq("id", id)
       .eq("user_id", userId);
     raise(error);

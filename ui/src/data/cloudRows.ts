@@ -14,6 +14,7 @@ import {
   type ContactPatch,
   type Reminder,
 } from "./records";
+import { withTagColor } from "./tagColor";
 
 /** Rows per read: a hosted cloud answers at most 1,000 rows to one request. */
 export const PAGE = 1000;
@@ -176,7 +177,7 @@ export class CloudRows {
     ] as const;
     for (const [table, name, list, key, columns, conflict] of parts) {
       for (const part of chunks(list as readonly object[], PAGE / 2)) {
-        const rows = part.map((r) => pickColumns(r, columns, userId));
+        const rows = part.map((r) => pickColumns(table === "rel_categories" ? withTagColor(r) : r, columns, userId));
         const keys = rows.map((r) => String(r[key]));
         const cloud = await this.byKeys(table, key, [key, "updated_at"], userId, keys);
         const updated = new Map(cloud.map((r) => [String(r[key]), (r.updated_at as string | null) ?? null]));

@@ -21,6 +21,14 @@ export interface AllRows {
 
 export type SyncMode = "cloud" | "local";
 
+/** End-to-end encryption on this device, as the sync settings panel shows it. */
+export interface E2EEStatus {
+  enabled: boolean;
+  unlocked: boolean;
+  /** Present when the account's encryption setting was found changed without the passphrase. */
+  changedWithoutPassphrase?: true;
+}
+
 export interface DataSource {
   load(userId: string): Promise<Dataset>;
   createContact(userId: string, contact: NewContact): Promise<void>;
@@ -39,7 +47,14 @@ export interface DataSource {
   setSyncMode?(userId: string, mode: SyncMode): Promise<void>;
   syncNow?(userId: string): Promise<boolean>;
   pendingCount?(userId: string): Promise<number>;
-  getE2EE?(): { enabled: boolean; unlocked: boolean };
+  getE2EE?(): E2EEStatus;
+  /** The user has seen the notice that the encryption setting was changed without the passphrase. */
+  dismissE2EEChange?(userId: string): Promise<void>;
+  /**
+   * True when nothing of the user's contacts may leave this device in the clear: local-only mode,
+   * or end-to-end encryption on (locked or not).
+   */
+  keepsDataOnDevice?(userId: string): Promise<boolean>;
   enableE2EE?(userId: string, passphrase: string): Promise<void>;
   unlockE2EE?(userId: string, passphrase: string): Promise<void>;
   disableE2EE?(userId: string): Promise<void>;

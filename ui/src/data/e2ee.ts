@@ -2,7 +2,8 @@
 // memory; the passphrase is remembered in the protected credential store, never anywhere else.
 import type { SupabaseClient } from "@supabase/supabase-js";
 
-import { deriveKey, makeVerifier, newSalt, verifies } from "./envelope";
+import type { E2EEStatus } from "./dataSource";
+import { departureValid, deriveKey, makeDepartureMark, makeVerifier, newSalt, verifies } from "./envelope";
 import { nowIso } from "./records";
 import type { ProtectedStore } from "./sessionStorageAdapter";
 
@@ -31,6 +32,15 @@ interface Config {
   verifier: string;
 }
 
+/** What turning encryption off leaves in the cloud (`e2ee_departure`). */
+interface Departure {
+  salt: string | null;
+  mark: string | null;
+}
+
+/** Set in `sync_meta` while the account's setting was found changed without the passphrase. */
+const CHANGED_KEY = "e2ee_changed";
+
 export class E2EEState {
   on = false;
   key: CryptoKey | null = null;
@@ -38,18 +48,26 @@ export class E2EEState {
   /** The salt the key was derived with, and whether the key has opened the account's verifier. */
   private salt = "";
   private verified = false;
+  private resolving: Promise<void> | null = null;
+  /** The account's setting was found gone without a departure mark made with the key. */
+  private changed = false;
 
   constructor(private readonly host: E2EEHost) {}
 
-  status(): { enabled: boolean; unlocked: boolean } {
-    return { enabled: this.on, unlocked: this.key !== null };
+  status(): E2EEStatus {
+    return {
+      enabled: this.on,
+      unlocked: this.key !== null,
+      ...(this.changed ? { changedWithoutPassphrase: true } : {}),
+    };
   }
 
   /**
    * Called at the start of every pass. Reads the stored state once per run, then holds the device
    * to the account's own setting: an account with a config row is encrypted on every device (one
-   * without a key is locked, never off, so nothing goes out in the clear), and an account whose row
-   * is gone was turned off on another device. True when it moved pull cursors back.
+   * without a key is locked, never off, so nothing goes out in the clear). An account whose row is
+   * gone was turned off on another device only when that device left a departure mark made with the
+   * key; without one, this device stays as it is. True when it moved pull cursors back.
    */
   async ensure(userId: string): Promise<boolean> {
     await this.resolve(userId);
@@ -57,10 +75,10 @@ export class E2EEState {
     try {
       config = await this.readConfig(userId);
     } catch (e) {
-      throw new Error(`pull e2ee_config: ${e instanceof Error ? e.message : String(e)}`);
+      throw new Error(`pull e2ee_config: ${errorText(e)}`);
     }
     if (!config) {
-      if (this.on) await this.forget(userId);
+      if (this.on) await this.settingGone(userId);
       return false;
     }
     if (this.key && this.salt === config.salt && this.verified) return false;
@@ -79,14 +97,91 @@ export class E2EEState {
     return opens && (await this.host.refetchSealed());
   }
 
-  /** The stored state, read once per run; a passphrase that no longer derives leaves it locked. */
-  private async resolve(userId: string): Promise<void> {
+  /**
+   * The account's setting is gone while this device seals. A valid departure mark turns it off; a
+   * setting deleted by anyone else (any session of the account can delete the row) leaves it on:
+   * with its key it keeps sealing and puts the setting back, so devices without the key and the
+   * browser still treat the account as encrypted; locked, it keeps holding its changes. Either way
+   * the user is told. A locked device that finds a mark cannot check it: unlocking does.
+   */
+  private async settingGone(userId: string): Promise<void> {
+    let departure: Departure | null;
+    try {
+      departure = await this.readDeparture(userId);
+    } catch (e) {
+      throw new Error(`pull e2ee_departure: ${errorText(e)}`);
+    }
+    if (this.key) {
+      if (departure?.mark && (await departureValid(this.key, departure.mark, userId, this.salt))) {
+        await this.forget(userId);
+        return;
+      }
+      await this.markChanged();
+      await this.putSettingBack(userId, this.key);
+      return;
+    }
+    if (!departure) await this.markChanged();
+  }
+
+  /** Writes the account's setting as this device holds it, unless a row appeared meanwhile. */
+  private async putSettingBack(userId: string, key: CryptoKey): Promise<void> {
+    const { error } = await this.host
+      .cloud()
+      .from("e2ee_config")
+      .upsert(
+        { user_id: userId, salt: this.salt, verifier: await makeVerifier(key), updated_at: nowIso() },
+        { onConflict: "user_id", ignoreDuplicates: true },
+      );
+    // Not put back now: the next pass finds the row still gone and tries again.
+    if (error) console.warn("[sync] 未能恢复加密设置:", error.message);
+  }
+
+  private async markChanged(): Promise<void> {
+    if (this.changed) return;
+    this.changed = true;
+    await this.host.setCursor(CHANGED_KEY, "1");
+  }
+
+  /** The user has seen that the setting was changed without the passphrase. */
+  async dismissChanged(): Promise<void> {
+    this.changed = false;
+    await this.host.setCursor(CHANGED_KEY, "");
+  }
+
+  /**
+   * Whether encryption is on for this device, from the stored state when no pass has read it yet:
+   * asked before anything would leave the device in the clear.
+   */
+  async isOn(userId: string): Promise<boolean> {
+    await this.resolve(userId);
+    return this.on;
+  }
+
+  /**
+   * The stored state, read once per run; a passphrase that no longer derives leaves it locked.
+   * Everyone who asks while it is being read waits for the same reading.
+   */
+  private resolve(userId: string): Promise<void> {
+    if (this.resolved) return Promise.resolve();
+    this.resolving ??= this.readStored(userId).finally(() => {
+      this.resolved = true;
+      this.resolving = null;
+    });
+    return this.resolving;
+  }
+
+  private async readStored(userId: string): Promise<void> {
+    const on = (await this.host.cursor("e2ee_on")) === "1";
+    const changed = (await this.host.cursor(CHANGED_KEY)) === "1";
+    const salt = on ? await this.host.cursor("e2ee_salt") : "";
+    const key = salt ? await this.tryDerive(await this.remembered(userId), salt) : null;
+    // Enabling or unlocking while this was read has set the state itself.
     if (this.resolved) return;
-    this.resolved = true;
-    this.on = (await this.host.cursor("e2ee_on")) === "1";
-    if (!this.on) return;
-    this.salt = await this.host.cursor("e2ee_salt");
-    this.key = this.salt ? await this.tryDerive(await this.remembered(userId), this.salt) : null;
+    this.changed = changed;
+    this.on = on;
+    if (!on) return;
+    this.salt = salt;
+    this.key = key;
   }
 
   private async tryDerive(passphrase: string | null, salt: string): Promise<CryptoKey | null> {
@@ -126,7 +221,13 @@ export class E2EEState {
 
   async unlock(userId: string, passphrase: string): Promise<void> {
     const config = await this.readConfig(userId);
-    if (!config) throw new Error("该账号尚未启用加密");
+    if (!config) {
+      // Turned off on another device while this one was locked: the passphrase proves the mark.
+      if (!(await this.departureProven(userId, passphrase))) throw new Error("该账号尚未启用加密");
+      await this.forget(userId);
+      await this.host.sync(userId);
+      return;
+    }
     const key = await deriveKey(passphrase, config.salt);
     if (!(await verifies(key, config.verifier))) throw new Error("口令不正确");
     await this.adopt(userId, passphrase, key, config.salt);
@@ -135,10 +236,22 @@ export class E2EEState {
   }
 
   async disable(userId: string): Promise<void> {
-    // The account's row goes first: while it stands every device keeps sealing, so a refused
+    // Only a device with the key can leave the mark that lets the other devices follow.
+    if (!this.key) throw new Error("加密已锁定：先用口令解锁，才能关闭加密");
+    const cloud = this.host.cloud();
+    const mark = await makeDepartureMark(this.key, userId, this.salt);
+    const marked = await cloud
+      .from("e2ee_departure")
+      .upsert({ user_id: userId, salt: this.salt, mark, updated_at: nowIso() }, { onConflict: "user_id" });
+    if (marked.error) throw new Error(marked.error.message);
+    // The account's row goes next: while it stands every device keeps sealing, so a refused
     // delete must leave this device as it was rather than turn it off alone.
-    const { error } = await this.host.cloud().from("e2ee_config").delete().eq("user_id", userId);
-    if (error) throw new Error(error.message);
+    const { error } = await cloud.from("e2ee_config").delete().eq("user_id", userId);
+    if (error) {
+      // Left behind, the mark would turn the other devices off whenever the row disappears.
+      await cloud.from("e2ee_departure").delete().eq("user_id", userId);
+      throw new Error(error.message);
+    }
     await this.forget(userId);
     await this.host.resetSynced(userId);
     await this.host.sync(userId);
@@ -150,6 +263,7 @@ export class E2EEState {
     this.key = null;
     this.verified = false;
     this.resolved = true;
+    if (this.changed) await this.dismissChanged();
     try {
       await this.host.credentials?.remove(e2eePassKey(userId));
     } catch {
@@ -159,6 +273,7 @@ export class E2EEState {
   }
 
   private async adopt(userId: string, passphrase: string, key: CryptoKey, salt: string): Promise<void> {
+    if (this.changed) await this.dismissChanged();
     this.key = key;
     this.on = true;
     this.salt = salt;
@@ -181,6 +296,27 @@ export class E2EEState {
     }
   }
 
+  /** Whether the account's departure mark opens with the key this passphrase gives with the stored salt. */
+  private async departureProven(userId: string, passphrase: string): Promise<boolean> {
+    if (!this.on) return false;
+    const salt = this.salt || (await this.host.cursor("e2ee_salt"));
+    const departure = await this.readDeparture(userId);
+    if (!salt || !departure?.mark) return false;
+    return departureValid(await deriveKey(passphrase, salt), departure.mark, userId, salt);
+  }
+
+  private async readDeparture(userId: string): Promise<Departure | null> {
+    const { data, error } = await this.host
+      .cloud()
+      .from("e2ee_departure")
+      .select("salt,mark")
+      .eq("user_id", userId)
+      .maybeSingle()
+      .retry(false);
+    if (error) throw new Error(error.message);
+    return data ?? null;
+  }
+
   private async readConfig(userId: string): Promise<Config | null> {
     const { data, error } = await this.host
       .cloud()
@@ -193,3 +329,5 @@ export class E2EEState {
     return data ?? null;
   }
 }
+
+const errorText = (e: unknown) => (e instanceof Error ? e.message : String(e));

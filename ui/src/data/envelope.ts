@@ -79,6 +79,27 @@ export async function verifies(key: CryptoKey, verifier: string): Promise<boolea
   }
 }
 
+/** Names what a departure mark states. Fixed forever, like the marker. */
+const DEPARTURE = "kithra-e2ee-off-v1";
+
+/**
+ * The mark that turning encryption off leaves for the account's other devices: a statement naming
+ * the account and the salt, sealed with the key. Only a holder of the key can make one that opens.
+ */
+export function makeDepartureMark(key: CryptoKey, userId: string, salt: string): Promise<string> {
+  return seal(key, { departure: DEPARTURE, user_id: userId, salt });
+}
+
+/** True only when the mark opens with this key and states the departure of this account and salt. */
+export async function departureValid(key: CryptoKey, mark: string, userId: string, salt: string): Promise<boolean> {
+  try {
+    const v = (await open(key, mark)) as Record<string, unknown> | null;
+    return typeof v === "object" && v !== null && v.departure === DEPARTURE && v.user_id === userId && v.salt === salt;
+  } catch {
+    return false;
+  }
+}
+
 /** The fields that travel inside `enc`, in this order. Reminders are never sealed. */
 export const ENCRYPTED_FIELDS = {
   contacts: [

@@ -4,7 +4,7 @@ import type { SupabaseClient } from "@supabase/supabase-js";
 
 import type { SqlBridge } from "./bridge";
 import { insertContacts, mergeContacts, restoreRows, type RestoreTable } from "./batchSql";
-import type { AllRows, DataSource, SyncMode } from "./dataSource";
+import type { AllRows, DataSource, E2EEStatus, SyncMode } from "./dataSource";
 import { E2EEState } from "./e2ee";
 import { LOCAL_DB, REV, revColumnStatement, revTriggerStatement, schemaStatements, SYNCED_TABLES } from "./localSchema";
 import {
@@ -37,6 +37,7 @@ import {
 import { checkRestoreRows } from "./restoreCheck";
 import type { ProtectedStore } from "./sessionStorageAdapter";
 import { pullCursorKey, runPass, SKIPPED_SEALED_KEY, takeCloudVersion, type SyncContext } from "./syncEngine";
+import { tagColor, withTagColor } from "./tagColor";
 
 const SELECT_CONTACTS =
   "SELECT id,user_id,name,role,company,industry,city,phone,email,notes,resource_tags,met_at,birthday,preferences," +
@@ -149,7 +150,8 @@ export class LocalDataSource implements DataSource, SyncContext {
       this.bridge.select<Category>(this.db, SELECT_CATEGORIES, [userId]),
       this.bridge.select<ReminderRow>(this.db, SELECT_REMINDERS, [userId]),
     ]);
-    return { contacts, categories, reminders: remindersMap(reminders) };
+    // Rows stored by an older build may hold any colour text.
+    return { contacts, categories: categories.map(withTagColor), reminders: remindersMap(reminders) };
   }
 
   async createContact(userId: string, c: NewContact): Promise<void> {
@@ -185,13 +187,13 @@ export class LocalDataSource implements DataSource, SyncContext {
     await this.write(
       "INSERT INTO rel_categories (id,user_id,name,color,sort,preset_key,created_at,updated_at,synced) " +
         "VALUES (?,?,?,?,?,'',?,?,0)",
-      [c.id, userId, c.name, c.color, c.sort, now, now],
+      [c.id, userId, c.name, tagColor(c.color), c.sort, now, now],
     );
     this.bgSync(userId);
   }
 
   async updateCategory(userId: string, id: string, patch: CategoryPatch): Promise<void> {
-    const entries = patchEntries(patch, CATEGORY_COLUMNS, "rel_categories");
+    const entries = patchEntries(withTagColor(patch), CATEGORY_COLUMNS, "rel_categories");
     if (entries.length === 0) return;
     const set = assignments(entries, nowIso());
     await this.write(`UPDATE rel_categories SET ${set.sql} WHERE id=? AND user_id=?`, [...set.values, id, userId]);
@@ -257,7 +259,7 @@ export class LocalDataSource implements DataSource, SyncContext {
     const { contacts, categories, reminders } = checked.rows;
     const written = { contacts: 0, categories: 0, reminders: 0 };
     const parts: [RestoreTable, keyof typeof written, Record<string, unknown>[]][] = [
-      ["rel_categories", "categories", categories as unknown as Record<string, unknown>[]],
+      ["rel_categories", "categories", categories.map(withTagColor) as unknown as Record<string, unknown>[]],
       ["contacts", "contacts", contacts as unknown as Record<string, unknown>[]],
       ["reminders", "reminders", reminders as unknown as Record<string, unknown>[]],
     ];
@@ -400,8 +402,16 @@ export class LocalDataSource implements DataSource, SyncContext {
 
   // ---- encryption ----
 
-  getE2EE(): { enabled: boolean; unlocked: boolean } {
+  getE2EE(): E2EEStatus {
     return this.e2ee.status();
+  }
+
+  dismissE2EEChange(): Promise<void> {
+    return this.e2ee.dismissChanged();
+  }
+
+  async keepsDataOnDevice(userId: string): Promise<boolean> {
+    return this.mode === "local" || (await this.e2ee.isOn(userId));
   }
 
   enableE2EE(userId: string, passphrase: string): Promise<void> {

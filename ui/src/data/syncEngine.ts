@@ -21,6 +21,7 @@ import {
   type CloudRefusal,
   type RefusedVersions,
 } from "./refusals";
+import { tagColor } from "./tagColor";
 
 /** SQLite's limit on parameters in one statement. */
 const MAX_PARAMS = 32766;
@@ -540,7 +541,8 @@ async function storeTable(
     kept.push(row);
     inClear.push(opened[i] === "clear" && on && key !== null);
   });
-  const values = kept.map((r) => columns.map((c) => r[c] ?? null));
+  // A tag colour is stored only in the form the views can draw safely.
+  const values = kept.map((r) => columns.map((c) => (c === "color" ? tagColor(r[c]) : (r[c] ?? null))));
   await storeRows(
     ctx,
     table,

@@ -143,6 +143,7 @@ export function Workspace({ session, deviceId }: { session: Session | null; devi
           onEnableE2EE={(passphrase) => void store.enableE2EE(passphrase)}
           onUnlockE2EE={(passphrase) => void store.unlockE2EE(passphrase)}
           onDisableE2EE={() => void store.disableE2EE()}
+          onDismissE2EEChange={() => void store.dismissE2EEChange()}
           onClose={() => store.closeSyncSettings()}
         />
       )}

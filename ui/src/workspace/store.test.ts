@@ -451,6 +451,33 @@ describe("sync settings and session", () => {
     expect(store.getState().e2ee).toEqual({ enabled: false, unlocked: false });
   });
 
+  test("an encryption setting changed without the passphrase is told once as a toast; the notice goes when read", async () => {
+    const { store, ds } = await started({ id: "acc" });
+    let e2ee: ReturnType<NonNullable<DataSource["getE2EE"]>> = { enabled: true, unlocked: true };
+    const dismissed: string[] = [];
+    ds.getE2EE = () => e2ee;
+    ds.dismissE2EEChange = async (uid) => {
+      dismissed.push(uid);
+      e2ee = { enabled: true, unlocked: true };
+    };
+    await store.refresh(true);
+    expect(store.getState().toast).toBeNull();
+    e2ee = { enabled: true, unlocked: true, changedWithoutPassphrase: true };
+    await store.refresh(true);
+    expect(store.getState().toast).toEqual({
+      msg: "该账号的加密设置被人在没有口令的情况下更改，本机继续加密",
+      type: "err",
+    });
+    vi.advanceTimersByTime(TOAST_MS);
+    await store.refresh(true);
+    store.openSyncSettings();
+    expect(store.getState().toast).toBeNull();
+    expect(store.getState().e2ee.changedWithoutPassphrase).toBe(true);
+    await store.dismissE2EEChange();
+    expect(dismissed).toEqual(["acc"]);
+    expect(store.getState().e2ee).toEqual({ enabled: true, unlocked: true });
+  });
+
   test("the first load's sync failure is shown once", async () => {
     const { ds, state } = memorySource(seed());
     state.lastSyncError = "push contacts: offline";
@@ -555,5 +582,44 @@ describe("changes the cloud refused", () => {
     await (action === "retry" ? store.retryRefused : store.dropRefused)({ table: "contacts", key: "a" });
     expect(state.calls).toContain(`${action} a`);
     expect(store.getState()).toMatchObject({ toast, refusedBusy: false, refused });
+  });
+});
+
+describe("assistant", () => {
+  const view = { contact: { name: "周杰", company: "招商银行" } };
+
+  test.each<[string, Session | null, (() => Promise<boolean>) | undefined, "device" | "cloud"]>([
+    ["without an account", null, async () => false, "device"],
+    ["signed in, local only or encrypted", { id: "acc" }, async () => true, "device"],
+    ["signed in, the device cannot tell", { id: "acc" }, async () => Promise.reject(new Error("no bridge")), "device"],
+    ["signed in, plain", { id: "acc" }, async () => false, "cloud"],
+    ["signed in, a data source that keeps nothing back", { id: "acc" }, undefined, "cloud"],
+  ])("%s: the answer comes from the %s", async (_, session, keeps, where) => {
+    const { ds } = memorySource(seed());
+    ds.keepsDataOnDevice = keeps;
+    const sent: unknown[] = [];
+    const store = new WorkspaceStore(
+      {
+        createDataSource: async () => ds,
+        isDesktopHost: () => true,
+        fallbackReason: () => null,
+        deviceId: "dev-1",
+        signOut: () => {},
+        ask: async (task, extra) => {
+          sent.push({ task, ...extra });
+          return { ok: true, data: { text: "from the cloud" } };
+        },
+      },
+      session,
+    );
+    await store.start();
+    const answer = await store.ask("summary", view);
+    if (where === "cloud") {
+      expect(answer).toEqual({ ok: true, data: { text: "from the cloud" } });
+      expect(sent).toEqual([{ task: "summary", ...view }]);
+    } else {
+      expect(answer.ok && answer.data.text).toContain("周杰");
+      expect(sent).toEqual([]);
+    }
   });
 });

@@ -3,10 +3,11 @@
 // sync and encryption actions. Components read it with useSyncExternalStore and call its methods;
 // none of them touches a data source.
 import type { AssistantResult, AssistantTask } from "./assistant/askAssistant";
+import { answerOnDevice } from "./assistant/onDevice";
 import { retryToast } from "./sync/refusedRules";
-import { pushProgress } from "./sync/syncRules";
+import { E2EE_CHANGED_TOAST, pushProgress } from "./sync/syncRules";
 import { EditTracker } from "./editTracker";
-import type { DataSource, SyncMode } from "../data/dataSource";
+import type { DataSource, E2EEStatus, SyncMode } from "../data/dataSource";
 import {
   errorMessage,
   newContactRecord,
@@ -20,6 +21,7 @@ import {
   type ReminderSetting,
 } from "../data/records";
 import { nextSort } from "./tags/tagRules";
+import { tagColor, withTagColor } from "../data/tagColor";
 import type { ImportWrites } from "./transfer/importPlan";
 import { runImport, type ImportOutcome } from "./transfer/runImport";
 import type { AllRows } from "../data/dataSource";
@@ -70,7 +72,7 @@ export interface WorkspaceState {
   refused: RefusedChange[];
   /** A refused change is being sent again or dropped. */
   refusedBusy: boolean;
-  e2ee: { enabled: boolean; unlocked: boolean };
+  e2ee: E2EEStatus;
   e2eeBusy: boolean;
   /** The account is sealed by end-to-end encryption and this data source holds no key: no edits. */
   sealed: boolean;
@@ -270,8 +272,17 @@ export class WorkspaceStore {
   private mirror(): void {
     const ds = this.state.dataSource;
     if (!ds) return;
+    const before = this.state.e2ee;
     this.set(this.syncState(ds));
+    this.tellE2EEChange(before);
     void this.refreshPending();
+  }
+
+  /** Says so once when a pass has just found the encryption setting changed without the passphrase. */
+  private tellE2EEChange(before: E2EEStatus): void {
+    if (!before.changedWithoutPassphrase && this.state.e2ee.changedWithoutPassphrase) {
+      this.showToast(E2EE_CHANGED_TOAST, "err");
+    }
   }
 
   /**
@@ -316,8 +327,10 @@ export class WorkspaceStore {
       const uid = this.uid;
       const data = await this.edits.load(() => ds.load(uid));
       if (gen !== this.generation) return;
+      const before = this.state.e2ee;
       this.set({ ...pick(data), ...this.syncState(ds), ...this.sealedState(ds), lastRefresh: this.now() });
       if (!silent) this.showToast("已刷新");
+      this.tellE2EEChange(before);
     } catch (e) {
       if (gen === this.generation) this.showToast(`刷新失败：${errorMessage(e)}`, "err");
     } finally {
@@ -473,9 +486,23 @@ export class WorkspaceStore {
     );
   };
 
-  /** A request to the assistant; failures come back as reasons. */
-  ask = (task: AssistantTask, extra: Record<string, unknown>): Promise<AssistantResult> =>
-    this.deps.ask ? this.deps.ask(task, extra) : Promise.resolve({ ok: false, reason: "unauth" });
+  /**
+   * A request to the assistant; failures come back as reasons. Where contact text must stay on
+   * this device (local use without an account, local-only mode, end-to-end encryption) the
+   * built-in answers are worked out here and nothing is sent; otherwise the cloud function answers.
+   */
+  ask = async (task: AssistantTask, extra: Record<string, unknown>): Promise<AssistantResult> => {
+    if (await this.contactTextStaysHere()) return answerOnDevice(task, extra);
+    return this.deps.ask ? this.deps.ask(task, extra) : { ok: false, reason: "unauth" };
+  };
+
+  private async contactTextStaysHere(): Promise<boolean> {
+    if (!this.state.session) return true;
+    const ds = this.state.dataSource;
+    if (!ds?.keepsDataOnDevice) return false;
+    // When the device cannot tell, it keeps the text.
+    return ds.keepsDataOnDevice(this.uid).catch(() => true);
+  }
 
   logContact = async (id: string) => {
     const listed = this.state.contacts.find((c) => c.id === id);
@@ -589,8 +616,9 @@ export class WorkspaceStore {
   }
 
   /** Returns the new tag, or null when it could not be made. */
-  createCategory = async (name: string, color: string): Promise<Category | null> => {
+  createCategory = async (name: string, chosen: string): Promise<Category | null> => {
     const ds = this.state.dataSource;
+    const color = tagColor(chosen);
     if (!ds || this.state.sealed) return null;
     const now = nowIso();
     const sort = nextSort(this.state.categories);
@@ -621,8 +649,9 @@ export class WorkspaceStore {
     });
   };
 
-  updateCategory = (id: string, patch: CategoryPatch) =>
-    this.edit(
+  updateCategory = (id: string, change: CategoryPatch) => {
+    const patch = withTagColor(change);
+    return this.edit(
       "[updateCategory]",
       ["categories"],
       () => this.set({ categories: this.state.categories.map((c) => (c.id === id ? { ...c, ...patch } : c)) }),
@@ -630,6 +659,7 @@ export class WorkspaceStore {
       null,
       () => "修改失败，已撤销",
     );
+  };
 
   deleteCategory = (id: string) =>
     this.edit(
@@ -832,6 +862,18 @@ export class WorkspaceStore {
 
   disableE2EE = () =>
     this.encryption(this.state.dataSource?.disableE2EE ? (ds, uid) => ds.disableE2EE!(uid) : null, "已关闭加密");
+
+  /** The user has read the notice that the encryption setting was changed without the passphrase. */
+  dismissE2EEChange = async (): Promise<void> => {
+    const ds = this.state.dataSource;
+    if (!ds?.dismissE2EEChange) return;
+    try {
+      await ds.dismissE2EEChange(this.uid);
+    } catch (e) {
+      this.showToast(errorMessage(e), "err");
+    }
+    if (ds.getE2EE) this.set({ e2ee: ds.getE2EE() });
+  };
 }
 
 function pick(data: Dataset): Pick<WorkspaceState, "contacts" | "categories" | "reminders"> {

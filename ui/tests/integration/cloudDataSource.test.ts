@@ -43,6 +43,31 @@ test("writes land in the cloud and read back as a Dataset; deletions hide rows b
   expect(kept[0]?.deleted_at).not.toBeNull();
 });
 
+test("in the browser a tag colour that is not #rrggbb, however it came, reads and is written as the default colour", async () => {
+  const URL_COLOUR = "url(https://colour.example.test/dot.png)";
+  const [made, restored, foreign] = [newId(), newId(), newId()];
+  const t = new Date().toISOString();
+  await ds.createCategory(userId, { id: made, name: "新", color: URL_COLOUR, sort: 7 });
+  const tag = { user_id: userId, name: "备份", color: URL_COLOUR, sort: 8, preset_key: "" };
+  await ds.restoreRows(userId, {
+    contacts: [],
+    categories: [{ ...tag, id: restored, created_at: t, updated_at: t, deleted_at: null }],
+    reminders: [],
+  });
+  await cloudSql(
+    cloud,
+    "INSERT INTO public.rel_categories (id,user_id,name,color,sort,preset_key,created_at,updated_at) VALUES ($1,$2,'外来',$3,9,'',$4,$4)",
+    [foreign, userId, URL_COLOUR, t],
+  );
+  const stored = await cloudSql(cloud, "SELECT id, color FROM public.rel_categories WHERE id = ANY($1)", [
+    [made, restored],
+  ]);
+  expect(stored.map((r) => r.color)).toEqual(["#5856d6", "#5856d6"]);
+  const shown = (await ds.load(userId)).categories.filter((c) => [made, restored, foreign].includes(c.id));
+  expect(shown.map((c) => c.color)).toEqual(["#5856d6", "#5856d6", "#5856d6"]);
+  for (const id of [made, restored, foreign]) await ds.deleteCategory(userId, id);
+});
+
 test("a failed tag read still returns the contacts with their tag ids", async () => {
   const tag = newId();
   await ds.createCategory(userId, { id: tag, name: "朋友", color: "#34c759", sort: 2 });

@@ -142,6 +142,44 @@ describe("tags", () => {
       (await row<{ deleted_at: string | null }>("SELECT deleted_at FROM rel_categories")).deleted_at,
     ).not.toBeNull();
   });
+  const URL_COLOUR = "url(https://colour.example.test/dot.png)";
+
+  test.each<[string, (id: string) => Promise<void>]>([
+    ["made", (id) => store.createCategory(USER, { id, name: "新", color: URL_COLOUR, sort: 1 })],
+    [
+      "recoloured",
+      async (id) => {
+        await store.createCategory(USER, { id, name: "新", color: "#34c759", sort: 1 });
+        await store.updateCategory(USER, id, { color: URL_COLOUR });
+      },
+    ],
+    [
+      "restored from a backup",
+      async (id) => {
+        const t = new Date().toISOString();
+        const tag = { id, user_id: USER, name: "备份", color: URL_COLOUR, sort: 1, preset_key: "" };
+        await store.restoreRows(USER, {
+          contacts: [],
+          categories: [{ ...tag, created_at: t, updated_at: t, deleted_at: null }],
+          reminders: [],
+        });
+      },
+    ],
+  ])("a tag %s with a colour that is not #rrggbb is stored and read in the default colour", async (_, write) => {
+    const id = newId();
+    await write(id);
+    expect(await row<{ color: string }>("SELECT color FROM rel_categories WHERE id=?", [id])).toEqual({
+      color: "#5856d6",
+    });
+    expect((await store.readLocal(USER)).categories.map((c) => c.color)).toEqual(["#5856d6"]);
+  });
+
+  test("a colour stored by an older build is read in the default colour", async () => {
+    const id = newId();
+    await store.createCategory(USER, { id, name: "旧", color: "#34c759", sort: 1 });
+    await bridge.execute(store.db, "UPDATE rel_categories SET color=?", [URL_COLOUR]);
+    expect((await store.readLocal(USER)).categories.map((c) => c.color)).toEqual(["#5856d6"]);
+  });
 });
 
 describe("reminders", () => {

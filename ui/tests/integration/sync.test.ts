@@ -2,7 +2,9 @@
 import { createClient } from "@supabase/supabase-js";
 import { afterAll, afterEach, beforeEach, describe, expect, inject, test, vi } from "vitest";
 
+import { createSqlBridge } from "../../src/data/bridge";
 import { e2eePassKey } from "../../src/data/e2ee";
+import { LocalDataSource } from "../../src/data/localDataSource";
 import { newContactRecord, newId } from "../../src/data/records";
 import { PUSH_BATCH, pullCursorKey } from "../../src/data/syncEngine";
 import { clientOptions, cloudSql, PASSWORD, signIn, signUp } from "./cloudHarness";
@@ -69,6 +71,28 @@ describe("two devices", () => {
     expect(await names(B)).toEqual([]);
     // Nothing new: a pass pulls nothing.
     expect(await B.ds.sync(userId)).toBe(false);
+  });
+
+  test("a pulled tag whose colour is not #rrggbb is stored and shown in the default colour", async () => {
+    const tag = newId();
+    const t = new Date().toISOString();
+    // Written by another client straight into the account's table.
+    const { error } = await (await signIn(cloud, email)).from("rel_categories").insert({
+      id: tag,
+      user_id: userId,
+      name: "外来",
+      color: "url(https://colour.example.test/dot.png)",
+      sort: 1,
+      preset_key: "",
+      created_at: t,
+      updated_at: t,
+    });
+    expect(error).toBeNull();
+    expect(await B.ds.sync(userId)).toBe(true);
+    expect(await B.sql("SELECT name, color FROM rel_categories WHERE id=?", [tag])).toEqual([
+      { name: "外来", color: "#5856d6" },
+    ]);
+    expect((await B.ds.readLocal(userId)).categories.map((c) => c.color)).toEqual(["#5856d6"]);
   });
 
   test("one pass pulls every change, however many reads of at most a thousand rows it takes", async () => {
@@ -371,6 +395,26 @@ describe("end-to-end encryption", () => {
     ]);
   });
 
+  test("contact text stays on the device while encryption is on or sync is local, also before a new run's first pass", async () => {
+    expect(await A.ds.keepsDataOnDevice(userId)).toBe(false);
+    await A.ds.enableE2EE(userId, PASS);
+    expect(await A.ds.keepsDataOnDevice(userId)).toBe(true);
+    // The next start on the same data folder, before any pass has read the stored state.
+    const next = new LocalDataSource({
+      bridge: createSqlBridge(A.serve.invoke),
+      cloud: () => A.ds.cloud(),
+      credentials: null,
+    });
+    await next.init();
+    expect(next.getE2EE()).toEqual({ enabled: false, unlocked: false });
+    expect(await next.keepsDataOnDevice(userId)).toBe(true);
+
+    await A.ds.disableE2EE(userId);
+    expect(await A.ds.keepsDataOnDevice(userId)).toBe(false);
+    await A.ds.setSyncMode(userId, "local");
+    expect(await A.ds.keepsDataOnDevice(userId)).toBe(true);
+  });
+
   test("unlocking an account without encryption is refused", async () => {
     await expect(A.ds.unlockE2EE(userId, PASS)).rejects.toThrow("该账号尚未启用加密");
   });
@@ -495,6 +539,125 @@ describe("end-to-end encryption", () => {
     expect(B.ds.getE2EE()).toEqual({ enabled: true, unlocked: true });
   });
 
+  /** What anyone holding one of the account's sessions can send: a raw REST request with its token. */
+  async function asAttacker(method: "DELETE" | "POST", table: string, body?: object) {
+    const session = (await (await signIn(cloud, email)).auth.getSession()).data.session!;
+    const query = method === "DELETE" ? `?user_id=eq.${userId}` : "?on_conflict=user_id";
+    const res = await fetch(`${cloud.url}/rest/v1/${table}${query}`, {
+      method,
+      headers: {
+        apikey: cloud.anonKey,
+        authorization: `Bearer ${session.access_token}`,
+        "content-type": "application/json",
+        prefer: "resolution=merge-duplicates",
+      },
+      body: body ? JSON.stringify(body) : undefined,
+    });
+    expect(res.ok).toBe(true);
+  }
+  const settingRows = () =>
+    cloudSql(cloud, "SELECT salt FROM public.e2ee_config WHERE user_id=$1", [userId]).then((r) => r.map((x) => x.salt));
+  const cloudContact = (id: string) =>
+    cloudSql(cloud, "SELECT name, phone, enc IS NOT NULL AS sealed FROM public.contacts WHERE id=$1", [id]);
+
+  test("the account's setting deleted with a raw request: the devices keep sealing, put it back and tell the user", async () => {
+    const [old, made] = [newId(), newId()];
+    await A.ds.createContact(userId, { id: old, name: "旧识" });
+    await A.ds.enableE2EE(userId, PASS);
+    await B.ds.unlockE2EE(userId, PASS);
+    const [salt] = await settingRows();
+
+    await asAttacker("DELETE", "e2ee_config");
+    expect(await settingRows()).toEqual([]);
+    await A.ds.updateContact(userId, old, { phone: "13800000000" });
+    await A.ds.createContact(userId, { id: made, name: "新朋友", phone: "13911112222" });
+    await A.ds.sync(userId);
+
+    expect(A.ds.getE2EE()).toEqual({ enabled: true, unlocked: true, changedWithoutPassphrase: true });
+    expect(await cloudContact(old)).toEqual([{ name: null, phone: null, sealed: true }]);
+    expect(await cloudContact(made)).toEqual([{ name: null, phone: null, sealed: true }]);
+    // Put back as it was: the same salt, and a verifier the passphrase opens.
+    expect(await settingRows()).toEqual([salt]);
+    await B.ds.sync(userId);
+    expect(B.ds.getE2EE()).toEqual({ enabled: true, unlocked: true });
+    expect((await names(B)).sort()).toEqual(["新朋友", "旧识"]);
+
+    // A made-up mark changes nothing either.
+    await asAttacker("DELETE", "e2ee_config");
+    await asAttacker("POST", "e2ee_departure", { user_id: userId, salt, mark: "bm90IGEgbWFyaw==", updated_at: "x" });
+    await B.ds.updateContact(userId, made, { notes: "仍然加密" });
+    await B.ds.sync(userId);
+    expect(B.ds.getE2EE()).toEqual({ enabled: true, unlocked: true, changedWithoutPassphrase: true });
+    const [notes] = await cloudSql(cloud, "SELECT notes, enc IS NOT NULL AS sealed FROM public.contacts WHERE id=$1", [
+      made,
+    ]);
+    expect(notes).toEqual({ notes: null, sealed: true });
+    expect(
+      JSON.stringify(await cloudSql(cloud, "SELECT * FROM public.contacts WHERE user_id=$1", [userId])),
+    ).not.toMatch(/旧识|新朋友|138|139|仍然加密/);
+
+    // The notice stays, also in the next run, until the user has seen it.
+    const next = new LocalDataSource({
+      bridge: createSqlBridge(B.serve.invoke),
+      cloud: () => B.ds.cloud(),
+      credentials: null,
+    });
+    await next.init();
+    await next.sync(userId);
+    expect(next.getE2EE()).toMatchObject({ changedWithoutPassphrase: true });
+    await next.dismissE2EEChange();
+    expect(next.getE2EE()).toEqual({ enabled: true, unlocked: false });
+    await B.ds.dismissE2EEChange();
+    await B.ds.sync(userId);
+    expect(B.ds.getE2EE()).toEqual({ enabled: true, unlocked: true });
+  });
+
+  test("a departure mark from an earlier time encryption was on does not turn the devices off", async () => {
+    await A.ds.enableE2EE(userId, PASS);
+    await A.ds.disableE2EE(userId);
+    const [earlier] = await cloudSql(cloud, "SELECT salt, mark FROM public.e2ee_departure WHERE user_id=$1", [userId]);
+    expect(earlier?.mark).toBeTruthy();
+    await A.ds.enableE2EE(userId, PASS);
+    await B.ds.unlockE2EE(userId, PASS);
+
+    await asAttacker("DELETE", "e2ee_config");
+    await asAttacker("POST", "e2ee_departure", { user_id: userId, ...earlier, updated_at: new Date().toISOString() });
+    const id = newId();
+    await B.ds.createContact(userId, { id, name: "重放" });
+    await B.ds.sync(userId);
+    expect(B.ds.getE2EE()).toEqual({ enabled: true, unlocked: true, changedWithoutPassphrase: true });
+    expect(await cloudContact(id)).toEqual([{ name: null, phone: null, sealed: true }]);
+  });
+
+  test("a locked device follows a departure only once its passphrase proves the mark; without a mark it says so", async () => {
+    await A.ds.enableE2EE(userId, PASS);
+    await B.ds.sync(userId);
+    expect(B.ds.getE2EE()).toEqual({ enabled: true, unlocked: false });
+
+    await asAttacker("DELETE", "e2ee_config");
+    await B.ds.sync(userId);
+    expect(B.ds.getE2EE()).toEqual({ enabled: true, unlocked: false, changedWithoutPassphrase: true });
+
+    await A.ds.disableE2EE(userId);
+    const id = newId();
+    await B.ds.createContact(userId, { id, name: "待定" });
+    await B.ds.sync(userId);
+    // It cannot check the mark: still locked, the change held back.
+    expect(B.ds.getE2EE()).toMatchObject({ enabled: true, unlocked: false });
+    expect(await cloudContact(id)).toEqual([]);
+    await expect(B.ds.unlockE2EE(userId, "别的口令-1")).rejects.toThrow("该账号尚未启用加密");
+    await B.ds.unlockE2EE(userId, PASS);
+    expect(B.ds.getE2EE()).toEqual({ enabled: false, unlocked: false });
+    expect(await cloudContact(id)).toEqual([{ name: "待定", phone: "", sealed: false }]);
+  });
+
+  test("a locked device cannot turn encryption off", async () => {
+    await A.ds.enableE2EE(userId, PASS);
+    await B.ds.sync(userId);
+    await expect(B.ds.disableE2EE(userId)).rejects.toThrow("加密已锁定：先用口令解锁，才能关闭加密");
+    expect(await settingRows()).toHaveLength(1);
+  });
+
   test("a refused delete of the account's setting leaves encryption on", async () => {
     await A.ds.enableE2EE(userId, PASS);
     await cloudSql(cloud, "REVOKE DELETE ON public.e2ee_config FROM authenticated");
@@ -504,5 +667,7 @@ describe("end-to-end encryption", () => {
       await cloudSql(cloud, "GRANT DELETE ON public.e2ee_config TO authenticated");
     }
     expect(A.ds.getE2EE()).toEqual({ enabled: true, unlocked: true });
+    // Nor is a departure mark left behind for the row's next disappearance.
+    expect(await cloudSql(cloud, "SELECT mark FROM public.e2ee_departure WHERE user_id=$1", [userId])).toEqual([]);
   });
 });

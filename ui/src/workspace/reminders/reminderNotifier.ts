@@ -5,8 +5,8 @@ import { errorMessage } from "../../data/records";
 import { getLang, translate } from "../../i18n";
 import type { WorkspaceState } from "../store";
 import { notificationsOn, readNotified, subscribeNotificationsOn, writeNotified } from "./deviceSettings";
-import { dueContacts, notYetNotified, rememberNotified } from "./dueRules";
-import { notices } from "./notices";
+import { dueContacts, notYetNotified, rememberNotified, type DueContact } from "./dueRules";
+import { hostNotice, notices } from "./notices";
 
 export const CHECK_EVERY_MS = 3 * 3_600_000;
 
@@ -18,18 +18,29 @@ export interface NotifierDeps {
   warn?: (...args: unknown[]) => void;
 }
 
-/** One pass: notifies the contacts due and not yet notified in this due period. */
+/**
+ * One pass: notifies the contacts due and not yet notified in this due period. Each notification
+ * stands alone: one the host refuses is logged and tried again at the next check, and never keeps
+ * the others from being shown or remembered.
+ */
 export async function notifyDue(deps: NotifierDeps): Promise<number> {
   if (!notificationsOn()) return 0;
+  const warn = deps.warn ?? ((...args: unknown[]) => console.warn(...args));
   const { contacts, reminders } = deps.getState();
   const due = dueContacts(contacts, reminders, (deps.now ?? Date.now)());
   const fresh = notYetNotified(due, readNotified());
   const t: Parameters<typeof notices>[1] = (key, values) => translate(getLang(), key, values);
+  const shown: DueContact[] = [];
   for (const notice of notices(fresh, t)) {
-    await deps.invoke("plugin:notification|show", { ...notice, actionLabel: t("remind.open") });
+    try {
+      await deps.invoke("plugin:notification|show", { ...hostNotice(notice, t("remind.open")) });
+      shown.push(...notice.due);
+    } catch (e) {
+      warn("[reminders]", errorMessage(e));
+    }
   }
-  writeNotified(rememberNotified(readNotified(), due, fresh));
-  return fresh.length;
+  writeNotified(rememberNotified(readNotified(), due, shown));
+  return shown.length;
 }
 
 /** Starts the checks; returns what stops them. */
@@ -40,7 +51,7 @@ export function startReminderNotifier(deps: NotifierDeps): () => void {
     const s = deps.getState();
     if (running || s.loading || s.loadError) return;
     running = true;
-    // Nothing is remembered when the host refused: the next check tries again.
+    // What the host refused is not remembered: the next check tries it again.
     notifyDue(deps)
       .catch((e: unknown) => warn("[reminders]", errorMessage(e)))
       .finally(() => (running = false));

@@ -25,6 +25,7 @@ async function render(over: Partial<SyncSettingsProps>) {
     onEnableE2EE: (p) => calls.push(["enable", p]),
     onUnlockE2EE: (p) => calls.push(["unlock", p]),
     onDisableE2EE: () => calls.push(["disable"]),
+    onDismissE2EEChange: () => calls.push(["dismiss"]),
     onClose: () => calls.push(["close"]),
     ...over,
   };
@@ -157,3 +158,23 @@ describe("changes the cloud refused", () => {
     expect(none.container.querySelector(".sync-refused")).toBeNull();
   });
 });
+
+test.each([
+  [{ enabled: true, unlocked: true }, "● 已开启"],
+  [{ enabled: true, unlocked: false }, "● 已锁定"],
+])(
+  "an encryption setting changed without the passphrase is shown (%j) until the user has read it",
+  async (e2ee, badge) => {
+    const quiet = await render({ e2ee });
+    expect(quiet.container.querySelector('[role="alert"]')).toBeNull();
+    document.body.innerHTML = "";
+
+    const p = await render({ e2ee: { ...e2ee, changedWithoutPassphrase: true } });
+    expect(p.container.textContent).toContain(badge);
+    expect(p.container.querySelector('[role="alert"]')!.textContent).toBe(
+      "⚠ 该账号的加密设置被人在没有加密口令的情况下更改了（云端的加密配置被删除）。本机继续加密，不会上传明文。如非本人操作，请尽快修改账号密码。知道了",
+    );
+    await act(async () => p.button("知道了")!.click());
+    expect(p.calls).toEqual([["dismiss"]]);
+  },
+);

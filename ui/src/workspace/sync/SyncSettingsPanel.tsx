@@ -2,10 +2,10 @@
 // for the cloud, sync now, and end-to-end encryption.
 import { useState } from "react";
 
-import type { SyncMode } from "../../data/dataSource";
+import type { E2EEStatus, SyncMode } from "../../data/dataSource";
 import type { RefusedChange, RefusedRef } from "../../data/refusals";
 import { RefusedChanges } from "./RefusedChanges";
-import { e2eeView, MODE_CARDS, passphraseReady } from "./syncRules";
+import { E2EE_CHANGED_NOTICE, e2eeView, MODE_CARDS, passphraseReady } from "./syncRules";
 import "./sync.css";
 
 export interface SyncSettingsProps {
@@ -14,7 +14,7 @@ export interface SyncSettingsProps {
   syncing: boolean;
   /** While a sync now runs: how much of what was pending has gone, 0 to 1. */
   progress: number | null;
-  e2ee: { enabled: boolean; unlocked: boolean };
+  e2ee: E2EEStatus;
   busy: boolean;
   /** Changes the cloud refused; shown in cloud mode, each to send again or drop. */
   refused?: readonly RefusedChange[];
@@ -28,6 +28,8 @@ export interface SyncSettingsProps {
   onEnableE2EE: (passphrase: string) => void;
   onUnlockE2EE: (passphrase: string) => void;
   onDisableE2EE: () => void;
+  /** The user has read the notice that the encryption setting was changed without the passphrase. */
+  onDismissE2EEChange?: () => void;
   onClose: () => void;
 }
 
@@ -123,6 +125,16 @@ export function SyncSettingsPanel(p: SyncSettingsProps) {
               开启后云端只存密文，服务器/开发者也看不到内容。口令永不上传，忘记无法找回。
               <span className="sync-e2ee-web"> 开启后网页版将读不了该账号。</span>
             </p>
+            {p.e2ee.changedWithoutPassphrase && (
+              <div className="sync-e2ee-changed" role="alert">
+                <p>⚠ {E2EE_CHANGED_NOTICE}</p>
+                {p.onDismissE2EEChange && (
+                  <button type="button" onClick={p.onDismissE2EEChange}>
+                    知道了
+                  </button>
+                )}
+              </div>
+            )}
             {view.action ? (
               <div className="sync-pass-row">
                 <input

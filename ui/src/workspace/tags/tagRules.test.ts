@@ -2,12 +2,14 @@ import { describe, expect, test } from "vitest";
 
 import type { Category } from "../../data/records";
 import {
+  catColorMap,
   contactColor,
   DEFAULT_TAG_COLOR,
   nextSort,
   pillLook,
   renamedTo,
   strengthColor,
+  TAG_PALETTE,
   tagCounts,
   tagDisplayName,
   tint,
@@ -44,6 +46,16 @@ describe("colours", () => {
     expect(contactColor({ category_id: "gone", strength: 60 }, catColor)).toBe("#d48a20");
     expect(contactColor({ category_id: null, strength: 10 }, catColor)).toBe("#4aa3df");
     expect(DEFAULT_TAG_COLOR).toBe("#5856d6");
+  });
+
+  test("the colour map holds only #rrggbb colours: anything else becomes the default colour", () => {
+    const map = catColorMap([
+      { id: "ok", color: "#34C759" },
+      { id: "url", color: "url(https://colour.example.test/dot.png)" },
+      { id: "named", color: "red" },
+    ]);
+    expect(map).toEqual({ ok: "#34c759", url: DEFAULT_TAG_COLOR, named: DEFAULT_TAG_COLOR });
+    expect(TAG_PALETTE[4]).toBe(DEFAULT_TAG_COLOR);
   });
 
   test("tints mix any colour a device stored instead of appending an alpha", () => {

@@ -1,6 +1,9 @@
 // What every view shares about tags and colours: a tag's display name, the palette, the strength
 // colour and the contact colour.
 import type { Category, Contact } from "../../data/records";
+import { DEFAULT_TAG_COLOR, tagColor } from "../../data/tagColor";
+
+export { DEFAULT_TAG_COLOR };
 
 export const PRESET_NAMES: Readonly<Record<string, string>> = {
   core: "核心",
@@ -28,8 +31,6 @@ export const TAG_PALETTE = [
   "#ff9500",
   "#8a94a6",
 ] as const;
-
-export const DEFAULT_TAG_COLOR = TAG_PALETTE[4];
 
 export function strengthColor(strength: number): string {
   if (strength >= 75) return "#e0504f";
@@ -90,7 +91,7 @@ export function catColorMap(categories: readonly Pick<Category, "id" | "color">[
   let map = colourMaps.get(categories);
   if (!map) {
     map = {};
-    for (const c of categories) map[c.id] = c.color;
+    for (const c of categories) map[c.id] = tagColor(c.color);
     colourMaps.set(categories, map);
   }
   return map;

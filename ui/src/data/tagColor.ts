@@ -1,0 +1,16 @@
+// A tag's colour ends up in CSS (backgrounds, shadows, colour mixes), so only the form this program
+// writes is ever used: #rrggbb. Anything else — from a backup, the cloud, another device or an older
+// build — draws in the default colour, so no stored text can make the page fetch an address.
+export const DEFAULT_TAG_COLOR = "#5856d6";
+
+const HEX = /^#[0-9a-f]{6}$/i;
+
+/** The colour to store and draw: the value when it is #rrggbb (lower-cased), else the default. */
+export function tagColor(value: unknown): string {
+  return typeof value === "string" && HEX.test(value) ? value.toLowerCase() : DEFAULT_TAG_COLOR;
+}
+
+/** A tag row, or a patch of one, with its colour (when it names one) made safe. */
+export function withTagColor<T extends object>(row: T): T {
+  return "color" in row ? { ...row, color: tagColor(row.color) } : row;
+}
