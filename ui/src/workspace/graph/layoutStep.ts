@@ -120,7 +120,7 @@ class Packed {
   readonly next: Int32Array;
   readonly prev: Int32Array;
   readonly bucket: Int32Array;
-  /** Which query last saw a node, so a bucket met twice in one query counts its nodes once. */
+  /** Which query last walked a bucket, so a bucket met twice in one query counts its nodes once. */
   readonly seen: Int32Array;
   stamp = 0;
   readonly found: Int32Array;
@@ -150,7 +150,6 @@ class Packed {
     this.next = new Int32Array(n);
     this.prev = new Int32Array(n);
     this.bucket = new Int32Array(n);
-    this.seen = new Int32Array(n);
     const byId = firstById(nodes);
     const byDegree = new Map<number, number[]>();
     let maxR = 0;
@@ -180,6 +179,7 @@ class Packed {
     while (size < firsts * 2) size *= 2;
     this.mask = size - 1;
     this.head = new Int32Array(size).fill(-1);
+    this.seen = new Int32Array(size);
     this.maxR = maxR;
     // Half the farthest reach: a node looks at the few cells its own reach touches.
     this.cellSize = Math.max(1, REACH_FIRST * maxR);
@@ -322,9 +322,11 @@ class Packed {
     const stamp = ++this.stamp;
     for (let gx = x0; gx <= x1; gx++) {
       for (let gy = y0; gy <= y1; gy++) {
-        for (let j = head[bucketOf(gx, gy, mask)]!; j >= 0; j = next[j]!) {
-          if (j === i || seen[j] === stamp) continue;
-          seen[j] = stamp;
+        const b = bucketOf(gx, gy, mask);
+        if (seen[b] === stamp) continue;
+        seen[b] = stamp;
+        // The contact itself is met here too; it is taken out once the run is in order.
+        for (let j = head[b]!; j >= 0; j = next[j]!) {
           const dx = x - px[j]!;
           const dy = y - py[j]!;
           const reach = REACH_FIRST * (ri + r[j]!) + extra;
@@ -337,7 +339,11 @@ class Packed {
     }
     if (count > 24) found.subarray(0, count).sort();
     else insertionSorted(found, count);
-    return count;
+    let k = 0;
+    while (k < count && found[k] !== i) k++;
+    if (k === count) return count;
+    found.copyWithin(k, k + 1, count);
+    return count - 1;
   }
 
   /** The same as `gather`, by comparing contact i with every other contact. */
