@@ -269,4 +269,9 @@ export const de: Messages = {
   "panel.fail.unauth": "Melden Sie sich an, um die KI zu nutzen",
   "panel.fail.rate": "Das KI-Kontingent für heute ist aufgebraucht",
   "panel.fail.error": "Die KI ist gerade nicht verfügbar",
+  "palette.search": "Kontakte suchen oder Befehl eingeben…",
+  "palette.results": "Ergebnisse",
+  "palette.none": "Keine Treffer",
+  "palette.go": "Zu {view} wechseln",
+  "palette.view": "Ansicht",
 };

@@ -269,4 +269,9 @@ export const en: Messages = {
   "panel.fail.unauth": "Sign in to use the AI",
   "panel.fail.rate": "Today’s AI allowance is used up",
   "panel.fail.error": "The AI is unavailable for now",
+  "palette.search": "Search contacts, or type a command…",
+  "palette.results": "Results",
+  "palette.none": "No matches",
+  "palette.go": "Go to {view}",
+  "palette.view": "View",
 };

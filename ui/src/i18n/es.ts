@@ -269,4 +269,9 @@ export const es: Messages = {
   "panel.fail.unauth": "Inicia sesión para usar la IA",
   "panel.fail.rate": "Se agotó el cupo de IA de hoy",
   "panel.fail.error": "La IA no está disponible por ahora",
+  "palette.search": "Busca contactos o escribe un comando…",
+  "palette.results": "Resultados",
+  "palette.none": "Sin coincidencias",
+  "palette.go": "Ir a {view}",
+  "palette.view": "Vista",
 };

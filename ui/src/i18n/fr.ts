@@ -269,4 +269,9 @@ export const fr: Messages = {
   "panel.fail.unauth": "Connectez-vous pour utiliser l’IA",
   "panel.fail.rate": "Le quota d’IA du jour est épuisé",
   "panel.fail.error": "L’IA est indisponible pour le moment",
+  "palette.search": "Cherchez un contact ou tapez une commande…",
+  "palette.results": "Résultats",
+  "palette.none": "Aucun résultat",
+  "palette.go": "Aller à {view}",
+  "palette.view": "Vue",
 };

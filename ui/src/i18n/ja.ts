@@ -270,4 +270,9 @@ export const ja: Messages = {
   "panel.fail.unauth": "AI はログイン後に使えます",
   "panel.fail.rate": "本日の AI 利用枠を使い切りました",
   "panel.fail.error": "AI は現在利用できません",
+  "palette.search": "連絡先を検索、またはコマンドを入力…",
+  "palette.results": "結果",
+  "palette.none": "一致なし",
+  "palette.go": "{view} へ移動",
+  "palette.view": "ビュー",
 };

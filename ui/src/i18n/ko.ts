@@ -267,4 +267,9 @@ export const ko: Messages = {
   "panel.fail.unauth": "로그인하면 AI를 쓸 수 있습니다",
   "panel.fail.rate": "오늘 AI 사용량을 모두 썼습니다",
   "panel.fail.error": "지금은 AI를 사용할 수 없습니다",
+  "palette.search": "연락처 검색 또는 명령 입력…",
+  "palette.results": "결과",
+  "palette.none": "일치 항목 없음",
+  "palette.go": "{view}(으)로 이동",
+  "palette.view": "보기",
 };

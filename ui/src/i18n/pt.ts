@@ -268,4 +268,9 @@ export const pt: Messages = {
   "panel.fail.unauth": "Entre para usar a IA",
   "panel.fail.rate": "A cota de IA de hoje acabou",
   "panel.fail.error": "A IA está indisponível no momento",
+  "palette.search": "Pesquise contatos ou digite um comando…",
+  "palette.results": "Resultados",
+  "palette.none": "Nenhum resultado",
+  "palette.go": "Ir para {view}",
+  "palette.view": "Visualização",
 };

@@ -270,4 +270,9 @@ export const ru: Messages = {
   "panel.fail.unauth": "Войдите, чтобы пользоваться ИИ",
   "panel.fail.rate": "Лимит ИИ на сегодня исчерпан",
   "panel.fail.error": "ИИ сейчас недоступен",
+  "palette.search": "Найдите контакт или введите команду…",
+  "palette.results": "Результаты",
+  "palette.none": "Ничего не найдено",
+  "palette.go": "Перейти: {view}",
+  "palette.view": "Раздел",
 };

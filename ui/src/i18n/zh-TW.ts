@@ -191,4 +191,8 @@ export const zhTW: Messages = {
   "panel.fail.unauth": "登入後即可使用 AI",
   "panel.fail.rate": "今日 AI 額度已用完",
   "panel.fail.error": "AI 暫時無法使用",
+  "palette.search": "搜尋聯絡人，或輸入指令…",
+  "palette.results": "結果",
+  "palette.none": "無符合項目",
+  "palette.view": "檢視",
 };

@@ -264,4 +264,9 @@ export const zh = {
   "panel.fail.unauth": "登录后即可使用 AI",
   "panel.fail.rate": "今日 AI 额度已用完",
   "panel.fail.error": "AI 暂时不可用",
+  "palette.search": "搜索联系人，或输入命令…",
+  "palette.results": "结果",
+  "palette.none": "无匹配",
+  "palette.go": "前往 {view}",
+  "palette.view": "视图",
 } satisfies Record<string, string>;
