@@ -274,4 +274,8 @@ export const de: Messages = {
   "palette.none": "Keine Treffer",
   "palette.go": "Zu {view} wechseln",
   "palette.view": "Ansicht",
+  "newcontact.required": "Pflichtfeld",
+  "newcontact.optional": "Optional",
+  "newcontact.create": "Anlegen",
+  "newcontact.note": "Danach öffnen, um Geburtstag, Vorlieben, Notizen usw. zu ergänzen",
 };

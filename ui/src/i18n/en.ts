@@ -274,4 +274,8 @@ export const en: Messages = {
   "palette.none": "No matches",
   "palette.go": "Go to {view}",
   "palette.view": "View",
+  "newcontact.required": "Required",
+  "newcontact.optional": "Optional",
+  "newcontact.create": "Create",
+  "newcontact.note": "Once created, open it to add a birthday, preferences, notes and more",
 };

@@ -274,4 +274,8 @@ export const es: Messages = {
   "palette.none": "Sin coincidencias",
   "palette.go": "Ir a {view}",
   "palette.view": "Vista",
+  "newcontact.required": "Obligatorio",
+  "newcontact.optional": "Opcional",
+  "newcontact.create": "Crear",
+  "newcontact.note": "Después, ábrelo para añadir cumpleaños, gustos, notas y más",
 };

@@ -274,4 +274,8 @@ export const fr: Messages = {
   "palette.none": "Aucun résultat",
   "palette.go": "Aller à {view}",
   "palette.view": "Vue",
+  "newcontact.required": "Obligatoire",
+  "newcontact.optional": "Facultatif",
+  "newcontact.create": "Créer",
+  "newcontact.note": "Ouvrez-le ensuite pour ajouter anniversaire, goûts, notes…",
 };

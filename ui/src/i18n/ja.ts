@@ -275,4 +275,8 @@ export const ja: Messages = {
   "palette.none": "一致なし",
   "palette.go": "{view} へ移動",
   "palette.view": "ビュー",
+  "newcontact.required": "必須",
+  "newcontact.optional": "任意",
+  "newcontact.create": "作成",
+  "newcontact.note": "作成後に開くと、誕生日・好み・メモなどを追加できます",
 };

@@ -272,4 +272,8 @@ export const ko: Messages = {
   "palette.none": "일치 항목 없음",
   "palette.go": "{view}(으)로 이동",
   "palette.view": "보기",
+  "newcontact.required": "필수",
+  "newcontact.optional": "선택",
+  "newcontact.create": "만들기",
+  "newcontact.note": "만든 뒤 열어서 생일, 취향, 메모 등을 추가할 수 있습니다",
 };

@@ -273,4 +273,8 @@ export const pt: Messages = {
   "palette.none": "Nenhum resultado",
   "palette.go": "Ir para {view}",
   "palette.view": "Visualização",
+  "newcontact.required": "Obrigatório",
+  "newcontact.optional": "Opcional",
+  "newcontact.create": "Criar",
+  "newcontact.note": "Depois, abra para adicionar aniversário, gostos, notas e mais",
 };

@@ -275,4 +275,8 @@ export const ru: Messages = {
   "palette.none": "Ничего не найдено",
   "palette.go": "Перейти: {view}",
   "palette.view": "Раздел",
+  "newcontact.required": "Обязательно",
+  "newcontact.optional": "Необязательно",
+  "newcontact.create": "Создать",
+  "newcontact.note": "Потом откройте карточку, чтобы добавить день рождения, предпочтения, заметки",
 };

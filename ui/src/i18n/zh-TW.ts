@@ -195,4 +195,7 @@ export const zhTW: Messages = {
   "palette.results": "結果",
   "palette.none": "無符合項目",
   "palette.view": "檢視",
+  "newcontact.optional": "選填",
+  "newcontact.create": "建立",
+  "newcontact.note": "建立後點開可補充生日／喜好／備註等",
 };

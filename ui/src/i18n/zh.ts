@@ -269,4 +269,8 @@ export const zh = {
   "palette.none": "无匹配",
   "palette.go": "前往 {view}",
   "palette.view": "视图",
+  "newcontact.required": "必填",
+  "newcontact.optional": "选填",
+  "newcontact.create": "创建",
+  "newcontact.note": "建好后点开可补充生日/喜好/备注等",
 } satisfies Record<string, string>;
