@@ -319,4 +319,29 @@ export const de: Messages = {
   "assistant.copied": "Kopiert",
   "assistant.again": "Anderer Vorschlag",
   "assistant.log": "Als kontaktiert markieren",
+  "sync.lead":
+    "Maßgeblich ist immer die SQLite-Datenbank auf diesem Rechner; hier legen Sie fest, ob und wie sie das Gerät verlässt.",
+  "sync.card.cloud": "Cloud-Sync",
+  "sync.card.cloud.desc":
+    "Dieser Rechner zuerst; im Hintergrund wird in beide Richtungen mit der Cloud (Supabase) abgeglichen. Praktisch über mehrere Geräte.",
+  "sync.card.local": "Nur lokal (privat)",
+  "sync.current": "Aktuell",
+  "sync.pending.label": "Ausstehende Änderungen",
+  "sync.items": "{n}",
+  "sync.progress": "Sync-Fortschritt",
+  "sync.local.note":
+    "Diese Änderungen bleiben auf diesem Gerät. Zurück auf „Cloud-Sync“ gehen sie alle auf einmal hoch.",
+  "sync.badge.on": "An",
+  "sync.badge.locked": "Gesperrt",
+  "sync.e2ee.text":
+    "Eingeschaltet speichert die Cloud nur Geheimtext – weder Server noch Entwickler können ihn lesen. Die Passphrase wird nie hochgeladen und ist bei Verlust nicht wiederherstellbar.",
+  "sync.e2ee.web": "Danach kann die Web-Version dieses Konto nicht mehr lesen.",
+  "sync.pass": "Verschlüsselungs-Passphrase",
+  "sync.pass.hint": "Passphrase (mind. 8 Zeichen)",
+  "sync.busy": "Wird bearbeitet…",
+  "sync.pass.unlock": "Entsperren",
+  "sync.pass.enable": "Einschalten",
+  "sync.e2ee.off": "Verschlüsselung aus (Klartext erneut hochladen)",
+  "sync.file": "Datendatei: {file}. Für eine vollständige Offline-Sicherung kopieren Sie einfach diese Datei.",
+  "sync.file.folder": "Der App-Datenordner dieses Rechners",
 };

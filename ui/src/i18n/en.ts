@@ -319,4 +319,28 @@ export const en: Messages = {
   "assistant.copied": "Copied",
   "assistant.again": "Try another",
   "assistant.log": "Mark as contacted",
+  "sync.lead":
+    "The SQLite database on this computer is always the master copy; here you decide whether, and how, it leaves the device.",
+  "sync.card.cloud": "Cloud sync",
+  "sync.card.cloud.desc":
+    "This computer comes first; changes sync both ways with the cloud (Supabase) in the background. Handy across devices.",
+  "sync.card.local": "Local only (private)",
+  "sync.current": "Current",
+  "sync.pending.label": "Changes waiting to sync",
+  "sync.items": "{n}",
+  "sync.progress": "Sync progress",
+  "sync.local.note": "These changes stay on this device. Switch back to “Cloud sync” and they all go up in one go.",
+  "sync.badge.on": "On",
+  "sync.badge.locked": "Locked",
+  "sync.e2ee.text":
+    "Once on, the cloud keeps only ciphertext: neither the server nor the developers can read it. The passphrase is never uploaded and cannot be recovered if forgotten.",
+  "sync.e2ee.web": "Once on, the web version can no longer read this account.",
+  "sync.pass": "Encryption passphrase",
+  "sync.pass.hint": "Encryption passphrase (8+ characters)",
+  "sync.busy": "Working…",
+  "sync.pass.unlock": "Unlock",
+  "sync.pass.enable": "Turn on",
+  "sync.e2ee.off": "Turn off encryption (push plain text to the cloud again)",
+  "sync.file": "Data file: {file}. For a complete offline backup, just copy this file.",
+  "sync.file.folder": "This computer’s app data folder",
 };

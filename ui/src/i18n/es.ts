@@ -319,4 +319,29 @@ export const es: Messages = {
   "assistant.copied": "Copiado",
   "assistant.again": "Otra versión",
   "assistant.log": "Marcar como contactado",
+  "sync.lead":
+    "La base SQLite de este equipo es siempre la copia maestra; aquí decides si sale del dispositivo y cómo.",
+  "sync.card.cloud": "Sincronización en la nube",
+  "sync.card.cloud.desc":
+    "Este equipo manda; se sincroniza en ambos sentidos con la nube (Supabase) en segundo plano. Práctico entre dispositivos.",
+  "sync.card.local": "Solo local (privado)",
+  "sync.current": "Actual",
+  "sync.pending.label": "Cambios pendientes",
+  "sync.items": "{n}",
+  "sync.progress": "Progreso de la sincronización",
+  "sync.local.note":
+    "Estos cambios se quedan en este dispositivo. Vuelve a «Sincronización en la nube» y subirán todos de una vez.",
+  "sync.badge.on": "Activado",
+  "sync.badge.locked": "Bloqueado",
+  "sync.e2ee.text":
+    "Activado, la nube solo guarda texto cifrado: ni el servidor ni los desarrolladores pueden leerlo. La frase de contraseña nunca se sube y, si la olvidas, no se puede recuperar.",
+  "sync.e2ee.web": "Activado, la versión web ya no podrá leer esta cuenta.",
+  "sync.pass": "Frase de contraseña",
+  "sync.pass.hint": "Frase de contraseña (8+ caracteres)",
+  "sync.busy": "Procesando…",
+  "sync.pass.unlock": "Desbloquear",
+  "sync.pass.enable": "Activar",
+  "sync.e2ee.off": "Desactivar cifrado (volver a subir en texto plano)",
+  "sync.file": "Archivo de datos: {file}. Para una copia sin conexión completa, basta con copiar este archivo.",
+  "sync.file.folder": "La carpeta de datos de la app en este equipo",
 };

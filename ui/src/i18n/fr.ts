@@ -319,4 +319,29 @@ export const fr: Messages = {
   "assistant.copied": "Copié",
   "assistant.again": "Autre version",
   "assistant.log": "Marquer comme contacté",
+  "sync.lead":
+    "La base SQLite de cet ordinateur fait toujours foi ; choisissez ici si elle quitte l’appareil, et comment.",
+  "sync.card.cloud": "Synchro cloud",
+  "sync.card.cloud.desc":
+    "Cet ordinateur d’abord ; synchro dans les deux sens avec le cloud (Supabase) en arrière-plan. Pratique sur plusieurs appareils.",
+  "sync.card.local": "Local uniquement (privé)",
+  "sync.current": "Actuel",
+  "sync.pending.label": "Modifications en attente",
+  "sync.items": "{n}",
+  "sync.progress": "Progression de la synchro",
+  "sync.local.note":
+    "Ces modifications restent sur cet appareil. Repassez en « Synchro cloud » et elles partiront toutes d’un coup.",
+  "sync.badge.on": "Activé",
+  "sync.badge.locked": "Verrouillé",
+  "sync.e2ee.text":
+    "Une fois activé, le cloud ne garde que du texte chiffré : ni le serveur ni les développeurs ne peuvent le lire. La phrase secrète n’est jamais envoyée et ne peut pas être retrouvée en cas d’oubli.",
+  "sync.e2ee.web": "Une fois activé, la version web ne pourra plus lire ce compte.",
+  "sync.pass": "Phrase secrète",
+  "sync.pass.hint": "Phrase secrète (8 caractères min.)",
+  "sync.busy": "En cours…",
+  "sync.pass.unlock": "Déverrouiller",
+  "sync.pass.enable": "Activer",
+  "sync.e2ee.off": "Désactiver le chiffrement (renvoyer le texte en clair)",
+  "sync.file": "Fichier de données : {file}. Pour une sauvegarde hors ligne complète, copiez simplement ce fichier.",
+  "sync.file.folder": "Le dossier de données de l’app sur cet ordinateur",
 };

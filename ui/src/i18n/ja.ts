@@ -319,4 +319,28 @@ export const ja: Messages = {
   "assistant.copied": "コピーしました",
   "assistant.again": "別の文にする",
   "assistant.log": "連絡済みにする",
+  "sync.lead":
+    "データの正本は常にこのパソコンの SQLite です。ここで、データを端末の外に出すかどうか、どう出すかを決めます。",
+  "sync.card.cloud": "クラウド同期",
+  "sync.card.cloud.desc":
+    "このパソコンが主。バックグラウンドでクラウド（Supabase）と双方向に同期し、複数の端末で共有できて便利です。",
+  "sync.card.local": "ローカルのみ（プライベート）",
+  "sync.current": "現在",
+  "sync.pending.label": "同期待ちの変更",
+  "sync.items": "{n} 件",
+  "sync.progress": "同期の進行状況",
+  "sync.local.note": "これらの変更はこの端末に残ります。「クラウド同期」に戻すと、まとめてクラウドに送られます。",
+  "sync.badge.on": "オン",
+  "sync.badge.locked": "ロック中",
+  "sync.e2ee.text":
+    "オンにするとクラウドには暗号文だけが保存され、サーバーや開発者にも内容は見えません。パスフレーズは送信されず、忘れると復元できません。",
+  "sync.e2ee.web": "オンにするとウェブ版ではこのアカウントを読めなくなります。",
+  "sync.pass": "暗号化パスフレーズ",
+  "sync.pass.hint": "暗号化パスフレーズ（8 文字以上）",
+  "sync.busy": "処理中…",
+  "sync.pass.unlock": "ロック解除",
+  "sync.pass.enable": "有効にする",
+  "sync.e2ee.off": "暗号化をオフ（平文でクラウドに送り直す）",
+  "sync.file": "データファイル：{file}。完全なオフラインバックアップは、このファイルをコピーするだけです。",
+  "sync.file.folder": "このパソコンのアプリデータフォルダ",
 };

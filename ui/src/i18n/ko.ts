@@ -316,4 +316,28 @@ export const ko: Messages = {
   "assistant.copied": "복사됨",
   "assistant.again": "다른 문장",
   "assistant.log": "연락함으로 표시",
+  "sync.lead":
+    "데이터의 기준은 언제나 이 컴퓨터의 SQLite입니다. 여기에서 데이터가 기기 밖으로 나갈지, 어떻게 나갈지 정합니다.",
+  "sync.card.cloud": "클라우드 동기화",
+  "sync.card.cloud.desc":
+    "이 컴퓨터가 기준이며, 백그라운드에서 클라우드(Supabase)와 양방향 동기화합니다. 여러 기기에서 함께 쓰기 편합니다.",
+  "sync.card.local": "로컬 전용 (비공개)",
+  "sync.current": "현재",
+  "sync.pending.label": "동기화 대기 중인 변경",
+  "sync.items": "{n}건",
+  "sync.progress": "동기화 진행률",
+  "sync.local.note": "이 변경 사항은 이 기기에 남습니다. '클라우드 동기화'로 되돌리면 한 번에 클라우드로 올라갑니다.",
+  "sync.badge.on": "켜짐",
+  "sync.badge.locked": "잠김",
+  "sync.e2ee.text":
+    "켜면 클라우드에는 암호문만 저장되어 서버나 개발자도 내용을 볼 수 없습니다. 암호문구는 업로드되지 않으며 잊으면 되찾을 수 없습니다.",
+  "sync.e2ee.web": "켜면 웹 버전에서는 이 계정을 읽을 수 없습니다.",
+  "sync.pass": "암호화 암호문구",
+  "sync.pass.hint": "암호화 암호문구 (8자 이상)",
+  "sync.busy": "처리 중…",
+  "sync.pass.unlock": "잠금 해제",
+  "sync.pass.enable": "켜기",
+  "sync.e2ee.off": "암호화 끄기 (평문으로 다시 클라우드에 올림)",
+  "sync.file": "데이터 파일: {file}. 완전한 오프라인 백업은 이 파일을 복사하기만 하면 됩니다.",
+  "sync.file.folder": "이 컴퓨터의 앱 데이터 폴더",
 };

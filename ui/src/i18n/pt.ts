@@ -318,4 +318,29 @@ export const pt: Messages = {
   "assistant.copied": "Copiado",
   "assistant.again": "Outra versão",
   "assistant.log": "Marcar como contatado",
+  "sync.lead":
+    "O SQLite deste computador é sempre a cópia principal; aqui você decide se, e como, os dados saem do dispositivo.",
+  "sync.card.cloud": "Sincronização na nuvem",
+  "sync.card.cloud.desc":
+    "Este computador em primeiro lugar; sincroniza nos dois sentidos com a nuvem (Supabase) em segundo plano. Prático entre dispositivos.",
+  "sync.card.local": "Somente local (privado)",
+  "sync.current": "Atual",
+  "sync.pending.label": "Alterações pendentes",
+  "sync.items": "{n}",
+  "sync.progress": "Progresso da sincronização",
+  "sync.local.note":
+    "Estas alterações ficam neste dispositivo. Volte para “Sincronização na nuvem” e elas sobem todas de uma vez.",
+  "sync.badge.on": "Ativado",
+  "sync.badge.locked": "Bloqueado",
+  "sync.e2ee.text":
+    "Ativado, a nuvem guarda só texto cifrado: nem o servidor nem os desenvolvedores conseguem lê-lo. A frase-senha nunca é enviada e, se esquecida, não pode ser recuperada.",
+  "sync.e2ee.web": "Ativado, a versão web não poderá mais ler esta conta.",
+  "sync.pass": "Frase-senha",
+  "sync.pass.hint": "Frase-senha (8+ caracteres)",
+  "sync.busy": "Processando…",
+  "sync.pass.unlock": "Desbloquear",
+  "sync.pass.enable": "Ativar",
+  "sync.e2ee.off": "Desativar criptografia (reenviar em texto simples)",
+  "sync.file": "Arquivo de dados: {file}. Para um backup offline completo, basta copiar este arquivo.",
+  "sync.file.folder": "A pasta de dados do app neste computador",
 };
