@@ -5,6 +5,7 @@ import type { SupabaseClient } from "@supabase/supabase-js";
 import { deriveKey, makeVerifier, newSalt, verifies } from "./envelope";
 import { nowIso } from "./records";
 import type { ProtectedStore } from "./sessionStorageAdapter";
+import { TextError } from "./textError";
 
 export function e2eePassKey(userId: string): string {
   return `kithra_e2ee_pass_${userId}`;
@@ -105,7 +106,7 @@ export class E2EEState {
     if (config) {
       salt = config.salt;
       key = await deriveKey(passphrase, salt);
-      if (!(await verifies(key, config.verifier))) throw new Error("口令不正确（与该账号已设的加密口令不一致）");
+      if (!(await verifies(key, config.verifier))) throw new TextError("error.passphraseMismatch");
     } else {
       salt = newSalt();
       key = await deriveKey(passphrase, salt);
@@ -126,9 +127,9 @@ export class E2EEState {
 
   async unlock(userId: string, passphrase: string): Promise<void> {
     const config = await this.readConfig(userId);
-    if (!config) throw new Error("该账号尚未启用加密");
+    if (!config) throw new TextError("error.notEncrypted");
     const key = await deriveKey(passphrase, config.salt);
-    if (!(await verifies(key, config.verifier))) throw new Error("口令不正确");
+    if (!(await verifies(key, config.verifier))) throw new TextError("error.wrongPassphrase");
     await this.adopt(userId, passphrase, key, config.salt);
     await this.host.refetchSealed();
     await this.host.sync(userId);

@@ -1,4 +1,5 @@
 export { translate, translateParts, type MessageValues, type Translate } from "./catalogue";
+export { followDocumentLanguage } from "./documentLanguage";
 export { formatDay, formatNumber, localeOf, pluralCategory } from "./format";
 export { DEFAULT_LANG, LANGS, type Lang } from "./langs";
 export type { MessageKey } from "./messages";

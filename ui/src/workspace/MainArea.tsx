@@ -24,7 +24,7 @@ export function MainArea({ store }: { store: WorkspaceStore }) {
       <div className="main-center fade-up" role="alert">
         <div className="load-error">{s.loadError}</div>
         <button type="button" className="empty-secondary" onClick={() => void store.initialLoad()}>
-          重试
+          {t("common.retry")}
         </button>
       </div>
     );

@@ -40,7 +40,12 @@ export function TagManager({
 
   return (
     <Backdrop onClose={onClose}>
-      <div className="dialog manager glass-strong fade-up" role="dialog" aria-modal="true" aria-label={t("shell.managecats")}>
+      <div
+        className="dialog manager glass-strong fade-up"
+        role="dialog"
+        aria-modal="true"
+        aria-label={t("shell.managecats")}
+      >
         <div className="dialog-head">
           <h2 className="dialog-title">{t("shell.managecats")}</h2>
           <button type="button" className="dialog-close" aria-label={t("common.close")} onClick={onClose}>
