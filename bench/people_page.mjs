@@ -85,14 +85,14 @@ async function pageBenchmark({ runs }, { painted, sleep, until, button }) {
 
   // One industry in ten: 1,000 contacts shown, all selected with the header box, then tagged.
   type(search, "行业3");
-  await until("1,000 rows", () => document.body.textContent.includes("1000 / 10000 位"));
+  await until("1,000 rows", () => document.body.textContent.includes("1,000 / 10,000 位"));
   const bulk = [];
   for (let i = 0; i < runs; i++) {
     // The toast of the previous round is gone, so the next one is this round's.
     await until("no toast", () => !document.querySelector(".toast"));
     document.querySelector('[role="checkbox"][aria-label="全选"]').click();
     const bar = await until("the selection bar", () => document.querySelector('[role="toolbar"]'));
-    if (!bar.textContent.includes("已选 1000 人")) throw new Error(`selected: ${bar.textContent}`);
+    if (!bar.textContent.includes("已选 1,000 人")) throw new Error(`selected: ${bar.textContent}`);
     button("＋ 归类", bar).click();
     const tag = await until("the tag", () =>
       [...document.querySelectorAll('[role="menuitemradio"]')].find((e) => e.textContent === `分类${i % 2}`),

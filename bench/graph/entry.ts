@@ -7,9 +7,14 @@ import { canvasColourReader, rgbaOf } from "../../ui/src/workspace/graph/colour"
 import { byStrength, drawnContacts } from "../../ui/src/workspace/graph/drawn";
 import { layoutStep, pairwiseLayoutStep } from "../../ui/src/workspace/graph/layoutStep";
 import { loadCanvasFonts } from "../../ui/src/workspace/graph/fonts";
+import { graphTexts, textCharacters } from "../../ui/src/workspace/graph/graphTexts";
+import { translate } from "../../ui/src/i18n";
 import { buildNodes } from "../../ui/src/workspace/graph/nodes";
 import { Painter } from "../../ui/src/workspace/graph/painter";
 import { GraphScene, type Mode } from "../../ui/src/workspace/graph/scene";
+
+// The default language's words, as a first start on a Chinese system draws them.
+const TEXTS = graphTexts((key, values) => translate("zh", key, values), "zh");
 
 const WIDTH = 1040;
 const HEIGHT = 760;
@@ -106,9 +111,9 @@ const api = {
     sc.rebuild(drawn, depth, Date.now());
     sc.setMode(mode);
     // Measured with the faces a user sees, not the fallback drawn while they load.
-    await loadCanvasFonts(sc.nodes);
+    await loadCanvasFonts(sc.nodes, textCharacters(TEXTS));
     const { ctx, painter } = canvas();
-    const inputs = { catColor, filter: filter ? "t0" : null, dpr: window.devicePixelRatio || 1 };
+    const inputs = { catColor, filter: filter ? "t0" : null, texts: TEXTS, dpr: window.devicePixelRatio || 1 };
     const times: number[] = [];
     await new Promise<void>((done) => {
       let i = 0;

@@ -129,7 +129,7 @@ test("ten thousand contacts: the last row is reached by scrolling and opens", as
   const network = Array.from({ length: 9999 }, (_, i) => ({ name: `联系人${i}`, strength: 1 + (i % 100) }));
   await deviceWith(page, [...network, { name: "最后一位", strength: 0, company: "尾声" }]);
   const grid = await peopleView(page);
-  await expect(page.getByText("共 10000 位联系人")).toBeVisible();
+  await expect(page.getByText("共 10,000 位联系人")).toBeVisible();
   await expect(grid).toHaveAttribute("aria-rowcount", "10001");
 
   // Scrolled with the wheel to the very end, the weakest contact is the last row.

@@ -65,7 +65,7 @@ test("a tag created in the selection bar goes on every selected contact", async 
   await expect(page.getByRole("menuitem", { name: "✕ 取消分类" })).toHaveCount(0);
   await page.getByRole("menuitem", { name: "＋ 新建分类" }).click();
   await page.getByPlaceholder("分类名，如 客户").fill("伙伴");
-  await page.getByRole("button", { name: "#ff2d55" }).click();
+  await page.getByRole("button", { name: "粉红色" }).click();
   await page.getByRole("button", { name: "创建并归类" }).click();
   await expect(page.getByRole("status")).toHaveText("✓ 已归类 3 人");
   await expect(bar).toHaveCount(0);
@@ -112,8 +112,8 @@ test("the manager renames, recolours and deletes a tag, and counts who carries e
 
   // Recolour.
   await rows.nth(0).getByRole("button", { name: "颜色" }).click();
-  await rows.nth(0).getByRole("button", { name: "#34c759" }).click();
-  await expect(rows.nth(0).getByRole("button", { name: "#34c759" })).toHaveCount(0);
+  await rows.nth(0).getByRole("button", { name: "绿色" }).click();
+  await expect(rows.nth(0).getByRole("button", { name: "绿色" })).toHaveCount(0);
   await expect(grid(page).getByRole("button", { name: "新名" }).first()).toHaveCSS("color", "rgb(52, 199, 89)");
 
   // Delete, confirmed in place: the five become untagged, the other counts stay.

@@ -113,7 +113,7 @@ test("activating the notification brings up the window with that contact open", 
   // The service's own "activate the notification on top" command: what a click on it does.
   execFileSync("dunstctl", ["action", "0"], { env: { ...process.env, ...busEnv } });
   const name = await until(
-    () => session.execute(`return document.querySelector(".contact-panel input[aria-label='姓名']")?.value`),
+    () => session.execute(`return document.querySelector(".contact-panel input[aria-label='Name']")?.value`),
     "the contact panel",
   );
   assert.equal(name, "Ana Li");

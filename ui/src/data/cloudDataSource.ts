@@ -4,6 +4,7 @@ import type { SupabaseClient } from "@supabase/supabase-js";
 import { CloudRows } from "./cloudRows";
 import type { AllRows, DataSource } from "./dataSource";
 import { tagColor, withTagColor } from "./tagColor";
+import { TextError } from "./textError";
 import {
   errorMessage,
   nowIso,
@@ -27,7 +28,7 @@ function raise(error: CloudError | null): void {
 }
 
 /** What a write to an account sealed by end-to-end encryption raises: nothing is written. */
-export const SEALED_ACCOUNT_MESSAGE = "此账户已开启端到端加密，这里不写入任何内容";
+export const SEALED_ACCOUNT_MESSAGE = new TextError("error.sealedWrite").message;
 
 /** A row whose personal fields live in the sealed envelope. */
 const isSealedRow = (row: object) => !!(row as { enc?: unknown }).enc;
@@ -68,12 +69,12 @@ export class CloudDataSource implements DataSource {
    * field lands beside sealed ones, also when another device turned encryption on a moment ago.
    */
   private async ensureWritable(userId: string): Promise<void> {
-    if (this.sealed) throw new Error(SEALED_ACCOUNT_MESSAGE);
+    if (this.sealed) throw new TextError("error.sealedWrite");
     const { data, error } = await this.encryptionRow(userId);
     raise(error);
     if ((data ?? []).length > 0) {
       this.sealed = true;
-      throw new Error(SEALED_ACCOUNT_MESSAGE);
+      throw new TextError("error.sealedWrite");
     }
   }
 

@@ -6,6 +6,7 @@ import type { E2EEStatus } from "./dataSource";
 import { departureValid, deriveKey, makeDepartureMark, makeVerifier, newSalt, verifies } from "./envelope";
 import { nowIso } from "./records";
 import type { ProtectedStore } from "./sessionStorageAdapter";
+import { TextError } from "./textError";
 
 export function e2eePassKey(userId: string): string {
   return `kithra_e2ee_pass_${userId}`;
@@ -200,7 +201,7 @@ export class E2EEState {
     if (config) {
       salt = config.salt;
       key = await deriveKey(passphrase, salt);
-      if (!(await verifies(key, config.verifier))) throw new Error("口令不正确（与该账号已设的加密口令不一致）");
+      if (!(await verifies(key, config.verifier))) throw new TextError("error.passphraseMismatch");
     } else {
       salt = newSalt();
       key = await deriveKey(passphrase, salt);
@@ -223,13 +224,13 @@ export class E2EEState {
     const config = await this.readConfig(userId);
     if (!config) {
       // Turned off on another device while this one was locked: the passphrase proves the mark.
-      if (!(await this.departureProven(userId, passphrase))) throw new Error("该账号尚未启用加密");
+      if (!(await this.departureProven(userId, passphrase))) throw new TextError("error.notEncrypted");
       await this.forget(userId);
       await this.host.sync(userId);
       return;
     }
     const key = await deriveKey(passphrase, config.salt);
-    if (!(await verifies(key, config.verifier))) throw new Error("口令不正确");
+    if (!(await verifies(key, config.verifier))) throw new TextError("error.wrongPassphrase");
     await this.adopt(userId, passphrase, key, config.salt);
     await this.host.refetchSealed();
     await this.host.sync(userId);

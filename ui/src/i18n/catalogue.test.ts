@@ -1,5 +1,5 @@
 import { expect, test } from "vitest";
-import { CATALOGUE, fillPlaceholders, translate } from "./catalogue";
+import { CATALOGUE, fillPlaceholders, placeholderNames, translate } from "./catalogue";
 import { en } from "./en";
 import { LANGS } from "./langs";
 import type { MessageKey } from "./messages";
@@ -8,78 +8,52 @@ import { zhTW } from "./zh-TW";
 
 const KEYS = Object.keys(zh).sort();
 
-// The keys for which Traditional Chinese has a text of its own.
-const OWN_TRADITIONAL = [
-  "nav.contacts",
-  "shell.managecats",
-  "shell.syncsettings",
-  "shell.newcontact",
-  "shell.signout",
-  "shell.signoutAll",
-  "empty.title",
-  "sealed.notice",
-  "sync.mode.local",
-  "sync.local.desc",
-  "contacts.title",
-  "insights.title",
-  "login.title",
-  "login.go",
-  "login.reset",
-  "login.forgot",
-  "login.newpassword",
-  "login.code",
-  "login.sendCode",
-  "login.sending",
-  "login.resetDo",
-  "login.backSignin",
-  "login.agreePre",
-  "login.terms",
-  "login.agreeAnd",
-  "login.privacy",
-  "login.info.sent",
-  "login.info.code",
-  "login.info.reset",
-  "login.err.invalid",
-  "login.err.unconfirmed",
-  "login.err.rate",
-  "login.err.otp",
-  "login.err.network",
-  "login.err.unknown",
-  "login.err.exists",
-  "login.err.agree",
-  "login.err.weak",
-  "lang.label",
-  // Every text of import, export and backup is written in Traditional characters of its own.
-  ...Object.keys(zh).filter((k) => k.startsWith("transfer.") && zh[k as MessageKey] !== zhTW[k as MessageKey]),
-  "remind.one.title",
-  "remind.one.body",
-  "remind.one.never",
-  "remind.many.title",
-  "remind.switch",
-  "dupes.open",
-  "dupes.title",
-  "dupes.reason.email",
-  "dupes.reason.phone",
-  "dupes.merge",
-  "merge.title",
-  "merge.keep",
-  "merge.note",
-  "merge.do",
-  "merge.done",
-  "merge.failed",
-  "field.role",
-  "field.industry",
-  "field.phone",
-  "field.email",
-  "field.met_at",
-  "field.resource_tags",
-  "field.notes",
-  "remind.open",
-  // The changes the cloud refused, where the Traditional words differ.
-  ...Object.keys(zh).filter((k) => k.startsWith("sync.refused.") && zh[k as MessageKey] !== zhTW[k as MessageKey]),
+// The keys of the first catalogue for which Traditional Chinese shows the Simplified text.
+const SIMPLIFIED_IN_TRADITIONAL = [
+  "nav.graph",
+  "nav.insights",
+  "brand.tagline",
+  "shell.search",
+  "shell.refresh",
+  "shell.refreshing",
+  "shell.signedin",
+  "shell.localmode",
+  "shell.loading",
+  "shell.signin",
+  "empty.desc",
+  "empty.new",
+  "empty.refresh",
+  "sync.title",
+  "sync.mode.cloud",
+  "sync.cloud.desc",
+  "sync.pending",
+  "sync.now",
+  "sync.syncing",
+  "sync.e2ee",
+  "sync.e2ee.enable",
+  "sync.e2ee.unlock",
+  "contacts.searchph",
+  "contacts.empty",
+  "contacts.total",
+  "insights.maintain",
+  "login.signup",
+  "login.email",
+  "login.password",
+  "login.going",
+  "login.create",
+  "login.creating",
+  "login.toSignup",
+  "login.toLogin",
+  "login.hint",
+  "login.backLocal",
 ];
 
-const placeholders = (text: string) => (text.match(/\{\w+\}/g) ?? []).sort();
+// Characters that only Simplified Chinese writes so (Traditional writes them otherwise): a
+// Traditional text holding one shows its reader a Simplified word.
+const SIMPLIFIED_ONLY = [
+  ..."与业个临为么于云仅从会传体关内册写决准创删务动协双发号后启图坚处备复够对导将并广应开异强归当录彻态总户护择换据数断无时暂机来标档检没点爱状电码确离稳筛签简类紧线终经结给络维综编网职联脉脑补视认让议讯记讳设证识试话该语误请读谁谱败账资转较辑输辞过还这连选邮里销锁错闭问间阅阔隐静页项频额验",
+];
+
 // Sentence pieces joined on screen carry their own spaces; Chinese and Japanese need none.
 const edgeSpaces = (text: string) => [/^\s/.test(text), /\s$/.test(text)];
 const UNSPACED = new Set(["zh", "zh-TW", "ja"]);
@@ -87,7 +61,7 @@ const UNSPACED = new Set(["zh", "zh-TW", "ja"]);
 test("the switcher lists the ten languages in order, each with a table", () => {
   expect(LANGS.map((l) => l.code)).toEqual(["zh", "zh-TW", "en", "ja", "ko", "es", "fr", "de", "pt", "ru"]);
   expect(Object.keys(CATALOGUE).sort()).toEqual(LANGS.map((l) => l.code).sort());
-  expect(KEYS).toHaveLength(167);
+  expect(KEYS).toHaveLength(396);
 });
 
 test.each(LANGS.map((l) => l.code))("%s has every key, no other, and no empty text", (lang) => {
@@ -95,15 +69,24 @@ test.each(LANGS.map((l) => l.code))("%s has every key, no other, and no empty te
   expect(Object.keys(table).sort()).toEqual(KEYS);
   for (const [key, text] of Object.entries(table)) {
     expect(text.trim(), key).not.toBe("");
-    expect(placeholders(text), key).toEqual(placeholders(zh[key as MessageKey]));
+    expect(placeholderNames(text), key).toEqual(placeholderNames(zh[key as MessageKey]));
     const source = (UNSPACED.has(lang) ? zh : en)[key as MessageKey];
     expect(edgeSpaces(text), key).toEqual(edgeSpaces(source));
   }
 });
 
-test("Traditional Chinese differs from Simplified in exactly its own keys", () => {
-  const differing = KEYS.filter((key) => CATALOGUE["zh-TW"][key as MessageKey] !== zh[key as MessageKey]);
-  expect(differing).toEqual([...OWN_TRADITIONAL].sort());
+test("Traditional Chinese shows Simplified only where the first catalogue says so, and its own text elsewhere", () => {
+  expect(SIMPLIFIED_IN_TRADITIONAL).toHaveLength(36);
+  for (const key of SIMPLIFIED_IN_TRADITIONAL) expect(zhTW[key as MessageKey], key).toBe(zh[key as MessageKey]);
+  const simplified = KEYS.filter((key) => !SIMPLIFIED_IN_TRADITIONAL.includes(key)).flatMap((key) => {
+    const found = SIMPLIFIED_ONLY.filter((ch) => zhTW[key as MessageKey].includes(ch));
+    return found.length > 0 ? [`${key}: ${found.join("")}`] : [];
+  });
+  expect(simplified).toEqual([]);
+  // The characters are the ones the Simplified texts really use.
+  expect(SIMPLIFIED_ONLY.filter((ch) => Object.values(zh).some((text) => text.includes(ch))).length).toBeGreaterThan(
+    90,
+  );
   expect(translate("zh-TW", "nav.graph")).toBe("图谱");
   expect(translate("zh-TW", "nav.contacts")).toBe("人脈");
 });

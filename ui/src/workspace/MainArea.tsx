@@ -10,7 +10,7 @@ import { catColorMap } from "./tags/tagRules";
 import type { WorkspaceStore } from "./store";
 import { useWorkspace } from "./useWorkspace";
 
-const CAPTIONS = { contacts: "人脉", insights: "数据洞察" } as const;
+const CAPTIONS = { contacts: "contacts.title", insights: "insights.title" } as const;
 
 /** The right side: loading, a failed first load, a sealed account, the empty state, or the current view. */
 export function MainArea({ store }: { store: WorkspaceStore }) {
@@ -24,7 +24,7 @@ export function MainArea({ store }: { store: WorkspaceStore }) {
       <div className="main-center fade-up" role="alert">
         <div className="load-error">{s.loadError}</div>
         <button type="button" className="empty-secondary" onClick={() => void store.initialLoad()}>
-          重试
+          {t("common.retry")}
         </button>
       </div>
     );
@@ -101,7 +101,7 @@ export function MainArea({ store }: { store: WorkspaceStore }) {
   return (
     <main className="main">
       {body}
-      {!s.loading && s.view !== "graph" && <div className="caption">{CAPTIONS[s.view]}</div>}
+      {!s.loading && s.view !== "graph" && <div className="caption">{t(CAPTIONS[s.view])}</div>}
     </main>
   );
 }

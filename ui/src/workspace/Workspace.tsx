@@ -6,6 +6,7 @@ import { cloudClient } from "../data/cloudClient";
 import { createDataSource, dataSourceFallbackReason } from "../data/createDataSource";
 import { dataFilePath } from "../data/dataFile";
 import { isDesktopHost } from "../data/host";
+import { useT } from "../i18n";
 import { handleShortcut, paletteCommands } from "./commands";
 import { MainArea } from "./MainArea";
 import { NewContactDialog } from "./newcontact/NewContactDialog";
@@ -43,7 +44,8 @@ export function Workspace({ session, deviceId }: { session: Session | null; devi
   );
   const s = useWorkspace(store);
   const marked = useRef(false);
-  const commands = useMemo(() => paletteCommands(store), [store]);
+  const { t } = useT();
+  const commands = useMemo(() => paletteCommands(store, t), [store, t]);
   // Counted only while the manager shows them.
   const counts = useMemo(() => (s.tagManagerOpen ? tagCounts(s.contacts) : {}), [s.tagManagerOpen, s.contacts]);
 

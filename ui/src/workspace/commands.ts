@@ -1,5 +1,6 @@
 // The workspace's commands as data: the quick search palette lists them, the keyboard shortcuts
 // run them, and the sidebar's buttons call the same store methods.
+import type { Translate } from "../i18n";
 import type { WorkspaceStore } from "./store";
 
 export interface PaletteCommand {
@@ -9,13 +10,16 @@ export interface PaletteCommand {
   run: () => void;
 }
 
-export function paletteCommands(store: WorkspaceStore): PaletteCommand[] {
+/** The palette's commands, labelled in the reader's language (typing finds them by that label). */
+export function paletteCommands(store: WorkspaceStore, t: Translate): PaletteCommand[] {
+  const go = (view: string) => t("palette.go", { view });
+  const hint = t("palette.view");
   return [
-    { id: "graph", label: "前往 图谱", hint: "视图", run: () => store.setView("graph") },
-    { id: "contacts", label: "前往 人脉", hint: "视图", run: () => store.setView("contacts") },
-    { id: "insights", label: "前往 洞察", hint: "视图", run: () => store.setView("insights") },
-    { id: "refresh", label: "刷新数据", run: () => void store.refresh() },
-    { id: "managecats", label: "管理分类", run: () => store.open("tagManagerOpen") },
+    { id: "graph", label: go(t("nav.graph")), hint, run: () => store.setView("graph") },
+    { id: "contacts", label: go(t("nav.contacts")), hint, run: () => store.setView("contacts") },
+    { id: "insights", label: go(t("nav.insights")), hint, run: () => store.setView("insights") },
+    { id: "refresh", label: t("shell.refresh"), run: () => void store.refresh() },
+    { id: "managecats", label: t("shell.managecats"), run: () => store.open("tagManagerOpen") },
   ];
 }
 

@@ -6,6 +6,9 @@ import { newContactRecord, type Category, type Contact, type Dataset } from "../
 import { handleShortcut } from "./commands";
 import { MERGE_FIELDS, type MergeChoices } from "./duplicates/mergeRules";
 import { NOTIFY_DELAY_MS, PROGRESS_POLL_MS, TOAST_MS, WorkspaceStore, type Session } from "./store";
+import { TextError } from "../data/textError";
+import { TimeoutError } from "../data/withTimeout";
+import { setLang } from "../i18n";
 
 const contact = (id: string, over: Partial<Contact> = {}): Contact =>
   newContactRecord({ id, user_id: "u", name: id, interaction_count: 4, ...over });
@@ -621,5 +624,76 @@ describe("assistant", () => {
       expect(answer.ok && answer.data.text).toContain("周杰");
       expect(sent).toEqual([]);
     }
+  });
+});
+
+describe("in the reader's language", () => {
+  afterEach(() => setLang("zh"));
+
+  test("toasts are written in the language chosen when they show, counts in its plural forms", async () => {
+    const { store, state } = await started();
+    setLang("en");
+    await store.assignCategoryBulk(["a"], "t2");
+    expect(store.getState().toast).toEqual({ msg: "1 person tagged", type: "ok" });
+    await store.setReminder("b", { frequency_days: 14, enabled: 1 });
+    expect(store.getState().toast?.msg).toBe("Reminder set for every 14 days");
+    setLang("ru");
+    await store.assignCategoryBulk(["a", "b", "c"], "t3");
+    expect(store.getState().toast?.msg).toBe("Метка назначена 3 людям");
+    setLang("de");
+    state.failing = true;
+    await store.updateContact("a", { city: "Berlin" });
+    expect(store.getState().toast).toEqual({ msg: "Speichern fehlgeschlagen; rückgängig gemacht", type: "err" });
+  });
+
+  test("errors that name a text show it in the reader's language; others show their own message", async () => {
+    const { ds } = memorySource(seed());
+    const failures: unknown[] = [
+      new TextError("error.wrongPassphrase"),
+      new TimeoutError(),
+      new Error("database kithra.db not loaded"),
+    ];
+    ds.enableE2EE = async () => {
+      throw failures.shift();
+    };
+    ds.getE2EE = () => ({ enabled: false, unlocked: false });
+    const store = new WorkspaceStore(
+      {
+        createDataSource: async () => ds,
+        isDesktopHost: () => true,
+        fallbackReason: () => null,
+        deviceId: "d",
+        signOut: () => {},
+      },
+      null,
+    );
+    await store.start();
+    setLang("fr");
+    const seen: (string | undefined)[] = [];
+    for (let i = 0; i < 3; i++) {
+      await store.enableE2EE("passphrase");
+      seen.push(store.getState().toast?.msg);
+    }
+    expect(seen).toEqual(["Phrase secrète incorrecte", "la connexion a expiré", "database kithra.db not loaded"]);
+    // The message itself stays the Simplified Chinese text.
+    expect(new TextError("error.wrongPassphrase").message).toBe("口令不正确");
+  });
+
+  test("a sync pass that ran out of time says so in words", async () => {
+    const { ds, state } = memorySource(seed());
+    state.lastSyncError = "timeout";
+    setLang("en");
+    const store = new WorkspaceStore(
+      {
+        createDataSource: async () => ds,
+        isDesktopHost: () => true,
+        fallbackReason: () => null,
+        deviceId: "d",
+        signOut: () => {},
+      },
+      null,
+    );
+    await store.start();
+    expect(store.getState().toast).toEqual({ msg: "Sync failed: the connection timed out", type: "err" });
   });
 });

@@ -9,7 +9,6 @@ import { E2EE_CHANGED_TOAST, pushProgress } from "./sync/syncRules";
 import { EditTracker } from "./editTracker";
 import type { DataSource, E2EEStatus, SyncMode } from "../data/dataSource";
 import {
-  errorMessage,
   newContactRecord,
   newId,
   nowIso,
@@ -27,6 +26,7 @@ import { runImport, type ImportOutcome } from "./transfer/runImport";
 import type { AllRows } from "../data/dataSource";
 import type { RefusedChange, RefusedRef } from "../data/refusals";
 import { getLang, translate, type MessageKey, type MessageValues } from "../i18n";
+import { errorText } from "../data/textError";
 import { mergePatch, movedReminder, type MergeChoices } from "./duplicates/mergeRules";
 
 export type View = "graph" | "contacts" | "insights";
@@ -199,7 +199,8 @@ export class WorkspaceStore {
     const ds = await this.deps.createDataSource();
     this.set({ dataSource: ds });
     if (this.deps.isDesktopHost() && !ds.supportsLocalSync) {
-      this.showToast(`⚠️ 本地模式未启用，已回退云端。原因：${this.deps.fallbackReason() || "未知"}`, "err");
+      const reason = this.deps.fallbackReason() || this.text("toast.unknown");
+      this.showToast(`⚠️ ${this.text("toast.fallback", { reason })}`, "err");
     }
     await this.userChanged();
   }
@@ -258,13 +259,13 @@ export class WorkspaceStore {
     try {
       data = await this.edits.load(() => ds.load(uid));
     } catch (e) {
-      if (gen === this.generation) this.set({ loadError: errorMessage(e) });
+      if (gen === this.generation) this.set({ loadError: this.errorText(e) });
       return;
     }
     if (gen !== this.generation) return;
     this.set({ ...pick(data), ...this.sealedState(ds), loading: false });
     const failed = ds.lastSyncError?.();
-    if (failed) this.showToast(`同步失败：${failed}`, "err");
+    if (failed) this.showToast(this.text("toast.syncFailed", { reason: this.errorText(failed) }), "err");
     this.mirror();
   }
 
@@ -329,10 +330,11 @@ export class WorkspaceStore {
       if (gen !== this.generation) return;
       const before = this.state.e2ee;
       this.set({ ...pick(data), ...this.syncState(ds), ...this.sealedState(ds), lastRefresh: this.now() });
-      if (!silent) this.showToast("已刷新");
+      if (!silent) this.showToast(this.text("toast.refreshed"));
       this.tellE2EEChange(before);
     } catch (e) {
-      if (gen === this.generation) this.showToast(`刷新失败：${errorMessage(e)}`, "err");
+      if (gen === this.generation)
+        this.showToast(this.text("toast.refreshFailed", { reason: this.errorText(e) }), "err");
     } finally {
       this.set({ refreshing: false });
     }
@@ -466,8 +468,8 @@ export class WorkspaceStore {
       ["contacts"],
       () => this.patchBoth(id, (c) => ({ ...c, category_id: categoryId })),
       (ds, uid) => ds.updateContact(uid, id, { category_id: categoryId }),
-      categoryId ? "已归类" : "已取消分类",
-      () => "归类失败，已撤销",
+      this.text(categoryId ? "toast.tagged" : "toast.untagged"),
+      () => this.text("toast.tagFailed"),
     );
 
   assignCategoryBulk = async (ids: string[], categoryId: string | null) => {
@@ -481,8 +483,8 @@ export class WorkspaceStore {
           contacts: this.state.contacts.map((c) => (listed.has(c.id) ? { ...c, category_id: categoryId } : c)),
         }),
       (ds, uid) => ds.bulkAssignCategory(uid, ids, categoryId),
-      `已归类 ${ids.length} 人`,
-      () => "批量归类失败，已撤销",
+      this.text("toast.taggedMany", { n: ids.length }),
+      () => this.text("toast.tagManyFailed"),
     );
   };
 
@@ -513,8 +515,8 @@ export class WorkspaceStore {
       ["contacts"],
       () => this.patchBoth(id, (c) => ({ ...c, ...patch })),
       (ds, uid) => ds.updateContact(uid, id, patch),
-      "已记录一次联系",
-      () => "记录失败，已撤销",
+      this.text("toast.logged"),
+      () => this.text("toast.logFailed"),
     );
   };
 
@@ -539,8 +541,8 @@ export class WorkspaceStore {
           role: form.role,
           phone: form.phone,
         }),
-      `已创建「${form.name}」`,
-      (e) => `创建失败：${errorMessage(e)}`,
+      this.text("toast.created", { name: form.name }),
+      (e) => this.text("toast.createFailed", { reason: this.errorText(e) }),
     );
     if (done) this.set({ selected: contact });
     return done;
@@ -552,8 +554,8 @@ export class WorkspaceStore {
       ["contacts"],
       () => this.patchBoth(id, (c) => ({ ...c, ...patch })),
       (ds, uid) => ds.updateContact(uid, id, patch),
-      "已保存",
-      () => "保存失败，已撤销",
+      this.text("toast.saved"),
+      () => this.text("toast.saveFailed"),
     );
 
   setReminder = (contactId: string, reminder: ReminderSetting) =>
@@ -562,8 +564,8 @@ export class WorkspaceStore {
       ["reminders"],
       () => this.set({ reminders: { ...this.state.reminders, [contactId]: reminder } }),
       (ds, uid) => ds.setReminder(uid, contactId, reminder),
-      reminder.enabled ? `已设为每 ${reminder.frequency_days} 天提醒` : "已关闭提醒",
-      () => "提醒保存失败",
+      reminder.enabled ? this.text("toast.reminderOn", { n: reminder.frequency_days }) : this.text("toast.reminderOff"),
+      () => this.text("toast.reminderFailed"),
     );
 
   /**
@@ -604,15 +606,20 @@ export class WorkspaceStore {
         await ds.updateContact(uid, otherId, { deleted_at: deletedAt });
       },
       this.text("merge.done", { name }),
-      (e) => this.text("merge.failed", { reason: errorMessage(e) }),
+      (e) => this.text("merge.failed", { reason: this.errorText(e) }),
     );
     // Some of the writes may have landed before the failure: show what is stored.
     if (!done) await this.refresh(true);
     return done;
   };
 
+  /** A text in the language the user reads now (toasts are made at the moment they show). */
   private text(key: MessageKey, values?: MessageValues): string {
     return translate(getLang(), key, values);
+  }
+
+  private errorText(e: unknown): string {
+    return errorText(e, (key, values) => this.text(key, values));
   }
 
   /** Returns the new tag, or null when it could not be made. */
@@ -641,10 +648,10 @@ export class WorkspaceStore {
         this.warn("[createCategory]", e);
         // Only the new tag goes: others added meanwhile stay.
         this.set({ categories: this.state.categories.filter((c) => c.id !== tag.id) });
-        this.showToast("新建分类失败", "err");
+        this.showToast(this.text("toast.tagCreateFailed"), "err");
         return null;
       }
-      this.showToast(`已新建分类「${name}」`);
+      this.showToast(this.text("toast.tagCreated", { name }));
       return tag;
     });
   };
@@ -657,7 +664,7 @@ export class WorkspaceStore {
       () => this.set({ categories: this.state.categories.map((c) => (c.id === id ? { ...c, ...patch } : c)) }),
       (ds, uid) => ds.updateCategory(uid, id, patch),
       null,
-      () => "修改失败，已撤销",
+      () => this.text("toast.tagUpdateFailed"),
     );
   };
 
@@ -674,8 +681,8 @@ export class WorkspaceStore {
         });
       },
       (ds, uid) => ds.deleteCategory(uid, id),
-      "已删除分类",
-      () => "删除失败，已撤销",
+      this.text("toast.tagDeleted"),
+      () => this.text("toast.tagDeleteFailed"),
     );
 
   // ---- import, export and backup ----
@@ -762,12 +769,12 @@ export class WorkspaceStore {
       await ds.setSyncMode(this.uid, mode);
     } catch (e) {
       this.set({ syncMode: ds.getSyncMode?.() ?? this.state.syncMode });
-      this.showToast(errorMessage(e), "err");
+      this.showToast(this.errorText(e), "err");
       return;
     }
     await this.refresh(true);
     await this.refreshPending();
-    this.showToast(mode === "local" ? "已切换：仅本地（数据不上传）" : "已切换：云同步");
+    this.showToast(this.text(mode === "local" ? "toast.modeLocal" : "toast.modeCloud"));
   };
 
   syncNow = async (): Promise<void> => {
@@ -789,7 +796,7 @@ export class WorkspaceStore {
     const following = follow();
     const failure = await ds.syncNow(this.uid).then(
       () => null,
-      (e: unknown) => errorMessage(e),
+      (e: unknown) => this.errorText(e),
     );
     running = false;
     await following;
@@ -797,8 +804,8 @@ export class WorkspaceStore {
     await this.refresh(true);
     await this.refreshPending();
     // What did not go stays pending; the user is told, not shown a success.
-    if (failure) this.showToast(`同步失败：${failure}`, "err");
-    else this.showToast("已同步");
+    if (failure) this.showToast(this.text("toast.syncFailed", { reason: failure }), "err");
+    else this.showToast(this.text("toast.synced"));
   };
 
   /** Sends a refused change again and says what became of it. */
@@ -827,13 +834,16 @@ export class WorkspaceStore {
       this.showToast(msg, type);
     } catch (e) {
       await this.refreshPending();
-      this.showToast(this.text("sync.refused.failed", { reason: errorMessage(e) }), "err");
+      this.showToast(this.text("sync.refused.failed", { reason: this.errorText(e) }), "err");
     } finally {
       this.set({ refusedBusy: false });
     }
   }
 
-  private async encryption(run: ((ds: DataSource, uid: string) => Promise<void>) | null, ok: string): Promise<void> {
+  private async encryption(
+    run: ((ds: DataSource, uid: string) => Promise<void>) | null,
+    ok: MessageKey,
+  ): Promise<void> {
     const ds = this.state.dataSource;
     if (!ds) return;
     this.set({ e2eeBusy: true });
@@ -842,9 +852,9 @@ export class WorkspaceStore {
       if (ds.getE2EE) this.set({ e2ee: ds.getE2EE() });
       await this.refreshPending();
       await this.refresh(true);
-      if (run) this.showToast(ok);
+      if (run) this.showToast(this.text(ok));
     } catch (e) {
-      this.showToast(errorMessage(e), "err");
+      this.showToast(this.errorText(e), "err");
     } finally {
       // A failed flow may still have changed the state (a passphrase taken, then a failed pass).
       this.set({ e2eeBusy: false, ...(ds.getE2EE ? { e2ee: ds.getE2EE() } : {}) });
@@ -854,14 +864,17 @@ export class WorkspaceStore {
   enableE2EE = (passphrase: string) =>
     this.encryption(
       this.state.dataSource?.enableE2EE ? (ds, uid) => ds.enableE2EE!(uid, passphrase) : null,
-      "已启用端到端加密，数据已加密上云",
+      "toast.e2eeOn",
     );
 
   unlockE2EE = (passphrase: string) =>
-    this.encryption(this.state.dataSource?.unlockE2EE ? (ds, uid) => ds.unlockE2EE!(uid, passphrase) : null, "已解锁");
+    this.encryption(
+      this.state.dataSource?.unlockE2EE ? (ds, uid) => ds.unlockE2EE!(uid, passphrase) : null,
+      "toast.unlocked",
+    );
 
   disableE2EE = () =>
-    this.encryption(this.state.dataSource?.disableE2EE ? (ds, uid) => ds.disableE2EE!(uid) : null, "已关闭加密");
+    this.encryption(this.state.dataSource?.disableE2EE ? (ds, uid) => ds.disableE2EE!(uid) : null, "toast.e2eeOff");
 
   /** The user has read the notice that the encryption setting was changed without the passphrase. */
   dismissE2EEChange = async (): Promise<void> => {
@@ -870,7 +883,7 @@ export class WorkspaceStore {
     try {
       await ds.dismissE2EEChange(this.uid);
     } catch (e) {
-      this.showToast(errorMessage(e), "err");
+      this.showToast(this.errorText(e), "err");
     }
     if (ds.getE2EE) this.set({ e2ee: ds.getE2EE() });
   };

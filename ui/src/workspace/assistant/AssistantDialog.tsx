@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 
 import type { Contact } from "../../data/records";
+import { useT } from "../../i18n";
 import type { AssistantFailure, AssistantResult } from "./askAssistant";
 import { assistantContactView } from "./askAssistant";
 import { answerText, DIALOG_FAILURE, greetingFor } from "./assistantTexts";
@@ -23,6 +24,7 @@ export function AssistantDialog({
   onClose: () => void;
   onLog?: (id: string) => void;
 }) {
+  const { t } = useT();
   const [loading, setLoading] = useState(true);
   const [text, setText] = useState("");
   const [failure, setFailure] = useState<AssistantFailure | null>(null);
@@ -86,14 +88,14 @@ export function AssistantDialog({
 
   return (
     <div className="assistant-layer" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div className="assistant-dialog glass fade-up" role="dialog" aria-label="AI 重连助手">
+      <div className="assistant-dialog glass fade-up" role="dialog" aria-label={t("assistant.title")}>
         <div className="assistant-head">
           <div className="assistant-tile">✦</div>
           <div className="assistant-titles">
-            <div className="assistant-title">AI 重连助手</div>
-            <div className="assistant-sub">{greetingFor(contact.name)}</div>
+            <div className="assistant-title">{t("assistant.title")}</div>
+            <div className="assistant-sub">{greetingFor(contact.name, t)}</div>
           </div>
-          <button type="button" className="assistant-close" aria-label="关闭" onClick={onClose}>
+          <button type="button" className="assistant-close" aria-label={t("common.close")} onClick={onClose}>
             <svg
               width="16"
               height="16"
@@ -111,10 +113,10 @@ export function AssistantDialog({
           {loading ? (
             <div className="assistant-loading">
               <span className="assistant-spinner" />
-              正在为你斟酌措辞…
+              {t("assistant.busy")}
             </div>
           ) : failure ? (
-            <span className="assistant-failure">{DIALOG_FAILURE[failure]}</span>
+            <span className="assistant-failure">{t(DIALOG_FAILURE[failure])}</span>
           ) : (
             text || "—"
           )}
@@ -135,7 +137,7 @@ export function AssistantDialog({
                 <rect x="9" y="9" width="13" height="13" rx="2" />
                 <path d="M5 15H4a2 2 0 0 1-2-2V4a2 2 0 0 1 2-2h9a2 2 0 0 1 2 2v1" />
               </svg>
-              {copied ? "已复制" : "复制"}
+              {t(copied ? "assistant.copied" : "assistant.copy")}
             </button>
           )}
           <button type="button" className="assistant-again" disabled={loading} onClick={again}>
@@ -151,7 +153,7 @@ export function AssistantDialog({
             >
               <path d="M21 12a9 9 0 1 1-2.64-6.36M21 3v6h-6" />
             </svg>
-            换一句
+            {t("assistant.again")}
           </button>
           <span className="assistant-gap" />
           {onLog && !failure && (
@@ -163,7 +165,7 @@ export function AssistantDialog({
                 onClose();
               }}
             >
-              ✓ 记为已联系
+              ✓ {t("assistant.log")}
             </button>
           )}
         </div>

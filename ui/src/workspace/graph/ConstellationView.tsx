@@ -3,11 +3,13 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 
 import type { Category, Contact } from "../../data/records";
+import { useT } from "../../i18n";
 import { canvasColourReader, rgbaOf } from "./colour";
 import { ControlBar, type GraphMenu } from "./ControlBar";
 import { byStrength, drawnContacts, nextPage, previousPage } from "./drawn";
 import { GraphSearch } from "./GraphSearch";
 import { loadCanvasFonts } from "./fonts";
+import { graphTexts, textCharacters } from "./graphTexts";
 import { Painter } from "./painter";
 import { GraphScene, MODES, type Mode } from "./scene";
 import { TagLegend } from "./TagLegend";
@@ -24,6 +26,8 @@ export function ConstellationView({
   catColor: Readonly<Record<string, string>>;
   onSelect: (contact: Contact) => void;
 }) {
+  const { t, lang } = useT();
+  const texts = useMemo(() => graphTexts(t, lang), [t, lang]);
   const [scene] = useState(() => new GraphScene());
   const [mode, setMode] = useState<Mode>("rotate");
   const [depth, setDepth] = useState(1);
@@ -34,10 +38,10 @@ export function ConstellationView({
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const boxRef = useRef<HTMLDivElement>(null);
   // What the frame loop reads without restarting on every change.
-  const frameInputs = useRef({ catColor, filter });
+  const frameInputs = useRef({ catColor, filter, texts });
   const select = useRef(onSelect);
   useLayoutEffect(() => {
-    frameInputs.current = { catColor, filter };
+    frameInputs.current = { catColor, filter, texts };
     select.current = onSelect;
   });
 
@@ -45,9 +49,9 @@ export function ConstellationView({
   const drawn = useMemo(() => drawnContacts(sorted, { batch, pageStart, filter }), [sorted, batch, pageStart, filter]);
 
   useLayoutEffect(() => {
-    scene.rebuild(drawn.contacts, depth, Date.now());
-    void loadCanvasFonts(scene.nodes);
-  }, [scene, drawn.contacts, depth]);
+    scene.rebuild(drawn.contacts, depth, Date.now(), texts.sampleNames);
+    void loadCanvasFonts(scene.nodes, textCharacters(texts));
+  }, [scene, drawn.contacts, depth, texts]);
 
   useEffect(() => {
     scene.setMode(mode);
@@ -123,7 +127,7 @@ export function ConstellationView({
         ref={canvasRef}
         className="graph-canvas"
         data-testid="graph-canvas"
-        aria-label="关系图谱"
+        aria-label={t("graph.canvas")}
         onPointerDown={(e) => {
           e.currentTarget.setPointerCapture(e.pointerId);
           scene.press(local(e.currentTarget, e));

@@ -1,8 +1,16 @@
+import { formatNumber, useT, type MessageKey } from "../../i18n";
+import { BoldValue } from "../../ui/BoldValue";
 import { BATCH_SIZES, type Drawn } from "./drawn";
-import { DEPTH_LABELS } from "./nodes";
+import { depthLabel } from "./graphTexts";
+import { MAX_DEPTH } from "./nodes";
 import type { Mode } from "./scene";
 
-const MODE_LABELS: Record<Mode, string> = { rotate: "⟳ 旋转", breathe: "◉ 呼吸", static: "⏸ 静止" };
+const MODE_LABELS: Record<Mode, { mark: string; key: MessageKey }> = {
+  rotate: { mark: "⟳", key: "graph.mode.rotate" },
+  breathe: { mark: "◉", key: "graph.mode.breathe" },
+  static: { mark: "⏸", key: "graph.mode.static" },
+};
+const DEPTHS = Array.from({ length: MAX_DEPTH }, (_, i) => i + 1);
 
 export type GraphMenu = "depth" | "batch" | null;
 
@@ -36,17 +44,18 @@ export function ControlBar({
   onPrevious: () => void;
   onNext: () => void;
 }) {
+  const { t, parts, lang } = useT();
   return (
-    <div className="graph-bar glass" role="toolbar" aria-label="图谱控制">
+    <div className="graph-bar glass" role="toolbar" aria-label={t("graph.bar")}>
       <span className="graph-count">
-        共 <b>{drawn.total}</b> 位
+        <BoldValue parts={parts("graph.count", { n: drawn.total }, "n")} />
       </span>
       <span className="graph-sep" />
       <button type="button" className="graph-btn" onClick={onReset}>
-        ⌂ 复位
+        ⌂ {t("graph.reset")}
       </button>
       <button type="button" className="graph-btn" onClick={onMode}>
-        {MODE_LABELS[mode]}
+        {MODE_LABELS[mode].mark} {t(MODE_LABELS[mode].key)}
       </button>
       <div className="graph-menu-anchor">
         <button
@@ -55,20 +64,20 @@ export function ControlBar({
           aria-expanded={menu === "depth"}
           onClick={() => onMenu(menu === "depth" ? null : "depth")}
         >
-          {depth}° {DEPTH_LABELS[depth - 1]}
+          {depth}° {depthLabel(t, depth)}
         </button>
         {menu === "depth" && (
           <div className="graph-menu glass-strong fade-up depth" role="menu">
-            {DEPTH_LABELS.map((label, i) => (
+            {DEPTHS.map((d) => (
               <button
-                key={label}
+                key={d}
                 type="button"
                 role="menuitemradio"
-                aria-checked={depth === i + 1}
-                className={`graph-menu-item${depth === i + 1 ? " current" : ""}`}
-                onClick={() => onDepth(i + 1)}
+                aria-checked={depth === d}
+                className={`graph-menu-item${depth === d ? " current" : ""}`}
+                onClick={() => onDepth(d)}
               >
-                {i + 1}° {label}
+                {d}° {depthLabel(t, d)}
               </button>
             ))}
           </div>
@@ -81,7 +90,7 @@ export function ControlBar({
           aria-expanded={menu === "batch"}
           onClick={() => onMenu(menu === "batch" ? null : "batch")}
         >
-          批 {batch}
+          {t("graph.batch", { n: batch })}
         </button>
         {menu === "batch" && (
           <div className="graph-menu glass-strong fade-up batch" role="menu">
@@ -103,19 +112,19 @@ export function ControlBar({
       {filter !== null ? (
         <>
           <span className="graph-sep" />
-          <span className="graph-filtering">筛选中 {drawn.contacts.length} 人</span>
+          <span className="graph-filtering">{t("graph.filtering", { n: drawn.contacts.length })}</span>
         </>
       ) : (
         drawn.paging && (
           <>
             <span className="graph-sep" />
-            <button type="button" className="graph-btn" aria-label="上一批" onClick={onPrevious}>
+            <button type="button" className="graph-btn" aria-label={t("graph.previous")} onClick={onPrevious}>
               ‹
             </button>
             <span className="graph-range">
-              {drawn.start + 1}–{drawn.lastShown}
+              {formatNumber(lang, drawn.start + 1)}–{formatNumber(lang, drawn.lastShown)}
             </span>
-            <button type="button" className="graph-btn" aria-label="下一批" onClick={onNext}>
+            <button type="button" className="graph-btn" aria-label={t("graph.next")} onClick={onNext}>
               ›
             </button>
           </>

@@ -1,6 +1,7 @@
 import { useMemo, useState } from "react";
 
 import type { Contact } from "../../data/records";
+import { useT } from "../../i18n";
 import { Icon } from "../../ui/Icon";
 import { ContactAvatar } from "../ContactAvatar";
 import { shownName } from "../contactLook";
@@ -16,6 +17,7 @@ export function GraphSearch({
   catColor: Readonly<Record<string, string>>;
   onPick: (contact: Contact) => void;
 }) {
+  const { t } = useT();
   const [text, setText] = useState("");
   const matches = useMemo(() => searchMatches(contacts, text), [contacts, text]);
   return (
@@ -25,18 +27,23 @@ export function GraphSearch({
         <input
           type="text"
           value={text}
-          placeholder="搜索并定位到某人…"
-          aria-label="搜索并定位到某人…"
+          placeholder={t("graph.search")}
+          aria-label={t("graph.search")}
           onChange={(e) => setText(e.target.value)}
         />
         {text !== "" && (
-          <button type="button" className="graph-search-clear" aria-label="清除搜索" onClick={() => setText("")}>
+          <button
+            type="button"
+            className="graph-search-clear"
+            aria-label={t("graph.search.clear")}
+            onClick={() => setText("")}
+          >
             ✕
           </button>
         )}
       </label>
       {matches.length > 0 && (
-        <ul className="graph-results glass-strong fade-up" role="listbox" aria-label="搜索结果">
+        <ul className="graph-results glass-strong fade-up" role="listbox" aria-label={t("graph.search.results")}>
           {matches.map((c) => (
             <li key={c.id} role="option" aria-selected={false}>
               <button

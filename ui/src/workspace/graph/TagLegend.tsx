@@ -1,4 +1,5 @@
 import type { Category } from "../../data/records";
+import { useT } from "../../i18n";
 import { tagDisplayName, tint } from "../tags/tagRules";
 
 /** The tags and their colours; a tag pressed filters the graph to it, pressed again clears it. */
@@ -11,13 +12,14 @@ export function TagLegend({
   filter: string | null;
   onToggle: (id: string | null) => void;
 }) {
+  const { t } = useT();
   return (
     <div className="graph-legend glass fade-up">
       <div className="graph-legend-head">
-        <span>关系分类</span>
+        <span>{t("graph.legend")}</span>
         {filter !== null && (
           <button type="button" className="graph-legend-clear" onClick={() => onToggle(null)}>
-            清除
+            {t("graph.legend.clear")}
           </button>
         )}
       </div>
@@ -35,7 +37,7 @@ export function TagLegend({
               className="graph-legend-dot"
               style={{ background: cat.color, boxShadow: `0 0 8px ${tint(cat.color, 53)}` }}
             />
-            <span className="graph-legend-name">{tagDisplayName(cat)}</span>
+            <span className="graph-legend-name">{tagDisplayName(cat, t)}</span>
           </button>
         );
       })}

@@ -5,9 +5,10 @@ import type { GraphNode } from "./nodes";
 const FACES = ['"Noto Sans SC"', "Inter"];
 const WEIGHTS = ["400", "700"];
 
-export async function loadCanvasFonts(nodes: readonly GraphNode[]): Promise<void> {
+/** Asks for the glyphs of the nodes' names and of `texts`, the words the painter may draw. */
+export async function loadCanvasFonts(nodes: readonly GraphNode[], texts: string): Promise<void> {
   if (typeof document === "undefined" || !document.fonts) return;
-  const chars = new Set<string>("我强中弱分次上升下降稳定高频中频低频示意网络人脉—°·0123456789%");
+  const chars = new Set<string>(texts);
   for (const n of nodes) for (const ch of n.name) chars.add(ch);
   const text = [...chars].join("");
   const loads = FACES.flatMap((face) =>

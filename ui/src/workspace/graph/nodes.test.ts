@@ -4,6 +4,18 @@ import { newContactRecord, type Contact } from "../../data/records";
 import { byStrength, drawnContacts, nextPage, previousPage, searchMatches } from "./drawn";
 import { angleJitter, buildNodes, contactNode, idHash, outerNodes, ringBase, ringFactor } from "./nodes";
 import { nameShown, tooltipLines } from "./painter";
+import { graphTexts } from "./graphTexts";
+import { SAMPLE_NAMES } from "./sampleNames";
+import { translate, type Lang, type MessageKey, type MessageValues } from "../../i18n";
+
+const textsIn = (lang: Lang) =>
+  graphTexts((key: MessageKey, values?: MessageValues) => translate(lang, key, values), lang);
+const [zh, en, ru, de] = (["zh", "en", "ru", "de"] as const).map(textsIn) as [
+  ReturnType<typeof textsIn>,
+  ReturnType<typeof textsIn>,
+  ReturnType<typeof textsIn>,
+  ReturnType<typeof textsIn>,
+];
 
 const NOW = Date.parse("2026-06-01T12:00:00Z");
 const DAY = 86_400_000;
@@ -167,12 +179,18 @@ describe("labels", () => {
   test("the tooltip of a contact and of an illustrative node", () => {
     const n = contactNode(contact("c", { interaction_count: 12, last_contact_at: ago(10) }), 0, 1, undefined, NOW);
     expect({ trend: n.trend, freq: n.freqScore }).toEqual({ trend: "up", freq: 100 });
-    expect(tooltipLines({ ...n, freqScore: 40 })).toEqual(["12次 · 上升", "— · 中频"]);
-    expect(tooltipLines({ ...n, company: "Acme", freqScore: 61, trend: "flat" })).toEqual([
+    expect(tooltipLines({ ...n, freqScore: 40 }, zh)).toEqual(["12次 · 上升", "— · 中频"]);
+    expect(tooltipLines({ ...n, company: "Acme", freqScore: 61, trend: "flat" }, zh)).toEqual([
       "12次 · 稳定",
       "Acme · 高频",
     ]);
-    expect(tooltipLines({ ...n, degree: 3, contact: null })).toEqual(["3° 间接关系", "示意网络"]);
+    expect(tooltipLines({ ...n, degree: 3, contact: null }, zh)).toEqual(["3° 间接关系", "示意网络"]);
+    expect(tooltipLines({ ...n, interactions: 1, freqScore: 10, trend: "down" }, en)).toEqual([
+      "1 interaction · falling",
+      "— · rare",
+    ]);
+    expect(tooltipLines({ ...n, interactions: 5, trend: "up" }, ru)[0]).toBe("5 контактов · растёт");
+    expect(tooltipLines({ ...n, degree: 6, contact: null }, de)).toEqual(["6° Sechs Grade", "Beispielnetz"]);
   });
 
   test.each([
@@ -184,6 +202,17 @@ describe("labels", () => {
   ])("rank %i at scale %f (tagged %s, emphasised %s) shows its name: %s", (rank, s, tagged, emph, shown) => {
     const n = contactNode(contact("c", { category_id: tagged ? "t" : null }), rank, 30, undefined, NOW);
     expect(nameShown(n, emph, s)).toBe(shown);
+  });
+
+  test.each(Object.keys(SAMPLE_NAMES) as Lang[])("the illustrative nodes in %s take that language's names", (lang) => {
+    const names = new Set(SAMPLE_NAMES[lang].flat());
+    const first = buildNodes([contact("a"), contact("b")], [], 1, NOW, () => 0.5);
+    const outer = outerNodes(first, 6, () => 0.5, SAMPLE_NAMES[lang]);
+    expect(outer.length).toBeGreaterThan(0);
+    for (const n of outer) {
+      expect(names.has(n.name), n.name).toBe(true);
+      expect(n.avatar).toBe([...n.name][0]);
+    }
   });
 
   test("illustrative names show only above 135%", () => {

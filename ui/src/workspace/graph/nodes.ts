@@ -2,6 +2,7 @@
 // illustrative friends of friends hung around the strongest of them.
 import type { Contact } from "../../data/records";
 import { daysSince } from "../../ui/daysSince";
+import { SAMPLE_NAMES } from "./sampleNames";
 
 export type Trend = "up" | "down" | "flat";
 
@@ -30,12 +31,6 @@ export interface GraphNode {
 }
 
 export const MAX_DEPTH = 6;
-export const DEPTH_LABELS = ["直接人脉", "朋友的朋友", "间接关系", "延伸网络", "广阔人脉", "六度全网"] as const;
-
-/** The label of a degree, 1 to 6. */
-export function depthLabel(degree: number): string {
-  return DEPTH_LABELS[Math.min(Math.max(degree, 1), MAX_DEPTH) - 1]!;
-}
 
 /** The hash of an id: h := 31h + c over its UTF-16 units, modulo 2^32. */
 export function idHash(id: string): number {
@@ -111,15 +106,6 @@ export function contactNode(contact: Contact, i: number, d: number, previous: Gr
   }
   return node;
 }
-
-// Made-up names, shown only on the illustrative outer nodes.
-const NAMES: readonly (readonly string[])[] = [
-  ["林夏", "周然", "陈屿", "许诺", "沈星", "顾言", "苏晴", "江远"],
-  ["何川", "宋雨", "陆遥", "叶舟", "孟欣", "杜衡", "程朗", "白露"],
-  ["方旭", "秦悦", "唐枫", "韩梅", "曹安", "邓宁"],
-  ["范晨", "郭静", "罗岚", "袁野", "谢琳", "潘越"],
-  ["傅云", "钟意", "姚瑶", "魏然"],
-];
 
 interface OuterRow {
   parents: number;
@@ -207,13 +193,21 @@ const OUTER: readonly OuterRow[] = [
   },
 ];
 
-/** The illustrative nodes of degrees 2 to depth, made fresh (and different) on every build. */
-export function outerNodes(firstDegree: readonly GraphNode[], depth: number, random: () => number): GraphNode[] {
+/**
+ * The illustrative nodes of degrees 2 to depth, made fresh (and different) on every build; their
+ * made-up names come from `sampleNames`, one list per degree from 2.
+ */
+export function outerNodes(
+  firstDegree: readonly GraphNode[],
+  depth: number,
+  random: () => number,
+  sampleNames: readonly (readonly string[])[] = SAMPLE_NAMES.zh,
+): GraphNode[] {
   const out: GraphNode[] = [];
   let previous = firstDegree;
   for (let degree = 2; degree <= Math.min(depth, MAX_DEPTH); degree++) {
     const row = OUTER[degree - 2]!;
-    const names = NAMES[degree - 2]!;
+    const names = sampleNames[degree - 2]!;
     const made: GraphNode[] = [];
     previous.slice(0, row.parents).forEach((parent, t) => {
       const count = row.children(random);
@@ -259,9 +253,10 @@ export function buildNodes(
   depth: number,
   now: number,
   random: () => number,
+  sampleNames: readonly (readonly string[])[] = SAMPLE_NAMES.zh,
 ): GraphNode[] {
   const before = new Map<string, GraphNode>();
   for (const n of previous) if (n.degree === 1 && !before.has(n.id)) before.set(n.id, n);
   const first = drawn.map((c, i) => contactNode(c, i, drawn.length, before.get(c.id), now));
-  return [...first, ...outerNodes(first, depth, random)];
+  return [...first, ...outerNodes(first, depth, random, sampleNames)];
 }

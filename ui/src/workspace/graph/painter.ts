@@ -2,7 +2,8 @@
 // between frames except the colour cache.
 import { GRAPH, nodeColour, rgbaOf } from "./colour";
 import { visibleParts, worldViewBox } from "./cull";
-import { depthLabel, type GraphNode } from "./nodes";
+import type { GraphTexts } from "./graphTexts";
+import type { GraphNode } from "./nodes";
 import type { GraphScene } from "./scene";
 
 export const FONT_STACK = 'Inter, "Noto Sans SC", -apple-system, "PingFang SC", system-ui, sans-serif';
@@ -10,6 +11,8 @@ export const FONT_STACK = 'Inter, "Noto Sans SC", -apple-system, "PingFang SC", 
 export interface FrameInputs {
   catColor: Readonly<Record<string, string>>;
   filter: string | null;
+  /** The words drawn, in the reader's language. */
+  texts: GraphTexts;
   /** Device pixels per CSS pixel. */
   dpr: number;
   now: number;
@@ -30,18 +33,18 @@ const DASH_OUTER = (u: number) => [3 * u, 8 * u];
 const LINK_ALPHA = [0.4, 0.25, 0.15, 0.1, 0.07];
 const NODE_ALPHA = [0.85, 0.65, 0.45, 0.32, 0.22];
 const RINGS = [
-  { radius: 108, colour: GRAPH.red, label: "强", alpha: 0.72, inner: 0.07 },
-  { radius: 170, colour: GRAPH.amber, label: "中", alpha: 0.62, inner: 0.03 },
-  { radius: 238, colour: GRAPH.blue, label: "弱", alpha: 0.52, inner: 0.03 },
+  { radius: 108, colour: GRAPH.red, alpha: 0.72, inner: 0.07 },
+  { radius: 170, colour: GRAPH.amber, alpha: 0.62, inner: 0.03 },
+  { radius: 238, colour: GRAPH.blue, alpha: 0.52, inner: 0.03 },
 ];
 
-export const freqWord = (score: number) => (score > 60 ? "高频" : score >= 25 ? "中频" : "低频");
-export const trendWord = { up: "上升", down: "下降", flat: "稳定" } as const;
-
 /** The tooltip's lines for a node. */
-export function tooltipLines(n: GraphNode): string[] {
-  if (n.degree > 1) return [`${n.degree}° ${depthLabel(n.degree)}`, "示意网络"];
-  return [`${n.interactions}次 · ${trendWord[n.trend]}`, `${n.company || "—"} · ${freqWord(n.freqScore)}`];
+export function tooltipLines(n: GraphNode, texts: GraphTexts): string[] {
+  if (n.degree > 1) return [`${n.degree}° ${texts.depth(n.degree)}`, texts.illustrative];
+  return [
+    `${texts.interactions(n.interactions)} · ${texts.trend[n.trend]}`,
+    `${n.company || "—"} · ${texts.frequency(n.freqScore)}`,
+  ];
 }
 
 /** Which names show: emphasised, tagged, the 22 strongest drawn, or close enough to read. */
@@ -174,7 +177,7 @@ export class Painter {
     }
 
     // Zone rings.
-    for (const ring of RINGS) {
+    for (const [i, ring] of RINGS.entries()) {
       const g = ctx.createRadialGradient(0, 0, 0, 0, 0, ring.radius);
       g.addColorStop(0, rgba(ring.colour, ring.inner));
       g.addColorStop(1, rgba(ring.colour, 0.02));
@@ -194,7 +197,7 @@ export class Painter {
       ctx.textAlign = "left";
       ctx.textBaseline = "middle";
       ctx.fillStyle = rgba(ring.colour, ring.alpha);
-      this.text(ring.label, ring.radius + 12, 0);
+      this.text(f.texts.rings[i]!, ring.radius + 12, 0);
     }
 
     // Links, with their pulses.
@@ -295,7 +298,7 @@ export class Painter {
       ctx.textAlign = "center";
       ctx.textBaseline = "middle";
       ctx.fillStyle = GRAPH.background;
-      this.text("我", 0, 0);
+      this.text(f.texts.me, 0, 0);
     }
 
     // Nodes: first the tiny ones as plain dots, one path per colour, then the rest in full.
@@ -418,12 +421,12 @@ export class Painter {
           if (s > 2.2) {
             ctx.font = `7.5px ${FONT_STACK}`;
             ctx.fillStyle = rgba(c, Math.min(0.85, (s - 2.2) * 2));
-            this.text(`${Math.round(n.ds)}分`, n.px, n.py + n.r + 26);
+            this.text(f.texts.score(Math.round(n.ds)), n.px, n.py + n.r + 26);
           }
         } else if (s > 1.8) {
           ctx.font = `6.5px ${FONT_STACK}`;
           ctx.fillStyle = rgba(c, Math.min(0.7, (s - 1.8) * 1.2));
-          this.text(`${n.degree}°人脉`, n.px, n.py + n.r + 14);
+          this.text(f.texts.degree(n.degree), n.px, n.py + n.r + 14);
         }
       }
     }
@@ -445,7 +448,7 @@ export class Painter {
       ctx.fillRect(0, 0, width, height);
     }
     const hovered = scene.drag ? undefined : scene.node(scene.hovered);
-    if (hovered) this.tooltip(scene, hovered);
+    if (hovered) this.tooltip(scene, hovered, f.texts);
     ctx.font = `10px ${FONT_STACK}`;
     ctx.textAlign = "right";
     ctx.textBaseline = "top";
@@ -475,10 +478,10 @@ export class Painter {
     ctx.setTransform(this.world);
   }
 
-  private tooltip(scene: GraphScene, n: GraphNode): void {
+  private tooltip(scene: GraphScene, n: GraphNode, texts: GraphTexts): void {
     const ctx = this.ctx;
     const { width } = scene.size;
-    const lines = tooltipLines(n);
+    const lines = tooltipLines(n, texts);
     const accent =
       n.degree > 1 ? nodeColour(n, {}) : n.trend === "up" ? GRAPH.rising : n.trend === "down" ? GRAPH.red : GRAPH.muted;
     ctx.font = `12.5px ${FONT_STACK}`;

@@ -3,6 +3,7 @@
 import type { Contact } from "../../data/records";
 import { layoutStep, settle } from "./layoutStep";
 import { buildNodes, type GraphNode } from "./nodes";
+import { SAMPLE_NAMES } from "./sampleNames";
 import {
   centreOn,
   fitView,
@@ -77,8 +78,13 @@ export class GraphScene {
   }
 
   /** New nodes for the drawn contacts: settled, still, fitted, with fresh pulses. */
-  rebuild(drawn: readonly Contact[], depth: number, now: number): void {
-    const nodes = buildNodes(drawn, this.nodes, depth, now, this.random);
+  rebuild(
+    drawn: readonly Contact[],
+    depth: number,
+    now: number,
+    sampleNames: readonly (readonly string[])[] = SAMPLE_NAMES.zh,
+  ): void {
+    const nodes = buildNodes(drawn, this.nodes, depth, now, this.random, sampleNames);
     settle(nodes, SETTLE_STEPS);
     for (const n of nodes) {
       n.vx = 0;

@@ -3,6 +3,7 @@
 import { useMemo, useState } from "react";
 
 import type { Contact } from "../../data/records";
+import { useT } from "../../i18n";
 import type { AssistantResult, AssistantTask } from "../assistant/askAssistant";
 import { AssistantDialog } from "../assistant/AssistantDialog";
 import { IndustryList } from "./IndustryList";
@@ -26,17 +27,28 @@ export function InsightsView({
   onLog: (id: string) => void;
   ask: Ask;
 }) {
+  const { t } = useT();
   const figures = useMemo(() => insightFigures(contacts), [contacts]);
   const [dialogFor, setDialogFor] = useState<Contact | null>(null);
   return (
     <div className="insights fade-up">
-      <h1 className="insights-title">数据洞察</h1>
-      <p className="insights-lead">你的关系网络全貌与需要维护的信号</p>
+      <h1 className="insights-title">{t("insights.title")}</h1>
+      <p className="insights-lead">{t("insights.lead")}</p>
       <div className="insights-stats">
-        <StatCard caption="总联系人" value={figures.total} accent="var(--gold-light)" />
-        <StatCard caption="强关系" value={figures.strong} accent="#e0504f" note="强度 ≥ 70" />
-        <StatCard caption="平均强度" value={figures.average} accent="#4aa3df" />
-        <StatCard caption="久未联系" value={figures.quiet} accent="#8a94a6" note="超 90 天" />
+        <StatCard caption={t("insights.total")} value={figures.total} accent="var(--gold-light)" />
+        <StatCard
+          caption={t("insights.strong")}
+          value={figures.strong}
+          accent="#e0504f"
+          note={t("insights.strong.note")}
+        />
+        <StatCard caption={t("insights.average")} value={figures.average} accent="#4aa3df" />
+        <StatCard
+          caption={t("insights.quiet")}
+          value={figures.quiet}
+          accent="#8a94a6"
+          note={t("insights.quiet.note")}
+        />
       </div>
       <WeeklyPicks contacts={contacts} ask={ask} onCompose={setDialogFor} />
       <StrengthBands bands={figures.bands} total={figures.total} />

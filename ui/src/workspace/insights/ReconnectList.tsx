@@ -1,5 +1,6 @@
 // "该维护的关系": strong relationships that have gone quiet, with a greeting or a logged contact at hand.
 import type { Contact } from "../../data/records";
+import { useT } from "../../i18n";
 import { strengthColor, tint } from "../tags/tagRules";
 import { initial } from "./weeklyRules";
 
@@ -14,14 +15,15 @@ export function ReconnectList({
   onCompose: (c: Contact) => void;
   onLog: (id: string) => void;
 }) {
+  const { t } = useT();
   return (
-    <section className="insights-card glass" aria-label="该维护的关系">
+    <section className="insights-card glass" aria-label={t("insights.reconnect")}>
       <div className="reconnect-head">
-        <span className="insights-card-title">该维护的关系</span>
-        <span className="reconnect-hint">曾经紧密 · 已久未联系</span>
+        <span className="insights-card-title">{t("insights.reconnect")}</span>
+        <span className="reconnect-hint">{t("insights.reconnect.hint")}</span>
       </div>
       {entries.length === 0 ? (
-        <p className="reconnect-none">没有久未联系的强关系 👍</p>
+        <p className="reconnect-none">{t("insights.reconnect.none")} 👍</p>
       ) : (
         <ul className="reconnect-rows">
           {entries.map(({ contact: c, days }) => {
@@ -48,7 +50,7 @@ export function ReconnectList({
                       onCompose(c);
                     }}
                   >
-                    ✦ AI 起草
+                    ✦ {t("insights.reconnect.compose")}
                   </button>
                   <button
                     type="button"
@@ -58,10 +60,10 @@ export function ReconnectList({
                       onLog(c.id);
                     }}
                   >
-                    ✓ 记联系
+                    ✓ {t("insights.reconnect.log")}
                   </button>
                 </span>
-                <span className="reconnect-days">{days} 天</span>
+                <span className="reconnect-days">{t("insights.reconnect.days", { n: days })}</span>
               </li>
             );
           })}

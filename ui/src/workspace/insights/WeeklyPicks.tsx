@@ -2,6 +2,7 @@
 import { useMemo, useState } from "react";
 
 import type { Contact } from "../../data/records";
+import { useT, type MessageKey } from "../../i18n";
 import { weeklyPayload } from "../assistant/askAssistant";
 import type { Ask } from "./InsightsView";
 import { contactsByName, initial, picksOf, WEEKLY_FAILURE, type Pick } from "./weeklyRules";
@@ -15,8 +16,9 @@ export function WeeklyPicks({
   ask: Ask;
   onCompose: (c: Contact) => void;
 }) {
+  const { t } = useT();
   const [picks, setPicks] = useState<Pick[] | null>(null);
-  const [error, setError] = useState<string | null>(null);
+  const [error, setError] = useState<MessageKey | null>(null);
   const [loading, setLoading] = useState(false);
   const byName = useMemo(() => contactsByName(contacts), [contacts]);
 
@@ -31,34 +33,34 @@ export function WeeklyPicks({
 
   const asked = picks !== null || error !== null;
   return (
-    <section className="weekly glass" aria-label="本周该联系谁">
+    <section className="weekly glass" aria-label={t("insights.weekly")}>
       <div className="weekly-head">
         <span className="weekly-badge">✦</span>
-        <span className="weekly-title">本周该联系谁</span>
-        <span className="weekly-ai">AI</span>
+        <span className="weekly-title">{t("insights.weekly")}</span>
+        <span className="weekly-ai">{t("insights.ai")}</span>
         <span className="weekly-fill" />
         {asked && !loading && (
           <button type="button" className="weekly-again" onClick={() => void run()}>
-            重新生成
+            {t("insights.weekly.again")}
           </button>
         )}
       </div>
       {loading ? (
         <div className="weekly-loading">
           <span className="assistant-spinner" />
-          AI 正在分析你的关系网络…
+          {t("insights.weekly.busy")}
         </div>
       ) : !asked ? (
         <div className="weekly-intro">
-          <p>让 AI 综合强度、久未联系、生日临近，挑出本周最该主动维护的 3 个人。</p>
+          <p>{t("insights.weekly.intro")}</p>
           <button type="button" className="weekly-pick gold-fill" onClick={() => void run()}>
-            AI 挑选
+            {t("insights.weekly.pick")}
           </button>
         </div>
       ) : (
         <>
-          {error && <p className="weekly-message">{error}</p>}
-          {picks && picks.length === 0 && !error && <p className="weekly-message">暂无建议，联系人还不够多</p>}
+          {error && <p className="weekly-message">{t(error)}</p>}
+          {picks && picks.length === 0 && !error && <p className="weekly-message">{t("insights.weekly.none")}</p>}
           {picks && picks.length > 0 && (
             <div className="weekly-grid">
               {picks.map((p, i) => {
@@ -70,10 +72,10 @@ export function WeeklyPicks({
                       <span className="weekly-name">{p.name}</span>
                     </div>
                     <p className="weekly-reason">{p.reason}</p>
-                    <p className="weekly-opener">“{p.opener}”</p>
+                    <p className="weekly-opener">{t("insights.weekly.opener", { text: p.opener })}</p>
                     {contact && (
                       <button type="button" className="weekly-compose" onClick={() => onCompose(contact)}>
-                        ✦ AI 起草问候
+                        ✦ {t("panel.compose")}
                       </button>
                     )}
                   </div>

@@ -39,9 +39,9 @@ test("figures, bands and the reconnect list follow their thresholds", () => {
     ["e", 61],
     ["b", 60],
   ]);
-  // Equal counts keep the order of first appearance; the empty industry counts as "未知".
+  // Equal counts keep the order of first appearance; the empty industry counts as unknown (null).
   expect(f.industries.map((i) => [i.name, i.count, i.share])).toEqual([
-    ["未知", 3, 1],
+    [null, 3, 1],
     ["教育", 3, 1],
     ["金融", 2, 2 / 3],
   ]);

@@ -1,9 +1,11 @@
 // The insights view's figures, worked out from the contacts alone.
 import type { Contact } from "../../data/records";
+import type { MessageKey } from "../../i18n";
 import { daysSince } from "../../ui/daysSince";
 
 export interface Band {
-  name: string;
+  /** Its name in the catalogue. */
+  name: MessageKey;
   color: string;
   count: number;
 }
@@ -14,8 +16,8 @@ export interface Figures {
   average: number;
   quiet: number;
   bands: Band[];
-  /** At most 8, largest first; `share` is the count over the largest count. */
-  industries: { name: string; count: number; share: number }[];
+  /** At most 8, largest first; `share` is the count over the largest count; null names "未知". */
+  industries: { name: string | null; count: number; share: number }[];
   /** At most 6 contacts quiet for 60 days or more with strength 50 or more, quietest first. */
   reconnect: { contact: Contact; days: number }[];
 }
@@ -24,16 +26,16 @@ export function insightFigures(contacts: readonly Contact[], now: number = Date.
   const days = contacts.map((c) => daysSince(c.last_contact_at, now));
   const total = contacts.length;
   const sum = contacts.reduce((n, c) => n + c.strength, 0);
-  const band = (name: string, color: string, test: (s: number) => boolean): Band => ({
+  const band = (name: MessageKey, color: string, test: (s: number) => boolean): Band => ({
     name,
     color,
     count: contacts.filter((c) => test(c.strength)).length,
   });
 
   // Insertion order of a Map keeps first occurrence, and the sort below is stable.
-  const perIndustry = new Map<string, number>();
+  const perIndustry = new Map<string | null, number>();
   for (const c of contacts) {
-    const name = c.industry || "未知";
+    const name = c.industry || null;
     perIndustry.set(name, (perIndustry.get(name) ?? 0) + 1);
   }
   const ranked = [...perIndustry].sort((a, b) => b[1] - a[1]).slice(0, 8);
@@ -45,9 +47,9 @@ export function insightFigures(contacts: readonly Contact[], now: number = Date.
     average: total === 0 ? 0 : Math.floor(sum / total + 0.5),
     quiet: days.filter((d) => d >= 90).length,
     bands: [
-      band("核心", "#e0504f", (s) => s >= 75),
-      band("中坚", "#d48a20", (s) => s >= 50 && s < 75),
-      band("较弱", "#4aa3df", (s) => s < 50),
+      band("insights.band.core", "#e0504f", (s) => s >= 75),
+      band("insights.band.mid", "#d48a20", (s) => s >= 50 && s < 75),
+      band("insights.band.weak", "#4aa3df", (s) => s < 50),
     ],
     industries: ranked.map(([name, count]) => ({ name, count, share: count / largest })),
     reconnect: contacts

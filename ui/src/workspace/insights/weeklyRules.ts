@@ -1,5 +1,6 @@
 // The weekly picks: what an answer becomes, what a failure says, and which contact a pick means.
 import type { Contact } from "../../data/records";
+import type { MessageKey } from "../../i18n";
 import type { AssistantFailure } from "../assistant/askAssistant";
 
 export interface Pick {
@@ -8,10 +9,10 @@ export interface Pick {
   opener: string;
 }
 
-export const WEEKLY_FAILURE: Record<AssistantFailure, string> = {
-  unauth: "登录后即可使用",
-  rate_limit: "今日额度已用完",
-  error: "AI 暂时不可用",
+export const WEEKLY_FAILURE: Record<AssistantFailure, MessageKey> = {
+  unauth: "insights.fail.unauth",
+  rate_limit: "insights.fail.rate",
+  error: "panel.fail.error",
 };
 
 const text = (v: unknown) => (typeof v === "string" ? v : "");

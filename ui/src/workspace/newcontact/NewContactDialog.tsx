@@ -1,6 +1,7 @@
 // Four fields make a contact; everything else is filled in afterwards in the contact panel.
 import { useState, type KeyboardEvent } from "react";
 
+import { useT } from "../../i18n";
 import { Backdrop } from "../../ui/Backdrop";
 import type { NewContactForm } from "../store";
 import "./newcontact.css";
@@ -15,6 +16,7 @@ export function NewContactDialog({
   onClose: () => void;
   onCreate: (form: Required<NewContactForm>) => void;
 }) {
+  const { t } = useT();
   const [form, setForm] = useState(EMPTY);
   const name = form.name.trim();
 
@@ -51,25 +53,30 @@ export function NewContactDialog({
 
   return (
     <Backdrop onClose={onClose}>
-      <div className="dialog newcontact glass-strong fade-up" role="dialog" aria-modal="true" aria-label="新建联系人">
+      <div
+        className="dialog newcontact glass-strong fade-up"
+        role="dialog"
+        aria-modal="true"
+        aria-label={t("shell.newcontact")}
+      >
         <div className="dialog-head">
-          <h2 className="dialog-title">新建联系人</h2>
-          <button type="button" className="dialog-close" aria-label="关闭" onClick={onClose}>
+          <h2 className="dialog-title">{t("shell.newcontact")}</h2>
+          <button type="button" className="dialog-close" aria-label={t("common.close")} onClick={onClose}>
             ✕
           </button>
         </div>
         <div className="newcontact-fields">
-          {field("name", "姓名 *", "必填")}
+          {field("name", `${t("field.name")} *`, t("newcontact.required"))}
           <div className="newcontact-pair">
-            {field("company", "公司", "选填")}
-            {field("role", "职位", "选填")}
+            {field("company", t("field.company"), t("newcontact.optional"))}
+            {field("role", t("field.role"), t("newcontact.optional"))}
           </div>
-          {field("phone", "电话", "选填")}
+          {field("phone", t("field.phone"), t("newcontact.optional"))}
         </div>
         <button type="button" className="dialog-primary newcontact-create gold-fill" disabled={!name} onClick={submit}>
-          创建
+          {t("newcontact.create")}
         </button>
-        <p className="newcontact-note">建好后点开可补充生日/喜好/备注等</p>
+        <p className="newcontact-note">{t("newcontact.note")}</p>
       </div>
     </Backdrop>
   );

@@ -2,6 +2,7 @@
 import { useEffect, useMemo, useReducer, useRef, type KeyboardEvent } from "react";
 
 import type { Contact } from "../../data/records";
+import { useT } from "../../i18n";
 import { Backdrop } from "../../ui/Backdrop";
 import { Icon } from "../../ui/Icon";
 import type { PaletteCommand } from "../commands";
@@ -22,6 +23,7 @@ export function PaletteBox({
   onSelectContact: (contact: Contact) => void;
   onClose: () => void;
 }) {
+  const { t } = useT();
   const [{ query, highlight }, dispatch] = useReducer(paletteStep, CLOSED);
   const rows = useMemo(() => paletteRows(query, contacts, commands), [query, contacts, commands]);
   const list = useRef<HTMLDivElement>(null);
@@ -61,7 +63,7 @@ export function PaletteBox({
         className="palette glass-strong fade-up"
         role="dialog"
         aria-modal="true"
-        aria-label="快速搜索"
+        aria-label={t("shell.search")}
         // Pressing anywhere in the box leaves the keys in the field.
         onMouseDown={(e) => e.target !== field.current && e.preventDefault()}
       >
@@ -71,8 +73,8 @@ export function PaletteBox({
             ref={field}
             className="palette-field"
             value={query}
-            placeholder="搜索联系人，或输入命令…"
-            aria-label="搜索联系人，或输入命令…"
+            placeholder={t("palette.search")}
+            aria-label={t("palette.search")}
             role="combobox"
             aria-expanded="true"
             aria-controls="palette-rows"
@@ -82,9 +84,9 @@ export function PaletteBox({
           />
           <span className="kbd keycap">ESC</span>
         </div>
-        <div className="palette-list" id="palette-rows" role="listbox" aria-label="结果" ref={list}>
+        <div className="palette-list" id="palette-rows" role="listbox" aria-label={t("palette.results")} ref={list}>
           {rows.length === 0 ? (
-            <div className="palette-none">无匹配</div>
+            <div className="palette-none">{t("palette.none")}</div>
           ) : (
             rows.map((row, i) => (
               <PaletteRowView

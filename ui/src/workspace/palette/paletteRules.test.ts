@@ -1,7 +1,9 @@
 import { describe, expect, test } from "vitest";
 
 import type { Contact } from "../../data/records";
-import type { PaletteCommand } from "../commands";
+import { paletteCommands, type PaletteCommand } from "../commands";
+import { translate, type Lang, type MessageKey, type MessageValues } from "../../i18n";
+import type { WorkspaceStore } from "../store";
 import { CLOSED, paletteRows, paletteStep, type PaletteEvent } from "./paletteRules";
 
 const commands: PaletteCommand[] = [
@@ -57,4 +59,17 @@ describe("highlight", () => {
     const typed = paletteStep(CLOSED, { type: "type", query: "ann" });
     expect(paletteStep(typed, { type: "open" })).toEqual({ query: "", highlight: 0 });
   });
+});
+
+test.each<[lang: Lang, labels: string[]]>([
+  ["zh", ["前往 图谱", "前往 人脉", "前往 洞察", "刷新数据", "管理分类"]],
+  ["en", ["Go to Graph", "Go to People", "Go to Insights", "Refresh", "Manage tags"]],
+  ["de", ["Zu Graph wechseln", "Zu Personen wechseln", "Zu Einblicke wechseln", "Aktualisieren", "Tags verwalten"]],
+])("the commands in %s read %j and are found by what they read", (lang, labels) => {
+  const t = (key: MessageKey, values?: MessageValues) => translate(lang, key, values);
+  const listed = paletteCommands({} as WorkspaceStore, t);
+  expect(listed.map((c) => c.label)).toEqual(labels);
+  expect(paletteRows(labels[1]!.slice(-4), [], listed).map((r) => r.kind === "command" && r.command.id)).toContain(
+    "contacts",
+  );
 });

@@ -2,6 +2,7 @@
 import { useState } from "react";
 
 import type { Category, Contact, ReminderSetting } from "../../data/records";
+import { formatNumber, useT } from "../../i18n";
 import { daysSince } from "../../ui/daysSince";
 import type { AssistantResult, AssistantTask } from "../assistant/askAssistant";
 import { classifyPayload } from "../assistant/askAssistant";
@@ -44,6 +45,7 @@ export interface ContactPanelProps {
 
 export function ContactPanel(props: ContactPanelProps) {
   const { contact: c, ask, onUpdate } = props;
+  const { t, lang } = useT();
   const [dialogOpen, setDialogOpen] = useState(false);
   const [guessing, setGuessing] = useState(false);
   // Raised when a guess has changed fields: the form is built again from what is stored.
@@ -56,20 +58,20 @@ export function ContactPanel(props: ContactPanelProps) {
     setGuessing(true);
     const result = await ask("classify", classifyPayload(asked));
     setGuessing(false);
-    const changes = result.ok ? guessChanges(asked, result.data) : null;
+    const changes = result.ok ? guessChanges(asked, result.data, t("remind.list.sep")) : null;
     if (!changes) return;
     onUpdate(asked.id, changes);
     setGeneration((g) => g + 1);
   };
 
   const colour = avatarColour(c, props.catColor);
-  const last = lastContactText(daysSince(c.last_contact_at));
+  const last = lastContactText(daysSince(c.last_contact_at), t);
   const line = [c.role, c.company].filter(Boolean).join(" · ") || "—";
 
   return (
-    <aside className="contact-panel" aria-label="联系人详情">
+    <aside className="contact-panel" aria-label={t("panel.label")}>
       <div className="panel-card glass-strong">
-        <button type="button" className="panel-close" aria-label="关闭" onClick={props.onClose}>
+        <button type="button" className="panel-close" aria-label={t("common.close")} onClick={props.onClose}>
           ✕
         </button>
         <div key={`${c.id}:${generation}`} className="panel-body">
@@ -85,7 +87,7 @@ export function ContactPanel(props: ContactPanelProps) {
             </div>
             <input
               className="panel-name"
-              aria-label="姓名"
+              aria-label={t("field.name")}
               defaultValue={c.name ?? ""}
               onBlur={(e) => {
                 const name = nameSave(c.name, e.currentTarget.value);
@@ -107,58 +109,58 @@ export function ContactPanel(props: ContactPanelProps) {
 
           <SummaryBox key={c.id} contact={c} ask={ask} />
 
-          <section className="panel-section" aria-label="定时提醒">
-            <div className="panel-caption">定时提醒</div>
+          <section className="panel-section" aria-label={t("panel.reminders")}>
+            <div className="panel-caption">{t("panel.reminders")}</div>
             <ReminderBox reminder={props.reminder} onReminder={(setting) => props.onReminder(c.id, setting)} />
           </section>
 
-          <section className="panel-section" aria-label="档案">
-            <div className="panel-caption">档案</div>
+          <section className="panel-section" aria-label={t("panel.profile")}>
+            <div className="panel-caption">{t("panel.profile")}</div>
             {guessOffered(c) && (
               <button type="button" className="panel-guess" disabled={guessing} onClick={() => void guess()}>
                 {guessing ? (
                   <>
-                    <span className="panel-guess-spinner" /> AI 推断中…
+                    <span className="panel-guess-spinner" /> {t("panel.guessing")}
                   </>
                 ) : (
-                  "✦ AI 补全行业 / 标签"
+                  `✦ ${t("panel.guess")}`
                 )}
               </button>
             )}
             <div className="panel-grid">
               <ProfileField
-                label="生日"
+                label={t("field.birthday")}
                 type={isIsoDate(c.birthday) ? "date" : "text"}
                 stored={c.birthday}
                 onSave={save("birthday")}
               />
-              <ProfileField label="电话" type="tel" stored={c.phone} onSave={save("phone")} />
-              <ProfileField label="城市" stored={c.city} onSave={save("city")} />
-              <ProfileField label="行业" stored={c.industry} onSave={save("industry")} />
-              <ProfileField label="职位" stored={c.role} onSave={save("role")} />
-              <ProfileField label="公司" stored={c.company} onSave={save("company")} />
-              <ProfileField label="邮箱" type="email" wide stored={c.email} onSave={save("email")} />
+              <ProfileField label={t("field.phone")} type="tel" stored={c.phone} onSave={save("phone")} />
+              <ProfileField label={t("field.city")} stored={c.city} onSave={save("city")} />
+              <ProfileField label={t("field.industry")} stored={c.industry} onSave={save("industry")} />
+              <ProfileField label={t("field.role")} stored={c.role} onSave={save("role")} />
+              <ProfileField label={t("field.company")} stored={c.company} onSave={save("company")} />
+              <ProfileField label={t("field.email")} type="email" wide stored={c.email} onSave={save("email")} />
               <ProfileField
-                label="喜好"
+                label={t("field.preferences")}
                 wide
-                placeholder="爱好、口味、忌讳…"
+                placeholder={t("panel.preferences.hint")}
                 stored={c.preferences}
                 onSave={save("preferences")}
               />
               <ProfileField
-                label="资源标签"
+                label={t("field.resource_tags")}
                 wide
-                placeholder="逗号分隔"
+                placeholder={t("panel.resources.hint")}
                 stored={c.resource_tags}
                 onSave={save("resource_tags")}
               />
             </div>
             <label className="panel-field wide panel-notes">
-              <span className="panel-field-caption">备注</span>
+              <span className="panel-field-caption">{t("field.notes")}</span>
               <textarea
                 className="panel-input"
                 rows={3}
-                placeholder="记点什么…"
+                placeholder={t("panel.notes.hint")}
                 defaultValue={c.notes ?? ""}
                 onBlur={(e) => {
                   const saved = fieldSave(c.notes, e.currentTarget.value);
@@ -168,22 +170,22 @@ export function ContactPanel(props: ContactPanelProps) {
             </label>
           </section>
 
-          <section className="panel-section" aria-label="关系">
-            <div className="panel-caption">关系</div>
+          <section className="panel-section" aria-label={t("panel.relation")}>
+            <div className="panel-caption">{t("panel.relation")}</div>
             <div className="panel-grid">
-              <StatTile caption="联系次数" value={String(c.interaction_count)} />
-              <StatTile caption="强度分数" value={String(c.strength)} />
-              <StatTile caption="最近联系" value={last.text} warn={last.warn} />
-              <StatTile caption="认识于" value={c.met_at || "—"} />
+              <StatTile caption={t("panel.tile.count")} value={formatNumber(lang, c.interaction_count)} />
+              <StatTile caption={t("panel.tile.strength")} value={formatNumber(lang, c.strength)} />
+              <StatTile caption={t("panel.tile.last")} value={last.text} warn={last.warn} />
+              <StatTile caption={t("field.met_at")} value={c.met_at || "—"} />
             </div>
           </section>
         </div>
         <div className="panel-footer">
           <button type="button" className="panel-compose" onClick={() => setDialogOpen(true)}>
-            ✦ AI 起草问候
+            ✦ {t("panel.compose")}
           </button>
           <button type="button" className="panel-log gold-fill" onClick={() => props.onLog(c.id)}>
-            ✓ 记一次联系
+            ✓ {t("panel.log")}
           </button>
         </div>
       </div>

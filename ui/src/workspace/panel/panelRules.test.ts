@@ -12,6 +12,9 @@ import {
   reminderView,
   toggledReminder,
 } from "./panelRules";
+import { translate, type Lang, type MessageKey, type MessageValues } from "../../i18n";
+
+const textsIn = (lang: Lang) => (key: MessageKey, values?: MessageValues) => translate(lang, key, values);
 
 test.each([
   ["unchanged", "Acme", "Acme", undefined],
@@ -43,7 +46,22 @@ test.each([
   [89, "89 天前", false],
   [90, "90 天前", true],
 ])("%i days since the last contact read %s", (days, text, warn) => {
-  expect(lastContactText(days)).toEqual({ text, warn });
+  expect(lastContactText(days, textsIn("zh"))).toEqual({ text, warn });
+});
+
+test.each<[lang: Lang, days: number, text: string]>([
+  ["en", -1, "Never"],
+  ["en", 0, "Today"],
+  ["en", 1, "1 day ago"],
+  ["en", 1200, "1,200 days ago"],
+  ["ru", 2, "2 дня назад"],
+  ["ru", 11, "11 дней назад"],
+  ["ru", 21, "21 день назад"],
+  ["fr", 1, "il y a 1 jour"],
+  ["de", 3, "vor 3 Tagen"],
+  ["ja", 5, "5 日前"],
+])("in %s, %i days since the last contact read %s", (lang, days, text) => {
+  expect(lastContactText(days, textsIn(lang)).text).toBe(text);
 });
 
 test("the reminder: off without one, on at 30 by default, off again with its frequency; odd frequencies kept", () => {
@@ -71,7 +89,15 @@ test.each([
   ["changes nothing with an empty answer", { industry: null, resource_tags: null }, { industry: "", tags: [] }, null],
   ["ignores a malformed answer", { industry: null, resource_tags: null }, { industry: 3, tags: "x" }, null],
 ])("a guess %s", (_, contact, answer, changes) => {
-  expect(guessChanges(contact, answer)).toEqual(changes);
+  expect(guessChanges(contact, answer, "、")).toEqual(changes);
+});
+
+test("a guess lists its tags as the reader's language does", () => {
+  const answer = { industry: "Tech", tags: ["invest", "AI"] };
+  expect(guessChanges({ industry: null, resource_tags: null }, answer, textsIn("en")("remind.list.sep"))).toEqual({
+    industry: "Tech",
+    resource_tags: "invest, AI",
+  });
 });
 
 test("small rules: the guess button, the avatar colour, dates a date field can hold", () => {

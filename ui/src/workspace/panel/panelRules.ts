@@ -1,6 +1,7 @@
 // The contact panel's rules: what a field saves, what the last contact reads, the reminder's
 // switch and choices, and what a guess of industry and tags changes.
 import type { Contact, ReminderSetting } from "../../data/records";
+import type { MessageKey, Translate } from "../../i18n";
 import type { AssistantFailure } from "../assistant/askAssistant";
 
 export const PANEL_GOLD = "#c9953a";
@@ -28,10 +29,10 @@ export function nameSave(stored: string | null | undefined, typed: string): stri
 }
 
 /** The "最近联系" tile: never, today, or days ago, a warning from 90 days. */
-export function lastContactText(days: number): { text: string; warn: boolean } {
-  if (days < 0) return { text: "无记录", warn: false };
-  if (days === 0) return { text: "今天", warn: false };
-  return { text: `${days} 天前`, warn: days >= 90 };
+export function lastContactText(days: number, t: Translate): { text: string; warn: boolean } {
+  if (days < 0) return { text: t("panel.last.never"), warn: false };
+  if (days === 0) return { text: t("panel.last.today"), warn: false };
+  return { text: t("panel.last.days", { n: days }), warn: days >= 90 };
 }
 
 export const FREQUENCIES = [7, 14, 30, 60, 90] as const;
@@ -60,10 +61,14 @@ export const toggledReminder = (view: { on: boolean; frequency: number }): Remin
 /** Whether the guess button shows: while industry or resource tags are empty. */
 export const guessOffered = (c: Pick<Contact, "industry" | "resource_tags">) => !c.industry || !c.resource_tags;
 
-/** The fields a guess fills: only those the contact had empty, and only with something. */
+/**
+ * The fields a guess fills: only those the contact had empty, and only with something; the tags
+ * joined the way the reader's language lists things.
+ */
 export function guessChanges(
   c: Pick<Contact, "industry" | "resource_tags">,
   answer: Record<string, unknown>,
+  separator: string,
 ): Partial<Pick<Contact, "industry" | "resource_tags">> | null {
   const changes: Partial<Pick<Contact, "industry" | "resource_tags">> = {};
   const industry = typeof answer.industry === "string" ? answer.industry.trim() : "";
@@ -71,14 +76,14 @@ export function guessChanges(
     ? answer.tags.filter((t): t is string => typeof t === "string" && t !== "")
     : [];
   if (industry && !c.industry) changes.industry = industry;
-  if (tags.length > 0 && !c.resource_tags) changes.resource_tags = tags.join("、");
+  if (tags.length > 0 && !c.resource_tags) changes.resource_tags = tags.join(separator);
   return Object.keys(changes).length > 0 ? changes : null;
 }
 
-export const SUMMARY_FAILURE: Record<AssistantFailure, string> = {
-  unauth: "登录后即可使用 AI",
-  rate_limit: "今日 AI 额度已用完",
-  error: "AI 暂时不可用",
+export const SUMMARY_FAILURE: Record<AssistantFailure, MessageKey> = {
+  unauth: "panel.fail.unauth",
+  rate_limit: "panel.fail.rate",
+  error: "panel.fail.error",
 };
 
 /** Whether a stored birthday can sit in a date field; anything else is shown and kept as text. */

@@ -1,6 +1,7 @@
 import { memo, type KeyboardEvent } from "react";
 
 import type { Category, Contact } from "../../data/records";
+import { formatNumber, useT } from "../../i18n";
 import { ContactAvatar } from "../ContactAvatar";
 import { shownName } from "../contactLook";
 import { TagPicker } from "../tags/TagPicker";
@@ -38,6 +39,7 @@ export const PeopleRow = memo(function PeopleRow({
   catColor: Readonly<Record<string, string>>;
   actions: RowActions;
 }) {
+  const { t, lang } = useT();
   const name = shownName(contact.name);
   return (
     <div
@@ -56,7 +58,7 @@ export const PeopleRow = memo(function PeopleRow({
       <div role="gridcell" className="cell cell-check" onClick={(e) => e.stopPropagation()}>
         <TickBox
           checked={selected}
-          label={`选择 ${name}`}
+          label={t("people.select", { name })}
           focusable={false}
           onToggle={() => actions.onToggle(contact.id)}
         />
@@ -81,7 +83,7 @@ export const PeopleRow = memo(function PeopleRow({
         />
       </div>
       <div role="gridcell" className="cell cell-count">
-        {contact.interaction_count}
+        {formatNumber(lang, contact.interaction_count)}
       </div>
       <div role="gridcell" className="cell">
         <StrengthBar strength={contact.strength} />

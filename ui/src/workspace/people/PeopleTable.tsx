@@ -5,6 +5,7 @@ import { defaultRangeExtractor, useVirtualizer, type Range } from "@tanstack/rea
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 
 import type { Category, Contact } from "../../data/records";
+import { useT } from "../../i18n";
 import { PeopleRow, type RowActions } from "./PeopleRow";
 import { TickBox } from "./TickBox";
 
@@ -37,6 +38,7 @@ export function PeopleTable({
   onAssign: (contactId: string, tagId: string | null) => unknown;
   onCreate: (name: string, color: string) => Promise<Category | null>;
 }) {
+  const { t } = useT();
   const card = useRef<HTMLDivElement>(null);
   const [focusAt, setFocusAt] = useState(0);
   const focusWanted = useRef(false);
@@ -110,7 +112,7 @@ export function PeopleTable({
       ref={card}
       className="people-card glass"
       role="grid"
-      aria-label="联系人"
+      aria-label={t("people.grid")}
       aria-rowcount={shown.length + 1}
       aria-colcount={7}
       aria-multiselectable="true"
@@ -118,30 +120,30 @@ export function PeopleTable({
       <div role="rowgroup" className="people-head-group">
         <div role="row" aria-rowindex={1} className="people-hrow">
           <div role="columnheader" className="cell cell-check">
-            <TickBox checked={allShownSelected} label="全选" onToggle={onHeaderToggle} />
+            <TickBox checked={allShownSelected} label={t("people.selectAll")} onToggle={onHeaderToggle} />
           </div>
           <div role="columnheader" className="cell">
-            姓名
+            {t("field.name")}
           </div>
           <div role="columnheader" className="cell">
-            职位 / 公司
+            {t("people.col.roleCompany")}
           </div>
           <div role="columnheader" className="cell">
-            行业
+            {t("field.industry")}
           </div>
           <div role="columnheader" className="cell">
-            分类
+            {t("people.col.tag")}
           </div>
           <div role="columnheader" className="cell cell-count">
-            次数
+            {t("people.col.count")}
           </div>
           <div role="columnheader" className="cell">
-            强度
+            {t("people.col.strength")}
           </div>
         </div>
       </div>
       {shown.length === 0 ? (
-        <p className="people-none">没有匹配的联系人</p>
+        <p className="people-none">{t("people.none")}</p>
       ) : (
         <div role="rowgroup" className="people-rows" style={{ height: virtualizer.getTotalSize() }}>
           {virtualizer.getVirtualItems().map((item) => {

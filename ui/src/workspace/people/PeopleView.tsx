@@ -65,8 +65,8 @@ export function PeopleView({
     <div className="people">
       <header className="people-top">
         <div>
-          <h1 className="people-title">人脉</h1>
-          <div className="people-count">{countLine(shown.length, contacts.length)}</div>
+          <h1 className="people-title">{t("contacts.title")}</h1>
+          <div className="people-count">{countLine(shown.length, contacts.length, t)}</div>
         </div>
         <div className="people-tools">
           {onImport && (
@@ -98,8 +98,8 @@ export function PeopleView({
             <input
               type="text"
               value={search}
-              placeholder="搜索姓名、公司、行业、城市、标签…"
-              aria-label="搜索姓名、公司、行业、城市、标签…"
+              placeholder={t("people.search")}
+              aria-label={t("people.search")}
               onChange={(e) => setSearch(e.target.value)}
             />
           </label>

@@ -1,4 +1,6 @@
 import type { Category } from "../../data/records";
+import { useT } from "../../i18n";
+import { BoldValue } from "../../ui/BoldValue";
 import { TagPicker } from "../tags/TagPicker";
 
 /** Floats over the list while contacts are selected: puts them all under one tag. */
@@ -17,13 +19,14 @@ export function SelectionBar({
   onCreate: (name: string, color: string) => Promise<Category | null>;
   onCancel: () => void;
 }) {
+  const { t, parts } = useT();
   return (
-    <div className="selection-bar glass-strong fade-up" role="toolbar" aria-label="批量归类">
+    <div className="selection-bar glass-strong fade-up" role="toolbar" aria-label={t("people.bulk")}>
       <span className="selection-count">
-        已选 <b>{count}</b> 人
+        <BoldValue parts={parts("people.selected", { n: count }, "n")} />
       </span>
       <span className="selection-divider" />
-      <span className="selection-to">归类到</span>
+      <span className="selection-to">{t("people.bulk.to")}</span>
       {/* No value, so no way to remove tags here: the bar only puts contacts under one. */}
       <TagPicker
         value={null}
@@ -34,7 +37,7 @@ export function SelectionBar({
         onCreate={onCreate}
       />
       <button type="button" className="selection-cancel transition" onClick={onCancel}>
-        取消
+        {t("common.cancel")}
       </button>
     </div>
   );

@@ -10,6 +10,9 @@ import {
   shownRows,
   strengthFill,
 } from "./peopleRules";
+import { translate, type Lang, type MessageKey, type MessageValues } from "../../i18n";
+
+const zh = (key: MessageKey, values?: MessageValues) => translate("zh", key, values);
 
 const person = (id: string, strength: number, over: Partial<Contact> = {}) =>
   ({
@@ -75,7 +78,19 @@ describe("what a row and the header say", () => {
     [0, 5, "0 / 5 位"],
     [2, 5, "2 / 5 位"],
     [0, 0, "共 0 位联系人"],
-  ])("%i of %i shown → %s", (shown, all, line) => expect(countLine(shown, all)).toBe(line));
+  ])("%i of %i shown → %s", (shown, all, line) => expect(countLine(shown, all, zh)).toBe(line));
+
+  test.each<[lang: Lang, shown: number, all: number, line: string]>([
+    ["en", 1, 1, "1 contact"],
+    ["en", 10000, 10000, "10,000 contacts"],
+    ["en", 1000, 10000, "1,000 of 10,000"],
+    ["de", 2, 2, "2 Kontakte"],
+    ["ru", 3, 3, "3 контакта"],
+    ["ru", 5, 5, "5 контактов"],
+    ["ja", 3, 5, "3 / 5 件"],
+  ])("in %s, %i of %i shown → %s", (lang, shown, all, line) =>
+    expect(countLine(shown, all, (key, values) => translate(lang, key, values))).toBe(line),
+  );
 
   test.each([
     [{ role: "Engineer", company: "Acme" }, "Engineer · Acme"],

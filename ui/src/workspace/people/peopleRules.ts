@@ -1,6 +1,7 @@
 // The people list's rules apart from drawing it: which rows a search shows, in which order, and
 // how the header check box works on the selection.
 import type { Contact } from "../../data/records";
+import type { Translate } from "../../i18n";
 import { byStrength } from "../contactOrder";
 
 const SEARCHED = ["name", "role", "company", "industry", "city", "resource_tags"] as const;
@@ -57,8 +58,8 @@ export function shownRows(contacts: readonly Contact[], search: string): readonl
 }
 
 /** The line under the title: "共 N 位联系人" when every contact is shown, else "M / N 位". */
-export function countLine(shown: number, all: number): string {
-  return shown === all ? `共 ${all} 位联系人` : `${shown} / ${all} 位`;
+export function countLine(shown: number, all: number, t: Translate): string {
+  return shown === all ? t("people.count.all", { n: all }) : t("people.count.some", { m: shown, n: all });
 }
 
 /** The role and company column: the non-empty ones joined by " · ", or "—". */

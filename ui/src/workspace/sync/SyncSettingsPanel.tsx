@@ -4,6 +4,7 @@ import { useState } from "react";
 
 import type { E2EEStatus, SyncMode } from "../../data/dataSource";
 import type { RefusedChange, RefusedRef } from "../../data/refusals";
+import { useT } from "../../i18n";
 import { RefusedChanges } from "./RefusedChanges";
 import { E2EE_CHANGED_NOTICE, e2eeView, MODE_CARDS, passphraseReady } from "./syncRules";
 import "./sync.css";
@@ -34,7 +35,10 @@ export interface SyncSettingsProps {
 }
 
 export function SyncSettingsPanel(p: SyncSettingsProps) {
+  const { t, parts } = useT();
   const [passphrase, setPassphrase] = useState("");
+  // The sentence about the data file, around the place where the file is named.
+  const [fileBefore, , fileAfter] = parts("sync.file", { file: "" }, "file");
   const view = e2eeView(p.e2ee);
   const cloud = p.mode === "cloud";
 
@@ -47,14 +51,14 @@ export function SyncSettingsPanel(p: SyncSettingsProps) {
 
   return (
     <div className="sync-layer" onMouseDown={(e) => e.target === e.currentTarget && p.onClose()}>
-      <div className="sync-dialog glass-strong fade-up" role="dialog" aria-label="同步设置">
+      <div className="sync-dialog glass-strong fade-up" role="dialog" aria-label={t("shell.syncsettings")}>
         <div className="sync-head">
-          <h2 className="sync-title">同步设置</h2>
-          <button type="button" className="sync-close" aria-label="关闭" onClick={p.onClose}>
+          <h2 className="sync-title">{t("shell.syncsettings")}</h2>
+          <button type="button" className="sync-close" aria-label={t("common.close")} onClick={p.onClose}>
             ✕
           </button>
         </div>
-        <p className="sync-lead">数据始终以本机 SQLite 为准；下面决定它是否、以及如何离开设备。</p>
+        <p className="sync-lead">{t("sync.lead")}</p>
 
         <div className="sync-modes">
           {MODE_CARDS.map((card) => {
@@ -70,10 +74,10 @@ export function SyncSettingsPanel(p: SyncSettingsProps) {
                 <span className="sync-mode-emoji">{card.emoji}</span>
                 <span className="sync-mode-text">
                   <span className="sync-mode-title">
-                    {card.title}
-                    {current && <span className="sync-mode-current">● 当前</span>}
+                    {t(card.title)}
+                    {current && <span className="sync-mode-current">● {t("sync.current")}</span>}
                   </span>
-                  <span className="sync-mode-desc">{card.description}</span>
+                  <span className="sync-mode-desc">{t(card.description)}</span>
                 </span>
               </button>
             );
@@ -82,14 +86,16 @@ export function SyncSettingsPanel(p: SyncSettingsProps) {
 
         <div className="sync-box sync-pending">
           <div className="sync-pending-row">
-            <span>待同步改动</span>
-            <span className={`sync-pending-count${p.pending > 0 ? " some" : ""}`}>{p.pending} 项</span>
+            <span>{t("sync.pending.label")}</span>
+            <span className={`sync-pending-count${p.pending > 0 ? " some" : ""}`}>
+              {t("sync.items", { n: p.pending })}
+            </span>
           </div>
           {cloud && p.syncing && p.progress !== null && (
             <div
               className="sync-progress"
               role="progressbar"
-              aria-label="同步进度"
+              aria-label={t("sync.progress")}
               aria-valuemin={0}
               aria-valuemax={100}
               aria-valuenow={Math.round(p.progress * 100)}
@@ -99,10 +105,10 @@ export function SyncSettingsPanel(p: SyncSettingsProps) {
           )}
           {cloud ? (
             <button type="button" className="sync-now" disabled={p.syncing} onClick={p.onSyncNow}>
-              {p.syncing ? "同步中…" : "立即同步"}
+              {t(p.syncing ? "sync.syncing" : "sync.now")}
             </button>
           ) : (
-            p.pending > 0 && <p className="sync-local-note">这些改动留在本地。切回「云同步」后会一次性推送上云。</p>
+            p.pending > 0 && <p className="sync-local-note">{t("sync.local.note")}</p>
           )}
         </div>
 
@@ -118,12 +124,12 @@ export function SyncSettingsPanel(p: SyncSettingsProps) {
         {cloud && (
           <div className={`sync-box sync-e2ee${p.e2ee.enabled ? " enabled" : ""}`}>
             <div className="sync-e2ee-head">
-              🔐 端到端加密 {view.badge === "on" && <span className="sync-badge on">● 已开启</span>}
-              {view.badge === "locked" && <span className="sync-badge locked">● 已锁定</span>}
+              🔐 {t("sync.e2ee")} {view.badge === "on" && <span className="sync-badge on">● {t("sync.badge.on")}</span>}
+              {view.badge === "locked" && <span className="sync-badge locked">● {t("sync.badge.locked")}</span>}
             </div>
             <p className="sync-e2ee-text">
-              开启后云端只存密文，服务器/开发者也看不到内容。口令永不上传，忘记无法找回。
-              <span className="sync-e2ee-web"> 开启后网页版将读不了该账号。</span>
+              {t("sync.e2ee.text")}
+              <span className="sync-e2ee-web"> {t("sync.e2ee.web")}</span>
             </p>
             {p.e2ee.changedWithoutPassphrase && (
               <div className="sync-e2ee-changed" role="alert">
@@ -140,8 +146,8 @@ export function SyncSettingsPanel(p: SyncSettingsProps) {
                 <input
                   type="password"
                   className="sync-pass"
-                  aria-label="加密口令"
-                  placeholder="加密口令（≥8位）"
+                  aria-label={t("sync.pass")}
+                  placeholder={t("sync.pass.hint")}
                   value={passphrase}
                   onChange={(e) => setPassphrase(e.currentTarget.value)}
                 />
@@ -151,27 +157,27 @@ export function SyncSettingsPanel(p: SyncSettingsProps) {
                   disabled={!passphraseReady(passphrase, p.busy)}
                   onClick={submit}
                 >
-                  {p.busy ? "处理中…" : view.action === "unlock" ? "解锁" : "启用"}
+                  {t(p.busy ? "sync.busy" : view.action === "unlock" ? "sync.pass.unlock" : "sync.pass.enable")}
                 </button>
               </div>
             ) : (
               <button type="button" className="sync-e2ee-off" disabled={p.busy} onClick={p.onDisableE2EE}>
-                关闭加密（把明文重新推上云）
+                {t("sync.e2ee.off")}
               </button>
             )}
           </div>
         )}
 
         <p className="sync-foot">
-          数据文件：
+          {fileBefore}
           {p.dataFile ? (
             <code>{p.dataFile}</code>
           ) : (
             <>
-              本机应用支持目录 / <code>kithra.db</code>
+              {t("sync.file.folder")} / <code>kithra.db</code>
             </>
           )}
-          。想彻底离线备份，直接复制这个文件即可。
+          {fileAfter}
         </p>
       </div>
     </div>

@@ -1,19 +1,10 @@
 // The sync settings panel's rules: the two modes and what the encryption box offers.
 import type { SyncMode } from "../../data/dataSource";
+import type { MessageKey } from "../../i18n";
 
-export const MODE_CARDS: { mode: SyncMode; emoji: string; title: string; description: string }[] = [
-  {
-    mode: "cloud",
-    emoji: "☁️",
-    title: "云同步",
-    description: "本机为主，后台与云端（Supabase）双向同步。多设备可共享，方便。",
-  },
-  {
-    mode: "local",
-    emoji: "🔒",
-    title: "仅本地（隐私）",
-    description: "数据只存这台设备，永不上传任何服务器。关闭一切同步。",
-  },
+export const MODE_CARDS: { mode: SyncMode; emoji: string; title: MessageKey; description: MessageKey }[] = [
+  { mode: "cloud", emoji: "☁️", title: "sync.card.cloud", description: "sync.card.cloud.desc" },
+  { mode: "local", emoji: "🔒", title: "sync.card.local", description: "sync.local.desc" },
 ];
 
 export const MIN_PASSPHRASE = 8;

@@ -1,4 +1,5 @@
-import { TAG_PALETTE } from "./tagRules";
+import { useT } from "../../i18n";
+import { COLOUR_NAMES, TAG_PALETTE } from "./tagRules";
 
 /**
  * Palette colours as round dots, wrapping; the chosen one drawn larger, with a ring when `ring`
@@ -19,6 +20,7 @@ export function ColourDots({
   ring?: "space-600" | "space-700";
   onChoose: (colour: string) => void;
 }) {
+  const { t } = useT();
   return (
     <div className={`colour-dots ${size}`}>
       {TAG_PALETTE.slice(0, count).map((colour) => {
@@ -29,7 +31,7 @@ export function ColourDots({
             type="button"
             className={`colour-dot transition${on ? " on" : ""}${on && ring ? ` ring-${ring}` : ""}`}
             style={{ background: colour, color: colour }}
-            aria-label={colour}
+            aria-label={t(COLOUR_NAMES[colour])}
             aria-pressed={on}
             onClick={() => onChoose(colour)}
           />

@@ -2,6 +2,7 @@
 import { useState } from "react";
 
 import type { Category, CategoryPatch } from "../../data/records";
+import { useT } from "../../i18n";
 import { Backdrop } from "../../ui/Backdrop";
 import { ColourDots } from "./ColourDots";
 import { DEFAULT_TAG_COLOR } from "./tagRules";
@@ -23,6 +24,7 @@ export function TagManager({
   onDelete: (id: string) => void;
   onCreate: (name: string, color: string) => void;
 }) {
+  const { t } = useT();
   const [colourRow, setColourRow] = useState<string | null>(null);
   const [confirmRow, setConfirmRow] = useState<string | null>(null);
   const [draft, setDraft] = useState("");
@@ -38,15 +40,20 @@ export function TagManager({
 
   return (
     <Backdrop onClose={onClose}>
-      <div className="dialog manager glass-strong fade-up" role="dialog" aria-modal="true" aria-label="管理分类">
+      <div
+        className="dialog manager glass-strong fade-up"
+        role="dialog"
+        aria-modal="true"
+        aria-label={t("shell.managecats")}
+      >
         <div className="dialog-head">
-          <h2 className="dialog-title">管理分类</h2>
-          <button type="button" className="dialog-close" aria-label="关闭" onClick={onClose}>
+          <h2 className="dialog-title">{t("shell.managecats")}</h2>
+          <button type="button" className="dialog-close" aria-label={t("common.close")} onClick={onClose}>
             ✕
           </button>
         </div>
         {categories.length === 0 ? (
-          <p className="manager-none">还没有分类</p>
+          <p className="manager-none">{t("tags.manager.none")}</p>
         ) : (
           <ul className="manager-list">
             {categories.map((tag) => (
@@ -69,8 +76,8 @@ export function TagManager({
           <input
             className="field-box manager-create-name"
             value={draft}
-            placeholder="新建分类…"
-            aria-label="新建分类…"
+            placeholder={t("tags.manager.placeholder")}
+            aria-label={t("tags.manager.placeholder")}
             onChange={(e) => setDraft(e.target.value)}
             onKeyDown={(e) => e.key === "Enter" && !e.nativeEvent.isComposing && create()}
           />
@@ -80,7 +87,7 @@ export function TagManager({
             disabled={draft.trim() === ""}
             onClick={create}
           >
-            新建
+            {t("tags.manager.create")}
           </button>
         </div>
       </div>

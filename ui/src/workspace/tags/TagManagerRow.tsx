@@ -1,4 +1,5 @@
 import type { Category, CategoryPatch } from "../../data/records";
+import { useT } from "../../i18n";
 import { ColourDots } from "./ColourDots";
 import { renamedTo, tagDisplayName, tint } from "./tagRules";
 
@@ -23,7 +24,8 @@ export function TagManagerRow({
   onUpdate: (id: string, patch: CategoryPatch) => void;
   onDelete: (id: string) => void;
 }) {
-  const shown = tagDisplayName(tag);
+  const { t } = useT();
+  const shown = tagDisplayName(tag, t);
   return (
     <li className="manager-row">
       <div className="manager-line">
@@ -31,7 +33,7 @@ export function TagManagerRow({
           type="button"
           className="manager-dot"
           style={{ background: tag.color, boxShadow: `0 0 8px ${tint(tag.color, 53)}` }}
-          aria-label="颜色"
+          aria-label={t("tags.colour")}
           aria-expanded={colourOpen}
           onClick={() => onColourOpen(!colourOpen)}
         />
@@ -39,14 +41,14 @@ export function TagManagerRow({
         <input
           className="manager-name"
           defaultValue={shown}
-          aria-label="分类名"
+          aria-label={t("tags.name")}
           onBlur={(e) => {
-            const name = renamedTo(tag, e.currentTarget.value);
+            const name = renamedTo(tag, e.currentTarget.value, t);
             if (name !== null) onUpdate(tag.id, { name });
             else if (e.currentTarget.value.trim() === "") e.currentTarget.value = shown;
           }}
         />
-        <span className="manager-count">{count} 人</span>
+        <span className="manager-count">{t("tags.count", { n: count })}</span>
         {confirming ? (
           <span className="manager-confirm">
             <button
@@ -57,15 +59,15 @@ export function TagManagerRow({
                 onDelete(tag.id);
               }}
             >
-              确认删
+              {t("tags.delete.confirm")}
             </button>
             <button type="button" className="manager-link" onClick={() => onConfirming(false)}>
-              取消
+              {t("common.cancel")}
             </button>
           </span>
         ) : (
           <button type="button" className="manager-link" onClick={() => onConfirming(true)}>
-            删除
+            {t("tags.delete")}
           </button>
         )}
       </div>

@@ -3,6 +3,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 
 import type { Category } from "../../data/records";
+import { useT } from "../../i18n";
 import { ColourDots } from "./ColourDots";
 import { DEFAULT_TAG_COLOR, pillLook, tagDisplayName, tint } from "./tagRules";
 import "./tags.css";
@@ -22,6 +23,7 @@ const ROOM_BELOW = 320;
 
 export function TagPicker(props: TagPickerProps) {
   const { value, categories, catColor, onCreate, size = "small" } = props;
+  const { t } = useT();
   const [open, setOpen] = useState(false);
   const [upwards, setUpwards] = useState(false);
   const [formOpen, setFormOpen] = useState(false);
@@ -95,11 +97,11 @@ export function TagPicker(props: TagPickerProps) {
         onClick={toggle}
       >
         {look.kind === "none" ? (
-          "＋ 归类"
+          `＋ ${t("tags.assign")}`
         ) : (
           <>
             <span className="tag-dot" />
-            <span className="tag-pill-name">{look.kind === "tag" ? tagDisplayName(look.tag) : "—"}</span>
+            <span className="tag-pill-name">{look.kind === "tag" ? tagDisplayName(look.tag, t) : "—"}</span>
           </>
         )}
       </button>
@@ -116,7 +118,7 @@ export function TagPicker(props: TagPickerProps) {
                 onClick={() => choose(tag.id)}
               >
                 <span className="tag-entry-dot" style={{ background: colourOf(tag) }} />
-                <span className="tag-entry-name">{tagDisplayName(tag)}</span>
+                <span className="tag-entry-name">{tagDisplayName(tag, t)}</span>
               </button>
             ))}
           </div>
@@ -127,7 +129,7 @@ export function TagPicker(props: TagPickerProps) {
               className="tag-entry tag-clear transition"
               onClick={() => choose(null)}
             >
-              ✕ 取消分类
+              ✕ {t("tags.clear")}
             </button>
           )}
           {onCreate && !formOpen && (
@@ -137,7 +139,7 @@ export function TagPicker(props: TagPickerProps) {
               className="tag-entry tag-new transition"
               onClick={() => setFormOpen(true)}
             >
-              ＋ 新建分类
+              ＋ {t("tags.new")}
             </button>
           )}
           {onCreate && formOpen && (
@@ -145,8 +147,8 @@ export function TagPicker(props: TagPickerProps) {
               <input
                 className="tag-form-name"
                 value={draft}
-                placeholder="分类名，如 客户"
-                aria-label="分类名，如 客户"
+                placeholder={t("tags.form.name")}
+                aria-label={t("tags.form.name")}
                 autoFocus
                 onChange={(e) => setDraft(e.target.value)}
                 onKeyDown={(e) => {
@@ -162,7 +164,7 @@ export function TagPicker(props: TagPickerProps) {
                 disabled={creating || draft.trim() === ""}
                 onClick={() => void create()}
               >
-                {creating ? "创建中…" : "创建并归类"}
+                {t(creating ? "tags.form.creating" : "tags.form.create")}
               </button>
             </div>
           )}

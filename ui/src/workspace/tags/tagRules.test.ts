@@ -14,6 +14,10 @@ import {
   tagDisplayName,
   tint,
 } from "./tagRules";
+import { translate, type MessageKey, type MessageValues } from "../../i18n";
+
+const zh = (key: MessageKey, values?: MessageValues) => translate("zh", key, values);
+const en = (key: MessageKey, values?: MessageValues) => translate("en", key, values);
 
 describe("tag display name", () => {
   test.each([
@@ -26,7 +30,14 @@ describe("tag display name", () => {
     [{ name: "", preset_key: "" }, "未命名"],
     [{ name: "", preset_key: "vip" }, "未命名"],
     [{ name: "", preset_key: "constructor" }, "未命名"],
-  ])("%j → %s", (tag, shown) => expect(tagDisplayName(tag)).toBe(shown));
+  ])("%j → %s", (tag, shown) => expect(tagDisplayName(tag, zh)).toBe(shown));
+
+  test.each([
+    [{ name: "Golf", preset_key: "core" }, "Golf"],
+    [{ name: "", preset_key: "core" }, "Core"],
+    [{ name: null, preset_key: "weak" }, "Weak"],
+    [{ name: "", preset_key: "vip" }, "Unnamed"],
+  ])("in English %j → %s", (tag, shown) => expect(tagDisplayName(tag, en)).toBe(shown));
 });
 
 describe("colours", () => {
@@ -80,7 +91,12 @@ describe("tag operations", () => {
     [{ name: "", preset_key: "core" }, " 亲友 ", "亲友"],
     [{ name: "客户", preset_key: "" }, "客户 ", null],
     [{ name: "", preset_key: "" }, "未命名", null],
-  ])("%j renamed to %j saves %j", (tag, text, saved) => expect(renamedTo(tag, text)).toBe(saved));
+  ])("%j renamed to %j saves %j", (tag, text, saved) => expect(renamedTo(tag, text, zh)).toBe(saved));
+
+  test("a preset's name as shown in English is no rename either", () => {
+    expect(renamedTo({ name: "", preset_key: "core" }, "Core", en)).toBeNull();
+    expect(renamedTo({ name: "", preset_key: "core" }, "核心", en)).toBe("核心");
+  });
 
   test("a pill shows nothing chosen, a tag that is not loaded, or the tag", () => {
     const tag = { id: "t1", name: "客户" } as Category;

@@ -4,19 +4,21 @@ import type { Category, Contact } from "../../data/records";
 import { DEFAULT_TAG_COLOR, tagColor } from "../../data/tagColor";
 
 export { DEFAULT_TAG_COLOR };
+import type { MessageKey, Translate } from "../../i18n";
 
-export const PRESET_NAMES: Readonly<Record<string, string>> = {
-  core: "核心",
-  strong: "强",
-  medium: "中",
-  weak: "弱",
-  normal: "普通",
+export const PRESET_NAMES: Readonly<Record<string, MessageKey>> = {
+  core: "tag.preset.core",
+  strong: "tag.preset.strong",
+  medium: "tag.preset.medium",
+  weak: "tag.preset.weak",
+  normal: "tag.preset.normal",
 };
 
-/** Its name, else its preset's name, else "未命名". */
-export function tagDisplayName(tag: Pick<Category, "name" | "preset_key">): string {
+/** Its name, else its preset's name, else "未命名" (in the reader's language). */
+export function tagDisplayName(tag: Pick<Category, "name" | "preset_key">, t: Translate): string {
   if (tag.name) return tag.name;
-  return (tag.preset_key && Object.hasOwn(PRESET_NAMES, tag.preset_key) && PRESET_NAMES[tag.preset_key]) || "未命名";
+  const preset = tag.preset_key && Object.hasOwn(PRESET_NAMES, tag.preset_key) ? PRESET_NAMES[tag.preset_key] : null;
+  return t(preset ?? "tag.unnamed");
 }
 
 export const TAG_PALETTE = [
@@ -31,6 +33,20 @@ export const TAG_PALETTE = [
   "#ff9500",
   "#8a94a6",
 ] as const;
+
+/** The palette's colours by name, for those who hear rather than see them. */
+export const COLOUR_NAMES: Readonly<Record<(typeof TAG_PALETTE)[number], MessageKey>> = {
+  "#e0504f": "colour.red",
+  "#d48a20": "colour.amber",
+  "#34c759": "colour.green",
+  "#4aa3df": "colour.blue",
+  "#5856d6": "colour.indigo",
+  "#af52de": "colour.purple",
+  "#ff2d55": "colour.pink",
+  "#5ac8fa": "colour.sky",
+  "#ff9500": "colour.orange",
+  "#8a94a6": "colour.grey",
+};
 
 export function strengthColor(strength: number): string {
   if (strength >= 75) return "#e0504f";
@@ -70,9 +86,9 @@ export function pillLook(value: string | null | undefined, categories: readonly 
 }
 
 /** A rename typed in the manager: the stripped text, or null when it is empty or changes nothing shown. */
-export function renamedTo(tag: Pick<Category, "name" | "preset_key">, text: string): string | null {
+export function renamedTo(tag: Pick<Category, "name" | "preset_key">, text: string, t: Translate): string | null {
   const name = text.trim();
-  return name === "" || name === tagDisplayName(tag) ? null : name;
+  return name === "" || name === tagDisplayName(tag, t) ? null : name;
 }
 
 /** Tag id → how many contacts carry it; untagged contacts are not counted. */
