@@ -193,28 +193,30 @@ export interface Net {
   loseReplies: boolean;
 }
 
+/** Another device of the same account, whose requests all go through `fetchImpl`. */
+export async function signInWithFetch(
+  cloud: CloudAccess,
+  email: string,
+  fetchImpl: typeof fetch,
+): Promise<SupabaseClient> {
+  const client = createClient(cloud.url, cloud.anonKey, clientOptions({ global: { fetch: fetchImpl } }));
+  const { error } = await client.auth.signInWithPassword({ email, password: PASSWORD });
+  if (error) throw new Error(`sign-in failed: ${error.message}`);
+  return client;
+}
+
 /** Another device of the same account, behind a network the test controls. */
 export async function signInBehind(cloud: CloudAccess, email: string): Promise<{ client: SupabaseClient; net: Net }> {
   const net: Net = { down: false, cutIn: null, loseReplies: false };
-  const client = createClient(
-    cloud.url,
-    cloud.anonKey,
-    clientOptions({
-      global: {
-        fetch: async (input, init) => {
-          if (net.cutIn !== null && net.cutIn-- <= 0) {
-            net.cutIn = null;
-            net.down = true;
-          }
-          if (net.down) throw new TypeError("fetch failed");
-          const res = await fetch(input, init);
-          if (net.loseReplies) throw new TypeError("fetch failed");
-          return res;
-        },
-      },
-    }),
-  );
-  const { error } = await client.auth.signInWithPassword({ email, password: PASSWORD });
-  if (error) throw new Error(`sign-in failed: ${error.message}`);
+  const client = await signInWithFetch(cloud, email, async (input, init) => {
+    if (net.cutIn !== null && net.cutIn-- <= 0) {
+      net.cutIn = null;
+      net.down = true;
+    }
+    if (net.down) throw new TypeError("fetch failed");
+    const res = await fetch(input, init);
+    if (net.loseReplies) throw new TypeError("fetch failed");
+    return res;
+  });
   return { client, net };
 }

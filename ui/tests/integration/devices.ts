@@ -40,3 +40,18 @@ export async function startDevice(client: SupabaseClient): Promise<Device> {
     sql: (query, values = []) => bridge.select(ds.db, query, values),
   };
 }
+
+/** The devices a test file starts, stopped together when it ends. */
+export function deviceSet() {
+  const started: Device[] = [];
+  return {
+    async start(client: SupabaseClient): Promise<Device> {
+      const d = await startDevice(client);
+      started.push(d);
+      return d;
+    },
+    async stopAll(): Promise<void> {
+      for (const d of started) await d.serve.stop();
+    },
+  };
+}

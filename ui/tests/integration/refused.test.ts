@@ -1,24 +1,18 @@
 // Rows the cloud refuses, through the real local cloud: one refused row never holds back the
 // others, its reason is kept for the user, and an id that another account holds is replaced here.
-import { createClient } from "@supabase/supabase-js";
 import { afterAll, beforeEach, describe, expect, inject, test } from "vitest";
 
 import { newContactRecord, newId } from "../../src/data/records";
 import { PUSH_BATCH } from "../../src/data/syncEngine";
-import { clientOptions, cloudSql, PASSWORD, signIn, signUp } from "./cloudHarness";
-import { startDevice, type Device } from "./devices";
+import { cloudSql, signIn, signInWithFetch, signUp } from "./cloudHarness";
+import { deviceSet, type Device } from "./devices";
 
 const cloud = inject("cloud");
-const started: Device[] = [];
+const devices = deviceSet();
+const device = (client: Parameters<typeof devices.start>[0]) => devices.start(client);
 let userId: string;
 let email: string;
 let A: Device;
-
-async function device(client: Parameters<typeof startDevice>[0]) {
-  const d = await startDevice(client);
-  started.push(d);
-  return d;
-}
 
 beforeEach(async () => {
   const account = await signUp(cloud);
@@ -26,9 +20,7 @@ beforeEach(async () => {
   email = account.email;
   A = await device(account.client);
 });
-afterAll(async () => {
-  for (const d of started) await d.serve.stop();
-});
+afterAll(() => devices.stopAll());
 
 const now = () => new Date().toISOString();
 const inCloud = async (table: string, key = "id") =>
@@ -114,7 +106,7 @@ describe("a row the cloud refuses never holds back the others", () => {
     await A.ds.createContact(userId, { id: good[1]!, name: "好人二" });
     await A.ds.createCategory(userId, { id: tag, name: "好标签", color: "#4aa3df", sort: 1 });
     await A.ds.setReminder(userId, good[0]!, { frequency_days: 30, enabled: 1 });
-    const row = { ...c.row(), user_id: userId };
+    const row: Record<string, unknown> = { ...c.row(), user_id: userId };
     await plant(A, c.table, row);
     // Another device's change, which A's pass must still pull.
     const B = await device(await signIn(cloud, email));
@@ -142,20 +134,11 @@ describe("a row the cloud refuses never holds back the others", () => {
 
   test("one bad row among thousands: every other row goes, found in a few requests", async () => {
     let posts = 0;
-    const counting = createClient(
-      cloud.url,
-      cloud.anonKey,
-      clientOptions({
-        global: {
-          fetch: (input, init) => {
-            if (init?.method === "POST" && String(input instanceof Request ? input.url : input).includes("/rest/v1/"))
-              posts++;
-            return fetch(input, init);
-          },
-        },
-      }),
-    );
-    await counting.auth.signInWithPassword({ email, password: PASSWORD });
+    const counting = await signInWithFetch(cloud, email, (input, init) => {
+      if (init?.method === "POST" && String(input instanceof Request ? input.url : input).includes("/rest/v1/"))
+        posts++;
+      return fetch(input, init);
+    });
     const C = await device(counting);
     const people = Array.from({ length: PUSH_BATCH * 2 + 500 }, (_, i) =>
       newContactRecord({ id: newId(), user_id: userId, name: `人${i}` }),

@@ -1,63 +1,52 @@
 // Two windows on one database: two data layers over the same kithra.db, each with its own passes.
 // What one window writes while the other's pass is pushing must not be marked as sent.
-import { createClient } from "@supabase/supabase-js";
 import { afterAll, beforeEach, expect, inject, test, vi } from "vitest";
 
 import { createSqlBridge } from "../../src/data/bridge";
 import { LocalDataSource } from "../../src/data/localDataSource";
 import { LOCAL_DB, schemaStatements } from "../../src/data/localSchema";
 import { newId } from "../../src/data/records";
-import { clientOptions, cloudSql, PASSWORD, signUp } from "./cloudHarness";
-import { startDevice, type Device } from "./devices";
+import { cloudSql, signInWithFetch, signUp } from "./cloudHarness";
+import { deviceSet, type Device } from "./devices";
 import { startServeBridge, type ServeBridge } from "./serveBridge";
 
 const cloud = inject("cloud");
 
-const started: Device[] = [];
+const devices = deviceSet();
 const seconds: ServeBridge[] = [];
 afterAll(async () => {
   for (const s of seconds) await s.stop();
-  for (const d of started) await d.serve.stop();
+  await devices.stopAll();
 });
 
 const urlOf = (input: RequestInfo | URL) => (input instanceof Request ? input.url : input.toString());
 
 /** A cloud client of the account whose first upsert to `table` waits until the test lets it go. */
-function heldClient(email: string) {
+async function heldClient(email: string) {
   const hold = { table: "", reached: false, release: () => {} };
-  const client = createClient(
-    cloud.url,
-    cloud.anonKey,
-    clientOptions({
-      global: {
-        fetch: async (input, init) => {
-          if (hold.table && init?.method === "POST" && urlOf(input).includes(`/rest/v1/${hold.table}?`)) {
-            hold.table = "";
-            const released = new Promise<void>((r) => (hold.release = r));
-            hold.reached = true;
-            await released;
-          }
-          return fetch(input, init);
-        },
-      },
-    }),
-  );
-  return { client, hold, signIn: () => client.auth.signInWithPassword({ email, password: PASSWORD }) };
+  const client = await signInWithFetch(cloud, email, async (input, init) => {
+    if (hold.table && init?.method === "POST" && urlOf(input).includes(`/rest/v1/${hold.table}?`)) {
+      hold.table = "";
+      const released = new Promise<void>((r) => (hold.release = r));
+      hold.reached = true;
+      await released;
+    }
+    return fetch(input, init);
+  });
+  return { client, hold };
 }
 
 let userId: string;
 let first: Device;
 let second: LocalDataSource;
-let hold: ReturnType<typeof heldClient>["hold"];
+let hold: Awaited<ReturnType<typeof heldClient>>["hold"];
 
 beforeEach(async () => {
   const account = await signUp(cloud);
   userId = account.userId;
-  const held = heldClient(account.email);
-  await held.signIn();
+  const held = await heldClient(account.email);
   hold = held.hold;
-  first = await startDevice(held.client);
-  started.push(first);
+  first = await devices.start(held.client);
   // The second window: a second process on the same data folder, with its own data layer.
   const host = await startServeBridge(first.serve);
   seconds.push(host);
