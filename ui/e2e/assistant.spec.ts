@@ -55,7 +55,7 @@ test("with encryption on, the assistant answers on the device and no contact tex
   await settings.getByLabel("加密口令").fill("Passphrase-1");
   await settings.getByRole("button", { name: "启用" }).click();
   await expect(settings.getByText("● 已开启")).toBeVisible({ timeout: 30_000 });
-  await settings.getByRole("button", { name: "关闭" }).click();
+  await settings.getByRole("button", { name: "关闭", exact: true }).click();
 
   // From here on, every request the page makes is watched for the contact's words.
   const words = ["周杰", "招商银行", "登山"];

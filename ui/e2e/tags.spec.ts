@@ -93,8 +93,8 @@ test("the manager renames, recolours and deletes a tag, and counts who carries e
     [oldTag, otherTag, presetless],
   );
   await peopleView(page);
-  // A colour another device stored in another form is drawn as given.
-  await expect(grid(page).getByRole("button", { name: "未命名" }).first()).toHaveCSS("color", "rgb(20, 160, 90)");
+  // A colour another device stored in another form than #rrggbb is drawn in the default colour.
+  await expect(grid(page).getByRole("button", { name: "未命名" }).first()).toHaveCSS("color", "rgb(88, 86, 214)");
 
   await page.getByRole("button", { name: "管理分类" }).click();
   const manager = page.getByRole("dialog", { name: "管理分类" });
@@ -139,4 +139,39 @@ test("the manager renames, recolours and deletes a tag, and counts who carries e
   expect(
     await stored("SELECT name, color, deleted_at IS NOT NULL AS gone FROM rel_categories WHERE id = ?", [oldTag.id]),
   ).toEqual([{ name: "新名", color: "#34c759", gone: 1 }]);
+});
+
+test("a tag colour that is not #rrggbb draws in the default colour, and the page fetches nothing for it", async ({
+  page,
+}) => {
+  const fetched: string[] = [];
+  await page.route("https://colour.example.test/**", (route) => {
+    fetched.push(route.request().url());
+    return route.abort();
+  });
+  // What an older build stored from a backup or a pulled row.
+  const tags = [
+    { id: "tag-url", name: "外来", color: "url(https://colour.example.test/dot.png)", sort: 1 },
+    { id: "tag-mix", name: "混合", color: "#34c759;background:url(https://colour.example.test/x.png)", sort: 2 },
+  ];
+  await deviceWith(
+    page,
+    [
+      { name: "Ann", strength: 90, category_id: "tag-url" },
+      { name: "Bo", strength: 80, category_id: "tag-mix" },
+    ],
+    tags,
+  );
+  const legendDots = page.locator(".graph-legend-dot");
+  await expect(legendDots).toHaveCount(2);
+  for (const dot of await legendDots.all()) {
+    await expect(dot).toHaveCSS("background-color", "rgb(88, 86, 214)");
+    await expect(dot).toHaveCSS("background-image", "none");
+  }
+  await peopleView(page);
+  await expect(row(page, "Ann").getByRole("button", { name: "外来" })).toBeVisible();
+  await page.getByRole("button", { name: "管理分类" }).click();
+  await expect(page.getByRole("dialog", { name: "管理分类" }).getByRole("textbox")).toHaveCount(3);
+  await page.screenshot({ path: test.info().outputPath("unsafe-colours.png") });
+  expect(fetched).toEqual([]);
 });
