@@ -111,8 +111,9 @@ export const de: Messages = {
   "transfer.field.city": "Stadt",
   "transfer.field.birthday": "Geburtstag",
   "transfer.field.notes": "Notizen",
-  "transfer.import.count": "{n} Kontakte in {name}",
-  "transfer.import.dupes": "{n} scheinen schon in Kithra zu sein",
+  "transfer.import.count": "{n, plural, one {# Kontakt in {name}} other {# Kontakte in {name}}}",
+  "transfer.import.dupes":
+    "{n, plural, one {# scheint schon in Kithra zu sein} other {# scheinen schon in Kithra zu sein}}",
   "transfer.import.looks": "wie {name}",
   "transfer.import.all": "Für alle:",
   "transfer.choice.skip": "Überspringen",
@@ -124,12 +125,13 @@ export const de: Messages = {
   "transfer.import.done": "Importiert: {added} hinzugefügt, {merged} zusammengeführt, {skipped} übersprungen",
   "transfer.import.stopped": "Import angehalten: {added} hinzugefügt, {merged} zusammengeführt, {skipped} übersprungen",
   "transfer.import.failed": "Import fehlgeschlagen nach {added} hinzugefügt, {merged} zusammengeführt: {message}",
-  "transfer.backup.summary": "Sicherung vom {date}: {contacts} Kontakte, {tags} Tags, {reminders} Erinnerungen",
+  "transfer.backup.summary":
+    "Sicherung vom {date}: {contacts, plural, one {# Kontakt} other {# Kontakte}}, {tags, plural, one {# Tag} other {# Tags}}, {reminders, plural, one {# Erinnerung} other {# Erinnerungen}}",
   "transfer.backup.note":
     "Die Wiederherstellung ergänzt, was hier fehlt; was hier seit der Sicherung geändert wurde, bleibt im neueren Stand.",
   "transfer.backup.restore": "Wiederherstellen",
   "transfer.backup.done":
-    "Sicherung wiederhergestellt: {contacts} Kontakte, {tags} Tags, {reminders} Erinnerungen geschrieben",
+    "Sicherung wiederhergestellt: {contacts, plural, one {# Kontakt} other {# Kontakte}}, {tags, plural, one {# Tag} other {# Tags}}, {reminders, plural, one {# Erinnerung} other {# Erinnerungen}} geschrieben",
   "transfer.export.title": "Export und Sicherung",
   "transfer.export.all": "Alle Kontakte ({n})",
   "transfer.export.selection": "Ausgewählte Kontakte ({n})",
@@ -137,7 +139,7 @@ export const de: Messages = {
   "transfer.export.csv": "CSV (.csv)",
   "transfer.export.backup": "Vollständige Sicherung: Kontakte, Tags und Erinnerungen (.json)",
   "transfer.export.go": "Speichern…",
-  "transfer.export.done": "{n} Kontakte exportiert",
+  "transfer.export.done": "{n, plural, one {# Kontakt exportiert} other {# Kontakte exportiert}}",
   "transfer.export.saved": "Sicherung gespeichert",
   "transfer.export.failed": "Export fehlgeschlagen: {message}",
   "transfer.import.skipped": "{n} ausgelassen:",
@@ -154,8 +156,9 @@ export const de: Messages = {
   "transfer.import.guesssep": ", ",
   "remind.unnamed": "Ohne Namen",
   "remind.one.title": "Zeit, sich bei {name} zu melden",
-  "remind.one.body": "{days} Tage seit dem letzten Kontakt.",
-  "remind.one.never": "Vor {days} Tagen hinzugefügt, noch nicht kontaktiert.",
+  "remind.one.body": "{days, plural, one {# Tag seit dem letzten Kontakt.} other {# Tage seit dem letzten Kontakt.}}",
+  "remind.one.never":
+    "{days, plural, one {Vor # Tag hinzugefügt, noch nicht kontaktiert.} other {Vor # Tagen hinzugefügt, noch nicht kontaktiert.}}",
   "remind.many.title": "{n} Personen warten auf ein Lebenszeichen",
   "remind.many.body": "{names} und {n} weitere",
   "remind.list.sep": ", ",

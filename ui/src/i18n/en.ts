@@ -112,8 +112,9 @@ export const en: Messages = {
   "transfer.field.city": "City",
   "transfer.field.birthday": "Birthday",
   "transfer.field.notes": "Notes",
-  "transfer.import.count": "{n} contacts in {name}",
-  "transfer.import.dupes": "{n} look like people already in Kithra",
+  "transfer.import.count": "{n, plural, one {# contact in {name}} other {# contacts in {name}}}",
+  "transfer.import.dupes":
+    "{n, plural, one {# looks like someone already in Kithra} other {# look like people already in Kithra}}",
   "transfer.import.looks": "looks like {name}",
   "transfer.import.all": "For all:",
   "transfer.choice.skip": "Skip",
@@ -125,11 +126,13 @@ export const en: Messages = {
   "transfer.import.done": "Imported: {added} added, {merged} merged, {skipped} skipped",
   "transfer.import.stopped": "Import stopped: {added} added, {merged} merged, {skipped} skipped",
   "transfer.import.failed": "Import failed after {added} added, {merged} merged: {message}",
-  "transfer.backup.summary": "Backup of {date}: {contacts} contacts, {tags} tags, {reminders} reminders",
+  "transfer.backup.summary":
+    "Backup of {date}: {contacts, plural, one {# contact} other {# contacts}}, {tags, plural, one {# tag} other {# tags}}, {reminders, plural, one {# reminder} other {# reminders}}",
   "transfer.backup.note":
     "Restoring adds what is missing here; anything changed here since the backup keeps its newer state.",
   "transfer.backup.restore": "Restore",
-  "transfer.backup.done": "Backup restored: {contacts} contacts, {tags} tags, {reminders} reminders written",
+  "transfer.backup.done":
+    "Backup restored: {contacts, plural, one {# contact} other {# contacts}}, {tags, plural, one {# tag} other {# tags}}, {reminders, plural, one {# reminder} other {# reminders}} written",
   "transfer.export.title": "Export and backup",
   "transfer.export.all": "All contacts ({n})",
   "transfer.export.selection": "Selected contacts ({n})",
@@ -137,7 +140,7 @@ export const en: Messages = {
   "transfer.export.csv": "CSV (.csv)",
   "transfer.export.backup": "Full backup: contacts, tags and reminders (.json)",
   "transfer.export.go": "Save…",
-  "transfer.export.done": "Exported {n} contacts",
+  "transfer.export.done": "{n, plural, one {Exported # contact} other {Exported # contacts}}",
   "transfer.export.saved": "Backup saved",
   "transfer.export.failed": "Export failed: {message}",
   "transfer.import.skipped": "{n} left out:",
@@ -154,8 +157,10 @@ export const en: Messages = {
   "transfer.import.guesssep": ", ",
   "remind.unnamed": "Unnamed",
   "remind.one.title": "Time to catch up with {name}",
-  "remind.one.body": "{days} days since you were last in touch.",
-  "remind.one.never": "Added {days} days ago and not contacted yet.",
+  "remind.one.body":
+    "{days, plural, one {# day since you were last in touch.} other {# days since you were last in touch.}}",
+  "remind.one.never":
+    "{days, plural, one {Added # day ago and not contacted yet.} other {Added # days ago and not contacted yet.}}",
   "remind.many.title": "{n} people to catch up with",
   "remind.many.body": "{names} and {n} more",
   "remind.list.sep": ", ",

@@ -111,8 +111,9 @@ export const es: Messages = {
   "transfer.field.city": "Ciudad",
   "transfer.field.birthday": "Cumpleaños",
   "transfer.field.notes": "Notas",
-  "transfer.import.count": "{n} contactos en {name}",
-  "transfer.import.dupes": "{n} parecen personas que ya están en Kithra",
+  "transfer.import.count": "{n, plural, one {# contacto en {name}} other {# contactos en {name}}}",
+  "transfer.import.dupes":
+    "{n, plural, one {# parece alguien que ya está en Kithra} other {# parecen personas que ya están en Kithra}}",
   "transfer.import.looks": "parece {name}",
   "transfer.import.all": "Para todos:",
   "transfer.choice.skip": "Omitir",
@@ -124,12 +125,13 @@ export const es: Messages = {
   "transfer.import.done": "Importado: {added} añadidos, {merged} combinados, {skipped} omitidos",
   "transfer.import.stopped": "Importación detenida: {added} añadidos, {merged} combinados, {skipped} omitidos",
   "transfer.import.failed": "La importación falló tras {added} añadidos y {merged} combinados: {message}",
-  "transfer.backup.summary": "Copia del {date}: {contacts} contactos, {tags} etiquetas, {reminders} recordatorios",
+  "transfer.backup.summary":
+    "Copia del {date}: {contacts, plural, one {# contacto} other {# contactos}}, {tags, plural, one {# etiqueta} other {# etiquetas}}, {reminders, plural, one {# recordatorio} other {# recordatorios}}",
   "transfer.backup.note":
     "Restaurar añade lo que falta aquí; lo que cambió aquí después de la copia conserva su estado más reciente.",
   "transfer.backup.restore": "Restaurar",
   "transfer.backup.done":
-    "Copia restaurada: {contacts} contactos, {tags} etiquetas, {reminders} recordatorios escritos",
+    "Copia restaurada: {contacts, plural, one {# contacto} other {# contactos}}, {tags, plural, one {# etiqueta} other {# etiquetas}}, {reminders, plural, one {# recordatorio} other {# recordatorios}} escritos",
   "transfer.export.title": "Exportar y copia de seguridad",
   "transfer.export.all": "Todos los contactos ({n})",
   "transfer.export.selection": "Contactos seleccionados ({n})",
@@ -137,7 +139,7 @@ export const es: Messages = {
   "transfer.export.csv": "CSV (.csv)",
   "transfer.export.backup": "Copia completa: contactos, etiquetas y recordatorios (.json)",
   "transfer.export.go": "Guardar…",
-  "transfer.export.done": "{n} contactos exportados",
+  "transfer.export.done": "{n, plural, one {# contacto exportado} other {# contactos exportados}}",
   "transfer.export.saved": "Copia guardada",
   "transfer.export.failed": "La exportación falló: {message}",
   "transfer.import.skipped": "{n} se omiten:",
@@ -154,8 +156,10 @@ export const es: Messages = {
   "transfer.import.guesssep": ", ",
   "remind.unnamed": "Sin nombre",
   "remind.one.title": "Es hora de hablar con {name}",
-  "remind.one.body": "Han pasado {days} días desde el último contacto.",
-  "remind.one.never": "Añadido hace {days} días y aún sin contactar.",
+  "remind.one.body":
+    "{days, plural, one {Ha pasado # día desde el último contacto.} other {Han pasado # días desde el último contacto.}}",
+  "remind.one.never":
+    "{days, plural, one {Añadido hace # día y aún sin contactar.} other {Añadido hace # días y aún sin contactar.}}",
   "remind.many.title": "{n} personas con las que hablar",
   "remind.many.body": "{names} y {n} más",
   "remind.list.sep": ", ",

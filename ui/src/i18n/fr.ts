@@ -112,8 +112,8 @@ export const fr: Messages = {
   "transfer.field.city": "Ville",
   "transfer.field.birthday": "Anniversaire",
   "transfer.field.notes": "Notes",
-  "transfer.import.count": "{n} contacts dans {name}",
-  "transfer.import.dupes": "{n} semblent déjà être dans Kithra",
+  "transfer.import.count": "{n, plural, one {# contact dans {name}} other {# contacts dans {name}}}",
+  "transfer.import.dupes": "{n, plural, one {# semble déjà être dans Kithra} other {# semblent déjà être dans Kithra}}",
   "transfer.import.looks": "ressemble à {name}",
   "transfer.import.all": "Pour tous :",
   "transfer.choice.skip": "Ignorer",
@@ -125,11 +125,13 @@ export const fr: Messages = {
   "transfer.import.done": "Importé : {added} ajoutés, {merged} fusionnés, {skipped} ignorés",
   "transfer.import.stopped": "Import arrêté : {added} ajoutés, {merged} fusionnés, {skipped} ignorés",
   "transfer.import.failed": "Échec de l'import après {added} ajoutés et {merged} fusionnés : {message}",
-  "transfer.backup.summary": "Sauvegarde du {date} : {contacts} contacts, {tags} tags, {reminders} rappels",
+  "transfer.backup.summary":
+    "Sauvegarde du {date} : {contacts, plural, one {# contact} other {# contacts}}, {tags, plural, one {# étiquette} other {# étiquettes}}, {reminders, plural, one {# rappel} other {# rappels}}",
   "transfer.backup.note":
     "La restauration ajoute ce qui manque ici ; ce qui a changé ici depuis la sauvegarde garde son état plus récent.",
   "transfer.backup.restore": "Restaurer",
-  "transfer.backup.done": "Sauvegarde restaurée : {contacts} contacts, {tags} tags, {reminders} rappels écrits",
+  "transfer.backup.done":
+    "Sauvegarde restaurée : {contacts, plural, one {# contact} other {# contacts}}, {tags, plural, one {# étiquette} other {# étiquettes}}, {reminders, plural, one {# rappel} other {# rappels}} écrits",
   "transfer.export.title": "Export et sauvegarde",
   "transfer.export.all": "Tous les contacts ({n})",
   "transfer.export.selection": "Contacts sélectionnés ({n})",
@@ -137,7 +139,7 @@ export const fr: Messages = {
   "transfer.export.csv": "CSV (.csv)",
   "transfer.export.backup": "Sauvegarde complète : contacts, tags et rappels (.json)",
   "transfer.export.go": "Enregistrer…",
-  "transfer.export.done": "{n} contacts exportés",
+  "transfer.export.done": "{n, plural, one {# contact exporté} other {# contacts exportés}}",
   "transfer.export.saved": "Sauvegarde enregistrée",
   "transfer.export.failed": "Échec de l'export : {message}",
   "transfer.import.skipped": "{n} laissés de côté :",
@@ -154,8 +156,10 @@ export const fr: Messages = {
   "transfer.import.guesssep": ", ",
   "remind.unnamed": "Sans nom",
   "remind.one.title": "Il est temps de reprendre contact avec {name}",
-  "remind.one.body": "{days} jours depuis votre dernier échange.",
-  "remind.one.never": "Ajouté il y a {days} jours, pas encore contacté.",
+  "remind.one.body":
+    "{days, plural, one {# jour depuis votre dernier échange.} other {# jours depuis votre dernier échange.}}",
+  "remind.one.never":
+    "{days, plural, one {Ajouté il y a # jour, pas encore contacté.} other {Ajouté il y a # jours, pas encore contacté.}}",
   "remind.many.title": "{n} personnes à recontacter",
   "remind.many.body": "{names} et {n} autres",
   "remind.list.sep": ", ",

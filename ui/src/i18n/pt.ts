@@ -111,8 +111,9 @@ export const pt: Messages = {
   "transfer.field.city": "Cidade",
   "transfer.field.birthday": "Aniversário",
   "transfer.field.notes": "Notas",
-  "transfer.import.count": "{n} contatos em {name}",
-  "transfer.import.dupes": "{n} parecem pessoas que já estão no Kithra",
+  "transfer.import.count": "{n, plural, one {# contato em {name}} other {# contatos em {name}}}",
+  "transfer.import.dupes":
+    "{n, plural, one {# parece alguém que já está no Kithra} other {# parecem pessoas que já estão no Kithra}}",
   "transfer.import.looks": "parece {name}",
   "transfer.import.all": "Para todos:",
   "transfer.choice.skip": "Pular",
@@ -124,11 +125,13 @@ export const pt: Messages = {
   "transfer.import.done": "Importado: {added} adicionados, {merged} mesclados, {skipped} pulados",
   "transfer.import.stopped": "Importação parada: {added} adicionados, {merged} mesclados, {skipped} pulados",
   "transfer.import.failed": "A importação falhou após {added} adicionados e {merged} mesclados: {message}",
-  "transfer.backup.summary": "Backup de {date}: {contacts} contatos, {tags} tags, {reminders} lembretes",
+  "transfer.backup.summary":
+    "Backup de {date}: {contacts, plural, one {# contato} other {# contatos}}, {tags, plural, one {# etiqueta} other {# etiquetas}}, {reminders, plural, one {# lembrete} other {# lembretes}}",
   "transfer.backup.note":
     "Restaurar adiciona o que falta aqui; o que mudou aqui depois do backup mantém o estado mais recente.",
   "transfer.backup.restore": "Restaurar",
-  "transfer.backup.done": "Backup restaurado: {contacts} contatos, {tags} tags, {reminders} lembretes gravados",
+  "transfer.backup.done":
+    "Backup restaurado: {contacts, plural, one {# contato} other {# contatos}}, {tags, plural, one {# etiqueta} other {# etiquetas}}, {reminders, plural, one {# lembrete} other {# lembretes}} gravados",
   "transfer.export.title": "Exportar e backup",
   "transfer.export.all": "Todos os contatos ({n})",
   "transfer.export.selection": "Contatos selecionados ({n})",
@@ -136,7 +139,7 @@ export const pt: Messages = {
   "transfer.export.csv": "CSV (.csv)",
   "transfer.export.backup": "Backup completo: contatos, tags e lembretes (.json)",
   "transfer.export.go": "Salvar…",
-  "transfer.export.done": "{n} contatos exportados",
+  "transfer.export.done": "{n, plural, one {# contato exportado} other {# contatos exportados}}",
   "transfer.export.saved": "Backup salvo",
   "transfer.export.failed": "A exportação falhou: {message}",
   "transfer.import.skipped": "{n} ficam de fora:",
@@ -153,8 +156,9 @@ export const pt: Messages = {
   "transfer.import.guesssep": ", ",
   "remind.unnamed": "Sem nome",
   "remind.one.title": "Hora de falar com {name}",
-  "remind.one.body": "{days} dias desde o último contato.",
-  "remind.one.never": "Adicionado há {days} dias e ainda sem contato.",
+  "remind.one.body": "{days, plural, one {# dia desde o último contato.} other {# dias desde o último contato.}}",
+  "remind.one.never":
+    "{days, plural, one {Adicionado há # dia e ainda sem contato.} other {Adicionado há # dias e ainda sem contato.}}",
   "remind.many.title": "{n} pessoas para contatar",
   "remind.many.body": "{names} e mais {n}",
   "remind.list.sep": ", ",

@@ -112,8 +112,10 @@ export const ru: Messages = {
   "transfer.field.city": "Город",
   "transfer.field.birthday": "День рождения",
   "transfer.field.notes": "Заметки",
-  "transfer.import.count": "Контактов в {name}: {n}",
-  "transfer.import.dupes": "{n} похожи на людей, уже записанных в Kithra",
+  "transfer.import.count":
+    "{n, plural, one {# контакт в {name}} few {# контакта в {name}} many {# контактов в {name}} other {# контакта в {name}}}",
+  "transfer.import.dupes":
+    "{n, plural, one {# похож на человека, уже записанного в Kithra} other {# похожи на людей, уже записанных в Kithra}}",
   "transfer.import.looks": "похож на {name}",
   "transfer.import.all": "Для всех:",
   "transfer.choice.skip": "Пропустить",
@@ -137,7 +139,8 @@ export const ru: Messages = {
   "transfer.export.csv": "CSV (.csv)",
   "transfer.export.backup": "Полная копия: контакты, теги и напоминания (.json)",
   "transfer.export.go": "Сохранить…",
-  "transfer.export.done": "Экспортировано контактов: {n}",
+  "transfer.export.done":
+    "{n, plural, one {Экспортирован # контакт} few {Экспортировано # контакта} many {Экспортировано # контактов} other {Экспортировано # контакта}}",
   "transfer.export.saved": "Копия сохранена",
   "transfer.export.failed": "Ошибка экспорта: {message}",
   "transfer.import.skipped": "Пропущено ({n}):",
@@ -154,9 +157,11 @@ export const ru: Messages = {
   "transfer.import.guesssep": ", ",
   "remind.unnamed": "Без имени",
   "remind.one.title": "Пора связаться с {name}",
-  "remind.one.body": "{days} дн. с последнего контакта.",
-  "remind.one.never": "Добавлен {days} дн. назад, контакта ещё не было.",
-  "remind.many.title": "Пора связаться: {n} чел.",
+  "remind.one.body":
+    "{days, plural, one {# день с последнего контакта.} few {# дня с последнего контакта.} many {# дней с последнего контакта.} other {# дня с последнего контакта.}}",
+  "remind.one.never":
+    "{days, plural, one {Добавлен # день назад, контакта ещё не было.} few {Добавлен # дня назад, контакта ещё не было.} many {Добавлен # дней назад, контакта ещё не было.} other {Добавлен # дня назад, контакта ещё не было.}}",
+  "remind.many.title": "{n, plural, one {Пора связаться с # человеком} other {Пора связаться с # людьми}}",
   "remind.many.body": "{names} и ещё {n}",
   "remind.list.sep": ", ",
   "remind.switch": "Уведомления о контактах",

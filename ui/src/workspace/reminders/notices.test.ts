@@ -127,3 +127,16 @@ describe("what goes to the host", () => {
     expect(ok).toMatchObject({ tag: "due-3f2c-9a", contactId: "3f2c-9a" });
   });
 });
+
+test.each<[lang: Parameters<typeof translate>[0], days: number, neverContacted: boolean, body: string]>([
+  ["en", 1, false, "1 day since you were last in touch."],
+  ["en", 1, true, "Added 1 day ago and not contacted yet."],
+  ["ru", 2, false, "2 дня с последнего контакта."],
+  ["ru", 25, true, "Добавлен 25 дней назад, контакта ещё не было."],
+  ["de", 1, true, "Vor 1 Tag hinzugefügt, noch nicht kontaktiert."],
+  ["zh", 1, false, "距上次联系已 1 天。"],
+])("a notification in %s after %i days (never contacted: %s) reads %j", (lang, days, neverContacted, body) => {
+  const inLang = (key: Parameters<typeof translate>[1], values?: Record<string, string | number>) =>
+    translate(lang, key, values);
+  expect(notices([due("a", "Ana", days, neverContacted)], inLang)[0]!.body).toBe(body);
+});

@@ -4,7 +4,7 @@ import { useMemo, useRef, useState } from "react";
 
 import type { AllRows } from "../../data/dataSource";
 import { errorMessage, newId } from "../../data/records";
-import { useT } from "../../i18n";
+import { formatDay, useT } from "../../i18n";
 import { Backdrop } from "../../ui/Backdrop";
 import type { WorkspaceStore } from "../store";
 import { useWorkspace } from "../useWorkspace";
@@ -27,7 +27,7 @@ type Loaded =
   | { kind: "backup"; name: string; rows: AllRows; exportedAt: string };
 
 export function ImportDialog({ store, files }: { store: WorkspaceStore; files: FileAccess }) {
-  const { t } = useT();
+  const { t, lang } = useT();
   const { contacts } = useWorkspace(store);
   const [loaded, setLoaded] = useState<Loaded | null>(null);
   const [failure, setFailure] = useState<(ParseFailure & { name: string }) | null>(null);
@@ -137,7 +137,7 @@ export function ImportDialog({ store, files }: { store: WorkspaceStore; files: F
       <>
         <p className="transfer-line">
           {t("transfer.backup.summary", {
-            date: loaded.exportedAt.slice(0, 10),
+            date: formatDay(lang, loaded.exportedAt),
             contacts: r.contacts.length,
             tags: r.categories.length,
             reminders: r.reminders.length,
