@@ -7,8 +7,10 @@ export default defineConfig({
   testDir: "e2e",
   outputDir: "test-results",
   globalSetup: "./e2e/global-setup.ts",
-  // Journeys load the page several times; on a small machine shared with builds 30 s is too tight.
-  timeout: 60_000,
+  // Limits, not waits: every step waits for the state it needs. A small machine kept busy beside
+  // the run (`make test-busy`) is slow, never wrong, so they leave room for it.
+  timeout: 240_000,
+  expect: { timeout: 30_000 },
   fullyParallel: false,
   workers: 1,
   forbidOnly: !!process.env.CI,

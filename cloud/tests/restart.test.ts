@@ -108,7 +108,7 @@ describe("a backend process", () => {
     await next.stop();
     expect(existsSync(join(dir, "pg", "postmaster.pid"))).toBe(false);
     expect(existsSync(join(dir, "backend.pid"))).toBe(false);
-  }, 60_000);
+  }, 240_000);
 
   it("answers a request that PostgreSQL ends under it with 503 and serves again once PostgreSQL is back", async () => {
     const root = mkdtempSync(join(tmpdir(), "kithra-cloud-outage-"));
@@ -159,7 +159,7 @@ describe("a backend process", () => {
     await stillAnswers(backend.url, backend.anonKey);
     const { data: after } = await user.from("contacts").update({ name: "丙" }).eq("id", row.id).select("name");
     expect(after).toEqual([{ name: "丙" }]);
-  }, 60_000);
+  }, 240_000);
 });
 
 /** pg_ctl on an instance's cluster, as the postgres user when we are root (PostgreSQL refuses root). */
