@@ -59,13 +59,18 @@ test.each([
 test.each([
   [300, 1, 6],
   [400, 3, 7],
-])("%i contacts at depth %i (seed %i): a whole rebuild's settling equals the pairwise steps", (count, depth, seed) => {
-  const fast = network(count, depth, seed);
-  const plain = clone(fast);
-  settle(fast, 220);
-  for (let step = 0; step < 220; step++) pairwiseLayoutStep(plain);
-  expect(positions(fast)).toEqual(positions(plain));
-});
+])(
+  "%i contacts at depth %i (seed %i): a whole rebuild's settling equals the pairwise steps",
+  (count, depth, seed) => {
+    const fast = network(count, depth, seed);
+    const plain = clone(fast);
+    settle(fast, 220);
+    for (let step = 0; step < 220; step++) pairwiseLayoutStep(plain);
+    expect(positions(fast)).toEqual(positions(plain));
+    // The pairwise reference is slow on purpose; a busy machine needs more than the default limit.
+  },
+  120_000,
+);
 
 test("a single contact settles on its ring above the core", () => {
   const nodes = buildNodes(
