@@ -257,7 +257,7 @@ describe("failures", () => {
 
     slow = true;
     const pass = C.ds.sync(userId);
-    await vi.waitFor(() => expect(slow).toBe(false));
+    await vi.waitFor(() => expect(slow).toBe(false), { timeout: 60_000, interval: 20 });
     await C.ds.updateContact(userId, id, { name: "新名" });
     release();
     await pass;

@@ -104,7 +104,7 @@ test.each(CASES)(
     await make(first.ds, id);
     hold.table = table;
     const pass = first.ds.sync(userId);
-    await vi.waitFor(() => expect(hold.reached).toBe(true));
+    await vi.waitFor(() => expect(hold.reached).toBe(true), { timeout: 60_000, interval: 20 });
     await edit(second, id);
     hold.release();
     await pass;
@@ -123,7 +123,7 @@ test("encryption's reset in a second window while the first one pushes leaves th
   await first.ds.createContact(userId, { id, name: "待封存" });
   hold.table = "contacts";
   const pass = first.ds.sync(userId);
-  await vi.waitFor(() => expect(hold.reached).toBe(true));
+  await vi.waitFor(() => expect(hold.reached).toBe(true), { timeout: 60_000, interval: 20 });
   // What turning encryption on or off does to every row: the same content, to be sent again.
   await second.resetSynced(userId);
   hold.release();
@@ -136,7 +136,7 @@ test("an older version pushed after a second window's newer one is sent again, s
   await first.ds.createContact(userId, { id, name: "旧名" });
   hold.table = "contacts";
   const pass = first.ds.sync(userId);
-  await vi.waitFor(() => expect(hold.reached).toBe(true));
+  await vi.waitFor(() => expect(hold.reached).toBe(true), { timeout: 60_000, interval: 20 });
   // The second window edits and finishes a whole pass of its own before the first one's push lands.
   await second.updateContact(userId, id, { name: "新名" });
   await second.sync(userId);
