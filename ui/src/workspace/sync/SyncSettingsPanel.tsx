@@ -75,7 +75,7 @@ export function SyncSettingsPanel(p: SyncSettingsProps) {
                 <span className="sync-mode-text">
                   <span className="sync-mode-title">
                     {t(card.title)}
-                    {current && <span className="sync-mode-current">● {t("sync.current")}</span>}
+                    {current && <span className="sync-mode-current">{`● ${t("sync.current")}`}</span>}
                   </span>
                   <span className="sync-mode-desc">{t(card.description)}</span>
                 </span>
@@ -124,8 +124,8 @@ export function SyncSettingsPanel(p: SyncSettingsProps) {
         {cloud && (
           <div className={`sync-box sync-e2ee${p.e2ee.enabled ? " enabled" : ""}`}>
             <div className="sync-e2ee-head">
-              🔐 {t("sync.e2ee")} {view.badge === "on" && <span className="sync-badge on">● {t("sync.badge.on")}</span>}
-              {view.badge === "locked" && <span className="sync-badge locked">● {t("sync.badge.locked")}</span>}
+              🔐 {t("sync.e2ee")} {view.badge === "on" && <span className="sync-badge on">{`● ${t("sync.badge.on")}`}</span>}
+              {view.badge === "locked" && <span className="sync-badge locked">{`● ${t("sync.badge.locked")}`}</span>}
             </div>
             <p className="sync-e2ee-text">
               {t("sync.e2ee.text")}
