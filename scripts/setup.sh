@@ -8,7 +8,7 @@ DEB_PACKAGES=(
   build-essential cmake pkg-config clang-format clang-tidy
   clang libclang-rt-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
-  libsqlite3-dev libbrotli-dev zlib1g-dev rapidjson-dev libsecret-1-dev libcpp-httplib-dev libnotify-dev
+  libsqlite3-dev libbrotli-dev zlib1g-dev rapidjson-dev libsecret-1-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox imagemagick x11-utils xdotool wmctrl
   chromium nodejs npm
