@@ -10,7 +10,8 @@ TEST(StartScript, CarriesItsSettingsAsJson) {
   EXPECT_NE(s.find(R"("invokeKey":"k\"ey")"), std::string::npos);
   EXPECT_NE(s.find(R"("channel":"kithraIpc")"), std::string::npos);
   EXPECT_EQ(s.find("__KITHRA_CONFIG__"), std::string::npos);
-  EXPECT_NE(start_script({.ipc_base = "/"}).find(R"("channel":null)"), std::string::npos);
+  EXPECT_NE(start_script({.ipc_base = "/"}).find(R"("channel":null,"flatPaint":false)"), std::string::npos);
+  EXPECT_NE(start_script({.ipc_base = "/", .flat_paint = true}).find(R"("flatPaint":true)"), std::string::npos);
 }
 
 TEST(StartScript, GoesFirstIntoTheHead) {

@@ -26,6 +26,8 @@ std::string start_script(const StartScriptConfig& config) {
   } else {
     w.String(config.channel.c_str());
   }
+  w.Key("flatPaint");
+  w.Bool(config.flat_paint);
   w.EndObject();
 
   std::string script(kStartScriptTemplate);

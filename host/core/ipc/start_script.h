@@ -10,6 +10,9 @@ struct StartScriptConfig {
   std::string window_label = "main";
   std::string webview_label = "main";
   std::string channel;  // message handler name of the fallback channel; empty when there is none
+  // The web view paints without compositing: see-through surfaces cannot blur what is behind them,
+  // so the page draws them opaque.
+  bool flat_paint = false;
 };
 
 // The script every page of the window gets before its own scripts.

@@ -7,6 +7,11 @@
   const OCTETS = "application/octet-stream";
 
   Object.defineProperty(window, "__KITHRA_HOST__", { value: true, writable: false, configurable: false });
+  Object.defineProperty(window, "__KITHRA_FLAT_PAINT__", {
+    value: config.flatPaint === true,
+    writable: false,
+    configurable: false,
+  });
 
   const callbacks = new Map();
   function transformCallback(fn, once) {

@@ -130,7 +130,8 @@ GtkWidget* GtkShell::create_window(const WindowConfig& config, WebKitWebContext*
                            .ipc_base = std::string(kIpcBase),
                            .window_label = std::string(config.label),
                            .webview_label = std::string(config.label),
-                           .channel = gtk::kChannelName};
+                           .channel = gtk::kChannelName,
+                           .flat_paint = acceleration_ == Acceleration::Off};
   WebKitUserScript* user_script =
       webkit_user_script_new(start_script(script).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

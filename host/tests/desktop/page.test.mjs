@@ -10,7 +10,14 @@ let session;
 
 before(async () => {
   home = tempHome();
-  session = await startSession({ ...home.env, LANGUAGE: "", LC_ALL: "", LC_MESSAGES: "", LANG: "zh_CN.UTF-8" });
+  session = await startSession({
+    ...home.env,
+    LANGUAGE: "",
+    LC_ALL: "",
+    LC_MESSAGES: "",
+    LANG: "zh_CN.UTF-8",
+    KITHRA_HARDWARE_ACCELERATION: "off",
+  });
   await session.waitForLoad();
 });
 
@@ -19,7 +26,7 @@ after(async () => {
   home?.remove();
 });
 
-test("the interface comes from the app scheme with the host globals in place", async () => {
+test("the interface comes from the app scheme with the host globals in place, and paints its surfaces opaque without compositing", async () => {
   assert.equal(await session.get("/url"), "kithra://localhost/index.html");
   assert.equal(await session.get("/title"), "Kithra — Relationship OS");
   const globals = await session.execute(`
@@ -32,6 +39,7 @@ test("the interface comes from the app scheme with the host globals in place", a
       labels: window.__KITHRA_IPC__.metadata.currentWindow.label + "/" + window.__KITHRA_IPC__.metadata.currentWebview.label,
       root: !!document.getElementById("root"),
       secure: window.isSecureContext,
+      flat: window.__KITHRA_FLAT_PAINT__ && document.documentElement.classList.contains("flat-paint"),
     };`);
   assert.deepEqual(globals, {
     before: true,
@@ -40,6 +48,7 @@ test("the interface comes from the app scheme with the host globals in place", a
     labels: "main/main",
     root: true,
     secure: true,
+    flat: true,
   });
 });
 

@@ -188,6 +188,7 @@ export const fr: Messages = {
   "field.phone": "Téléphone",
   "field.email": "E-mail",
   "field.birthday": "Anniversaire",
+  "field.birthday.hint": "p. ex. 1990-05-01",
   "field.met_at": "Rencontré à",
   "field.resource_tags": "Ressources",
   "field.preferences": "Préférences",

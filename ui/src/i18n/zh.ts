@@ -179,6 +179,7 @@ export const zh = {
   "field.phone": "电话",
   "field.email": "邮箱",
   "field.birthday": "生日",
+  "field.birthday.hint": "例如 1990-05-01",
   "field.met_at": "认识于",
   "field.resource_tags": "资源标签",
   "field.preferences": "喜好",

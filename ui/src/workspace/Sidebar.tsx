@@ -60,7 +60,7 @@ export function Sidebar({ store }: { store: WorkspaceStore }) {
         )}
         {syncAvailable && (
           <button type="button" className="tool transition" onClick={() => store.openSyncSettings()}>
-            <span className="tool-emoji">{s.syncMode === "local" ? "🔒" : "☁️"}</span>
+            <Icon name={s.syncMode === "local" ? "lock" : "cloud"} size={16} stroke={1.8} />
             <span className="tool-fill">{t("shell.syncsettings")}</span>
             <span className="tool-mode">{t(s.syncMode === "local" ? "sync.mode.local" : "sync.mode.cloud")}</span>
           </button>

@@ -200,7 +200,7 @@ export class WorkspaceStore {
     this.set({ dataSource: ds });
     if (this.deps.isDesktopHost() && !ds.supportsLocalSync) {
       const reason = this.deps.fallbackReason() || this.text("toast.unknown");
-      this.showToast(`⚠️ ${this.text("toast.fallback", { reason })}`, "err");
+      this.showToast(this.text("toast.fallback", { reason }), "err");
     }
     await this.userChanged();
   }

@@ -1,6 +1,7 @@
 // "该维护的关系": strong relationships that have gone quiet, with a greeting or a logged contact at hand.
 import type { Contact } from "../../data/records";
 import { useT } from "../../i18n";
+import { Icon } from "../../ui/Icon";
 import { strengthColor, tint } from "../tags/tagRules";
 import { initial } from "./weeklyRules";
 
@@ -23,7 +24,9 @@ export function ReconnectList({
         <span className="reconnect-hint">{t("insights.reconnect.hint")}</span>
       </div>
       {entries.length === 0 ? (
-        <p className="reconnect-none">{t("insights.reconnect.none")} 👍</p>
+        <p className="reconnect-none">
+          {t("insights.reconnect.none")} <Icon name="check" size={14} stroke={2} className="reconnect-none-icon" />
+        </p>
       ) : (
         <ul className="reconnect-rows">
           {entries.map(({ contact: c, days }) => {

@@ -15,7 +15,7 @@ import {
   fieldSave,
   guessChanges,
   guessOffered,
-  isIsoDate,
+  birthdaySave,
   lastContactText,
   nameSave,
 } from "./panelRules";
@@ -130,8 +130,9 @@ export function ContactPanel(props: ContactPanelProps) {
             <div className="panel-grid">
               <ProfileField
                 label={t("field.birthday")}
-                type={isIsoDate(c.birthday) ? "date" : "text"}
                 stored={c.birthday}
+                placeholder={t("field.birthday.hint")}
+                saveRule={birthdaySave}
                 onSave={save("birthday")}
               />
               <ProfileField label={t("field.phone")} type="tel" stored={c.phone} onSave={save("phone")} />

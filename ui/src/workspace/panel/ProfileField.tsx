@@ -8,13 +8,16 @@ export function ProfileField({
   placeholder,
   type = "text",
   wide = false,
+  saveRule = fieldSave,
 }: {
   label: string;
   stored: string | null;
   onSave: (value: string | null) => void;
   placeholder?: string;
-  type?: "text" | "date" | "email" | "tel";
+  type?: "text" | "email" | "tel";
   wide?: boolean;
+  /** What leaving the field saves: `undefined` for nothing, `null` for cleared. */
+  saveRule?: (stored: string | null, typed: string) => string | null | undefined;
 }) {
   return (
     <label className={`panel-field${wide ? " wide" : ""}`}>
@@ -25,7 +28,7 @@ export function ProfileField({
         defaultValue={stored ?? ""}
         placeholder={placeholder}
         onBlur={(e) => {
-          const saved = fieldSave(stored, e.currentTarget.value);
+          const saved = saveRule(stored, e.currentTarget.value);
           if (saved !== undefined) onSave(saved);
         }}
       />

@@ -2,11 +2,11 @@ import { expect, test } from "vitest";
 
 import {
   avatarColour,
+  birthdaySave,
   fieldSave,
   frequencyChoices,
   guessChanges,
   guessOffered,
-  isIsoDate,
   lastContactText,
   nameSave,
   reminderView,
@@ -100,16 +100,24 @@ test("a guess lists its tags as the reader's language does", () => {
   });
 });
 
-test("small rules: the guess button, the avatar colour, dates a date field can hold", () => {
+test.each([
+  ["an ISO date is kept", null, "1990-05-01", "1990-05-01"],
+  ["a short year-first date is made ISO", null, " 1990-5-1 ", "1990-05-01"],
+  ["slashes and dots too", null, "1990/05/01", "1990-05-01"],
+  ["written with 年月日", null, "1990年5月1日", "1990-05-01"],
+  ["the same date in another form changes nothing", "1990-05-01", "1990/5/1", undefined],
+  ["a day that does not exist is kept as typed", null, "1990-02-30", "1990-02-30"],
+  ["a lunar date is kept as typed", null, "五月初一", "五月初一"],
+  ["cleared", "1990-05-01", "", null],
+  ["left empty", null, "", undefined],
+] as const)("the birthday field: %s", (_, stored, typed, saved) => {
+  expect(birthdaySave(stored, typed)).toBe(saved);
+});
+
+test("small rules: the guess button, the avatar colour", () => {
   expect(guessOffered({ industry: "科技", resource_tags: "投资" })).toBe(false);
   expect(guessOffered({ industry: "科技", resource_tags: "" })).toBe(true);
   expect(avatarColour({ category_id: "t1" }, { t1: "#ff0000" })).toBe("#ff0000");
   expect(avatarColour({ category_id: "gone" }, { t1: "#ff0000" })).toBe("#c9953a");
   expect(avatarColour({ category_id: null }, {})).toBe("#c9953a");
-  expect([isIsoDate("1990-05-01"), isIsoDate(null), isIsoDate("5月1日"), isIsoDate("1990-5-1")]).toEqual([
-    true,
-    true,
-    false,
-    false,
-  ]);
 });

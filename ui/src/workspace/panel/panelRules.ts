@@ -86,5 +86,21 @@ export const SUMMARY_FAILURE: Record<AssistantFailure, MessageKey> = {
   error: "panel.fail.error",
 };
 
-/** Whether a stored birthday can sit in a date field; anything else is shown and kept as text. */
-export const isIsoDate = (v: string | null | undefined) => !v || /^\d{4}-\d{2}-\d{2}$/.test(v);
+/**
+ * What leaving the birthday field saves. The field is plain text in every engine (a date field
+ * shows today's date when empty, which reads as a birthday of today). A real date written year
+ * first, with "-", "/" or "." between the parts, is stored as YYYY-MM-DD; anything else (a lunar
+ * date, a month and day in words) is kept as typed.
+ */
+export function birthdaySave(stored: string | null | undefined, typed: string): string | null | undefined {
+  const m = /^(\d{4})\s*[-/.年]\s*(\d{1,2})\s*[-/.月]\s*(\d{1,2})\s*日?$/.exec(typed.trim());
+  if (m) {
+    const [, y = "", mo = "", d = ""] = m;
+    const [year, month, day] = [Number(y), Number(mo), Number(d)];
+    const date = new Date(Date.UTC(year, month - 1, day));
+    if (date.getUTCMonth() === month - 1 && date.getUTCDate() === day) {
+      return fieldSave(stored, `${y}-${mo.padStart(2, "0")}-${d.padStart(2, "0")}`);
+    }
+  }
+  return fieldSave(stored, typed);
+}

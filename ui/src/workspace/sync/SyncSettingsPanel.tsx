@@ -5,6 +5,7 @@ import { useState } from "react";
 import type { E2EEStatus, SyncMode } from "../../data/dataSource";
 import type { RefusedChange, RefusedRef } from "../../data/refusals";
 import { useT } from "../../i18n";
+import { Icon } from "../../ui/Icon";
 import { RefusedChanges } from "./RefusedChanges";
 import { E2EE_CHANGED_NOTICE, e2eeView, MODE_CARDS, passphraseReady } from "./syncRules";
 import "./sync.css";
@@ -71,7 +72,7 @@ export function SyncSettingsPanel(p: SyncSettingsProps) {
                 className={`sync-mode${current ? " current" : ""}`}
                 onClick={() => p.onSetMode(card.mode)}
               >
-                <span className="sync-mode-emoji">{card.emoji}</span>
+                <Icon name={card.icon} size={20} stroke={1.7} className="sync-mode-icon" />
                 <span className="sync-mode-text">
                   <span className="sync-mode-title">
                     {t(card.title)}
@@ -124,7 +125,8 @@ export function SyncSettingsPanel(p: SyncSettingsProps) {
         {cloud && (
           <div className={`sync-box sync-e2ee${p.e2ee.enabled ? " enabled" : ""}`}>
             <div className="sync-e2ee-head">
-              🔐 {t("sync.e2ee")} {view.badge === "on" && <span className="sync-badge on">{`● ${t("sync.badge.on")}`}</span>}
+              <Icon name="lock" size={15} stroke={1.9} className="sync-e2ee-icon" /> {t("sync.e2ee")}{" "}
+              {view.badge === "on" && <span className="sync-badge on">{`● ${t("sync.badge.on")}`}</span>}
               {view.badge === "locked" && <span className="sync-badge locked">{`● ${t("sync.badge.locked")}`}</span>}
             </div>
             <p className="sync-e2ee-text">

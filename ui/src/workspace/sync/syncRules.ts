@@ -1,10 +1,11 @@
 // The sync settings panel's rules: the two modes and what the encryption box offers.
 import type { SyncMode } from "../../data/dataSource";
 import type { MessageKey } from "../../i18n";
+import type { IconName } from "../../ui/Icon";
 
-export const MODE_CARDS: { mode: SyncMode; emoji: string; title: MessageKey; description: MessageKey }[] = [
-  { mode: "cloud", emoji: "☁️", title: "sync.card.cloud", description: "sync.card.cloud.desc" },
-  { mode: "local", emoji: "🔒", title: "sync.card.local", description: "sync.local.desc" },
+export const MODE_CARDS: { mode: SyncMode; icon: IconName; title: MessageKey; description: MessageKey }[] = [
+  { mode: "cloud", icon: "cloud", title: "sync.card.cloud", description: "sync.card.cloud.desc" },
+  { mode: "local", icon: "lock", title: "sync.card.local", description: "sync.local.desc" },
 ];
 
 export const MIN_PASSPHRASE = 8;
