@@ -163,7 +163,7 @@ export function LoginScreen({ onBack, auth }: { onBack?: () => void; auth?: Supa
               type="button"
               className="login-eye"
               tabIndex={-1}
-              aria-label={showPassword ? "hide password" : "show password"}
+              aria-label={t(showPassword ? "login.hidePassword" : "login.showPassword")}
               onClick={() => setShowPassword(!showPassword)}
             >
               <Icon name={showPassword ? "eyeOff" : "eye"} size={18} stroke={1.7} />

@@ -5,7 +5,7 @@
 import type { AssistantResult, AssistantTask } from "./assistant/askAssistant";
 import { answerOnDevice } from "./assistant/onDevice";
 import { retryToast } from "./sync/refusedRules";
-import { E2EE_CHANGED_TOAST, pushProgress } from "./sync/syncRules";
+import { pushProgress } from "./sync/syncRules";
 import { EditTracker } from "./editTracker";
 import type { DataSource, E2EEStatus, SyncMode } from "../data/dataSource";
 import {
@@ -282,7 +282,7 @@ export class WorkspaceStore {
   /** Says so once when a pass has just found the encryption setting changed without the passphrase. */
   private tellE2EEChange(before: E2EEStatus): void {
     if (!before.changedWithoutPassphrase && this.state.e2ee.changedWithoutPassphrase) {
-      this.showToast(E2EE_CHANGED_TOAST, "err");
+      this.showToast(this.text("sync.e2eeChanged.toast"), "err");
     }
   }
 
