@@ -494,8 +494,10 @@ export class WorkspaceStore {
    * built-in answers are worked out here and nothing is sent; otherwise the cloud function answers.
    */
   ask = async (task: AssistantTask, extra: Record<string, unknown>): Promise<AssistantResult> => {
-    if (await this.contactTextStaysHere()) return answerOnDevice(task, extra);
-    return this.deps.ask ? this.deps.ask(task, extra) : { ok: false, reason: "unauth" };
+    // Answers come in the language the reader reads now.
+    const request = { ...extra, lang: getLang() };
+    if (await this.contactTextStaysHere()) return answerOnDevice(task, request);
+    return this.deps.ask ? this.deps.ask(task, request) : { ok: false, reason: "unauth" };
   };
 
   private async contactTextStaysHere(): Promise<boolean> {
