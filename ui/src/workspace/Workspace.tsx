@@ -26,9 +26,19 @@ import { TransferDialogs } from "./transfer/TransferDialogs";
 import { useWorkspace } from "./useWorkspace";
 import "./workspace.css";
 
-export function Workspace({ session, deviceId }: { session: Session | null; deviceId: string }) {
+/** `store`, when given, is used instead of one over the real data source (tests drive it so). */
+export function Workspace({
+  session,
+  deviceId,
+  store: given,
+}: {
+  session: Session | null;
+  deviceId: string;
+  store?: WorkspaceStore;
+}) {
   const [store] = useState(
     () =>
+      given ??
       new WorkspaceStore(
         {
           createDataSource: () => createDataSource(cloudClient),
