@@ -22,6 +22,7 @@ import { WorkspaceStore, type Session } from "./store";
 import { TagManager } from "./tags/TagManager";
 import { catColorMap, tagCounts } from "./tags/tagRules";
 import { ToastView } from "./ToastView";
+import { prepareSearchSoon } from "./textSearch";
 import { TransferDialogs } from "./transfer/TransferDialogs";
 import { useWorkspace } from "./useWorkspace";
 import "./workspace.css";
@@ -66,6 +67,9 @@ export function Workspace({
       performance.mark("kithra:workspace-ready");
     }
   }, [s.loading]);
+
+  // The searches' index is made once per list, before anyone types.
+  useEffect(() => prepareSearchSoon(s.contacts), [s.contacts]);
 
   useEffect(() => {
     void store.start();
