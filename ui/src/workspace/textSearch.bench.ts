@@ -62,3 +62,26 @@ describe("10,000 contacts with Chinese names", () => {
   bench("one keystroke in the people list", () => void shownRows(contacts, next()));
   bench("one keystroke in the palette and the graph's search", () => void strongestMatches(contacts, next(), 7));
 });
+
+// The window benchmark's network (bench/network.mjs): every name reads "联系人00001"…, so its
+// first letters match everyone.
+describe("10,000 contacts named as in the window benchmark", () => {
+  const contacts = Array.from({ length: 10_000 }, (_, i) =>
+    newContactRecord({
+      id: `c${i}`,
+      user_id: "u",
+      name: `联系人${String(i).padStart(5, "0")}`,
+      role: "经理",
+      company: `公司${i % 300}`,
+      industry: `行业${i % 10}`,
+      city: `城市${i % 40}`,
+      strength: (i * 37) % 100,
+    }),
+  );
+  prepareSearch(contacts);
+  const typing = ["联", "联系人001", "l", "lian", "lianxiren", "lxr", "lx", ""];
+  let at = 0;
+  const next = () => typing[at++ % typing.length]!;
+  bench("one keystroke in the people list", () => void shownRows(contacts, next()));
+  bench("one keystroke in the palette and the graph's search", () => void strongestMatches(contacts, next(), 7));
+});
