@@ -206,8 +206,10 @@ afterEach(() => {
   setLang("zh");
 });
 
-async function shown(data: Dataset): Promise<WorkspaceStore> {
-  const { ds } = memorySource(data);
+/** The workspace over `data`, loaded; `sealed` as an account another device sealed, `pending` still loading. */
+async function shown(data: Dataset, as: "loaded" | "sealed" | "pending" = "loaded"): Promise<WorkspaceStore> {
+  const { ds, state } = memorySource(data);
+  state.sealed = as === "sealed";
   // Everything the import and export dialogs and the sync settings can show.
   Object.assign(ds, {
     createContacts: async () => {},
@@ -221,7 +223,7 @@ async function shown(data: Dataset): Promise<WorkspaceStore> {
   } satisfies Partial<DataSource>);
   const store = new WorkspaceStore(
     {
-      createDataSource: async () => ds,
+      createDataSource: () => (as === "pending" ? new Promise<DataSource>(() => {}) : Promise.resolve(ds)),
       isDesktopHost: () => true,
       fallbackReason: () => null,
       deviceId: "dev",
@@ -235,7 +237,8 @@ async function shown(data: Dataset): Promise<WorkspaceStore> {
   root = createRoot(container);
   await act(async () => root!.render(<Workspace session={null} deviceId="dev" store={store} />));
   await act(async () => {
-    await store.start();
+    if (as === "pending") void store.start();
+    else await store.start();
   });
   return store;
 }
@@ -253,10 +256,18 @@ test.each(LANGS.map((l) => l.code))("every view and dialog speaks only %s", asyn
     }
   };
 
-  const store = await shown({ contacts: [], categories: [], reminders: {} });
-  look("empty");
-  act(() => root!.unmount());
-  document.body.innerHTML = "";
+  // The states before any view: loading, an empty network, an account sealed elsewhere.
+  for (const [name, as, shows] of [
+    ["loading", "pending", ".main-loading"],
+    ["empty", "loaded", ".empty-title"],
+    ["sealed", "sealed", ".sealed-text"],
+  ] as const) {
+    await shown({ contacts: [], categories: [], reminders: {} }, as);
+    expect(document.querySelector(shows), name).not.toBeNull();
+    look(name);
+    act(() => root!.unmount());
+    document.body.innerHTML = "";
+  }
 
   for (const screen of SCREENS) {
     const s = await shown(data);
@@ -265,10 +276,8 @@ test.each(LANGS.map((l) => l.code))("every view and dialog speaks only %s", asyn
     });
     expect(document.querySelector(screen.shows), screen.name).not.toBeNull();
     look(screen.name);
-      console.log(lang, screen.name, JSON.stringify([...new Set(screenTexts(document.body))]));
     act(() => root!.unmount());
     document.body.innerHTML = "";
   }
-  void store;
   expect([...new Set(found)]).toEqual([]);
 });
