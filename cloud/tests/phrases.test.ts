@@ -125,3 +125,12 @@ it.each([
 ])("a request for %j is answered in %s", (extra, lang) => {
   expect(parseRequest({ task: "summary", contact: {}, ...extra }, TODAY).lang).toBe(lang);
 });
+
+it.each<[AssistLang, string, string]>([
+  ["es", "", "¡Me encantó charlar"],
+  ["en", "", "It was great talking"],
+  ["en", "anna", "anna, it was great talking"],
+  ["zh", "anna", "anna，前几天聊得很开心"],
+])("%s: a greeting for %j starts %j", (lang, name, start) => {
+  expect(greeting({ name, last_contact_at: ago(3) }, TODAY, lang).text.startsWith(start)).toBe(true);
+});

@@ -80,8 +80,8 @@ function endSentence(text: string, lang: AssistLang): string {
   return text.replace(/[。.]?$/, phrase(lang, "stop"));
 }
 
-// Languages written with capitals start a greeting with one even when it opens without a name.
-const capital = (text: string) => text.charAt(0).toUpperCase() + text.slice(1);
+// "¡me…" becomes "¡Me…": the first letter, past any opening mark.
+const capital = (text: string) => text.replace(/\p{L}/u, (letter) => letter.toUpperCase());
 
 export function summary(c: ContactView, clientDate: string, lang: AssistLang = "zh"): TextAnswer {
   const name = clean(c.name) || phrase(lang, "noName");
@@ -123,7 +123,8 @@ function opening(c: ContactView, days: number, lang: AssistLang): string {
           : days <= 90
             ? "greet.quarter"
             : "greet.long";
-  return capital(phrase(lang, period, { hi }));
+  // A name stays as written; without one, the sentence starts with a capital where the language has them.
+  return hi ? phrase(lang, period, { hi }) : capital(phrase(lang, period, { hi }));
 }
 
 export function greeting(c: ContactView, clientDate: string, lang: AssistLang = "zh"): TextAnswer {

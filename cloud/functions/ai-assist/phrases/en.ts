@@ -37,7 +37,7 @@ export const en: Phrases = {
   "greet.birthdayToday": "It's your birthday today: happy birthday, and all the best!",
   "greet.birthdaySoon": "I hear your birthday is coming up, so happy birthday in advance!",
   "greet.like": "I remember you like {like}. Discovered anything new lately?",
-  "greet.company": "I hope all is going well at {company}?",
+  "greet.company": "Is all going well at {company}?",
   "greet.meet": "Let's find a time to catch up when you're free.",
   "greet.later": "Let's meet up again soon!",
   "weekly.strength": "strength {strength}",

@@ -30,7 +30,7 @@ export const pt: Phrases = {
   "summary.steady": "Vocês mantêm um bom ritmo de contato. Continue assim.",
   "greet.hi": "{name}, ",
   "greet.never": "{hi}olá! Faz tempo que eu queria uma chance de conversar mais com você.",
-  "greet.week": "{hi}adorei a conversa do outro dia, obrigado!",
+  "greet.week": "{hi}adorei a conversa do outro dia, valeu!",
   "greet.month": "{hi}como você está?",
   "greet.quarter": "{hi}faz tempo que a gente não se fala! Com o que você anda ocupado?",
   "greet.long": "{hi}quanto tempo! Faz muito que não dou notícias, mas sempre me lembro de você.",
