@@ -47,7 +47,9 @@ async function pageBenchmark({ runs }, { painted, sleep, until, button }) {
   const frame = [];
   for (let i = 0; i < runs * 4; i++) frame.push(await timed(() => {}));
 
-  // Each character of a name typed and then taken back, as a user corrects a search.
+  // Each character of a name typed and then taken back, as a user corrects a search; then the
+  // same name in pinyin, whole and by first letters (every name sounds "lianxiren…", so the first
+  // letters match the whole network).
   const search = await until("the list's search", () => document.querySelector('input[placeholder^="搜索姓名"]'));
   const typing = [
     "联",
@@ -61,6 +63,14 @@ async function pageBenchmark({ runs }, { painted, sleep, until, button }) {
     "联系人",
     "联系",
     "联",
+    "",
+    "l",
+    "lian",
+    "lianxi",
+    "lianxiren",
+    "lxr",
+    "lx",
+    "l",
     "",
   ];
   // Typed into the focused field, as a user types: the web view's own work for an edit counts.

@@ -2,6 +2,7 @@
 // entry (index.ts) both call handleAssist with the caller's user id and the parsed body.
 import { classify, greeting, summary, weekly } from "./builtin.ts";
 import { askModel, type ModelConfig } from "./model.ts";
+import { isAssistLang } from "./phrases/index.ts";
 import type { AssistAnswer, AssistRequest, ContactView } from "./types.ts";
 
 export interface AssistDeps {
@@ -54,19 +55,20 @@ export function parseRequest(body: unknown, today: string): AssistRequest {
   const b = body as Record<string, unknown>;
   const clientDate =
     typeof b.clientDate === "string" && /^\d{4}-\d{2}-\d{2}$/.test(b.clientDate) ? b.clientDate : today;
+  const lang = isAssistLang(b.lang) ? b.lang : "zh";
   switch (b.task) {
     case "reconnect":
     case "summary":
-      return { task: b.task, clientDate, contact: contactView(b.contact) };
+      return { task: b.task, clientDate, lang, contact: contactView(b.contact) };
     case "classify": {
       const name = text(b.name) ?? "";
       const company = text(b.company) ?? undefined;
       const role = text(b.role) ?? undefined;
-      return { task: "classify", clientDate, name, ...(company ? { company } : {}), ...(role ? { role } : {}) };
+      return { task: "classify", clientDate, lang, name, ...(company ? { company } : {}), ...(role ? { role } : {}) };
     }
     case "weekly":
       if (!Array.isArray(b.contacts)) throw new BadRequest("contacts must be a list");
-      return { task: "weekly", clientDate, contacts: b.contacts.slice(0, MAX_CONTACTS).map(contactView) };
+      return { task: "weekly", clientDate, lang, contacts: b.contacts.slice(0, MAX_CONTACTS).map(contactView) };
     default:
       throw new BadRequest("task must be one of reconnect, summary, classify, weekly");
   }
@@ -75,13 +77,13 @@ export function parseRequest(body: unknown, today: string): AssistRequest {
 export function builtinAnswer(r: AssistRequest): AssistAnswer {
   switch (r.task) {
     case "reconnect":
-      return greeting(r.contact, r.clientDate);
+      return greeting(r.contact, r.clientDate, r.lang);
     case "summary":
-      return summary(r.contact, r.clientDate);
+      return summary(r.contact, r.clientDate, r.lang);
     case "classify":
-      return classify(r.name, r.company, r.role);
+      return classify(r.name, r.company, r.role, r.lang);
     case "weekly":
-      return weekly(r.contacts, r.clientDate);
+      return weekly(r.contacts, r.clientDate, r.lang);
   }
 }
 

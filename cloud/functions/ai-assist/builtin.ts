@@ -1,5 +1,9 @@
 // The assistant's own answers, used when no model is configured or the model fails: written in
-// Simplified Chinese from the contact data alone, and the same for the same input.
+// the reader's language (Simplified Chinese unless the request names another) from the contact
+// data alone, and the same for the same input.
+import { BRANDS } from "./brands.ts";
+import { phrase, type AssistLang } from "./phrases/index.ts";
+import { termIn } from "./terms.ts";
 import type { ClassifyAnswer, ContactView, Pick, TextAnswer, WeeklyAnswer } from "./types.ts";
 
 const DAY_MS = 86_400_000;
@@ -53,65 +57,87 @@ function strengthOf(c: ContactView): number {
   return Number.isFinite(s) ? Math.min(100, Math.max(0, s)) : 50;
 }
 
-function bond(strength: number): string {
-  if (strength >= 75) return "非常亲密";
-  if (strength >= 50) return "比较稳定";
-  if (strength >= 25) return "一般";
-  return "较为疏远";
+function bond(strength: number, lang: AssistLang): string {
+  if (strength >= 75) return phrase(lang, "bond.close");
+  if (strength >= 50) return phrase(lang, "bond.steady");
+  if (strength >= 25) return phrase(lang, "bond.fair");
+  return phrase(lang, "bond.distant");
 }
 
 const clip = (s: string, n: number) => (s.length > n ? `${s.slice(0, n)}…` : s);
 
-function work(c: ContactView): string {
+function work(c: ContactView, lang: AssistLang): string {
   const company = clean(c.company),
     role = clean(c.role);
-  if (company && role) return `在${company}担任${role}`;
-  if (company) return `在${company}工作`;
-  if (role) return `是一位${role}`;
+  if (company && role) return phrase(lang, "work.both", { company, role });
+  if (company) return phrase(lang, "work.company", { company });
+  if (role) return phrase(lang, "work.role", { role });
   return "";
 }
 
-export function summary(c: ContactView, clientDate: string): TextAnswer {
-  const name = clean(c.name) || "这位联系人";
-  const s = strengthOf(c);
-  const days = daysSinceContact(c.last_contact_at, clientDate);
-  const parts: string[] = [`你和${name}的关系${bond(s)}（强度 ${s}/100）。`];
-  const w = work(c);
-  if (w) parts.push(`TA ${w}${clean(c.city) ? `，人在${clean(c.city)}` : ""}。`);
-  if (days < 0) parts.push("目前还没有联系记录。");
-  else if (days === 0) parts.push("今天刚联系过。");
-  else parts.push(`上次联系是 ${days} 天前。`);
-  const like = clean(c.preferences);
-  if (like) parts.push(`TA 喜欢${clip(like, 40)}。`);
-  const notes = clean(c.notes);
-  if (notes) parts.push(`备注：${clip(notes, 60)}`.replace(/[。.]?$/, "。"));
-  const bday = daysUntilBirthday(c.birthday, clientDate);
-  if (bday !== null && bday <= 14) parts.push(bday === 0 ? "今天是 TA 的生日。" : `${bday} 天后是 TA 的生日。`);
-  if (days < 0 || days >= 60)
-    parts.push(s >= 50 ? "这段关系值得主动维护，建议近期问候一次。" : "可以找个轻松的话题重新建立联系。");
-  else if (days > 30) parts.push("联系节奏有些放缓，可以找机会聊聊近况。");
-  else parts.push("联系节奏不错，保持下去。");
-  return { text: parts.join("") };
+/** A text as it ends a sentence: its last full stop, else the language's. */
+function endSentence(text: string, lang: AssistLang): string {
+  return text.replace(/[。.]?$/, phrase(lang, "stop"));
 }
 
-export function greeting(c: ContactView, clientDate: string): TextAnswer {
-  const name = clean(c.name);
+// "¡me…" becomes "¡Me…": the first letter, past any opening mark.
+const capital = (text: string) => text.replace(/\p{L}/u, (letter) => letter.toUpperCase());
+
+export function summary(c: ContactView, clientDate: string, lang: AssistLang = "zh"): TextAnswer {
+  const name = clean(c.name) || phrase(lang, "noName");
+  const s = strengthOf(c);
   const days = daysSinceContact(c.last_contact_at, clientDate);
-  const hi = name ? `${name}，` : "";
-  const parts: string[] = [];
-  if (days < 0) parts.push(`${hi}你好！一直想找机会和你多交流。`);
-  else if (days <= 7) parts.push(`${hi}前几天聊得很开心，谢谢你！`);
-  else if (days <= 30) parts.push(`${hi}最近怎么样？`);
-  else if (days <= 90) parts.push(`${hi}好久没联系了，最近在忙些什么？`);
-  else parts.push(`${hi}好久不见！很久没问候你了，一直挂念着。`);
+  const parts: string[] = [phrase(lang, "summary.intro", { name, bond: bond(s, lang), strength: s })];
+  const w = work(c, lang);
+  const city = clean(c.city);
+  if (w) parts.push(phrase(lang, city ? "summary.workCity" : "summary.work", { work: w, city }));
+  if (days < 0) parts.push(phrase(lang, "summary.never"));
+  else if (days === 0) parts.push(phrase(lang, "summary.today"));
+  else parts.push(phrase(lang, "summary.daysAgo", { days }, days));
+  const like = clean(c.preferences);
+  if (like) parts.push(phrase(lang, "summary.likes", { like: clip(like, 40) }));
+  const notes = clean(c.notes);
+  if (notes) parts.push(endSentence(phrase(lang, "summary.notes", { notes: clip(notes, 60) }), lang));
   const bday = daysUntilBirthday(c.birthday, clientDate);
-  if (bday === 0) parts.push("今天是你的生日，祝你生日快乐、万事顺意！");
-  else if (bday !== null && bday <= 14) parts.push("听说你的生日快到了，提前祝你生日快乐！");
+  if (bday !== null && bday <= 14)
+    parts.push(
+      bday === 0 ? phrase(lang, "summary.birthdayToday") : phrase(lang, "summary.birthdayIn", { days: bday }, bday),
+    );
+  if (days < 0 || days >= 60) parts.push(phrase(lang, s >= 50 ? "summary.tend" : "summary.rekindle"));
+  else if (days > 30) parts.push(phrase(lang, "summary.slowing"));
+  else parts.push(phrase(lang, "summary.steady"));
+  return { text: parts.join(phrase(lang, "sep")) };
+}
+
+/** The greeting's opening: who it is for and how long it has been. */
+function opening(c: ContactView, days: number, lang: AssistLang): string {
+  const name = clean(c.name);
+  const hi = name ? phrase(lang, "greet.hi", { name }) : "";
+  const period =
+    days < 0
+      ? "greet.never"
+      : days <= 7
+        ? "greet.week"
+        : days <= 30
+          ? "greet.month"
+          : days <= 90
+            ? "greet.quarter"
+            : "greet.long";
+  // A name stays as written; without one, the sentence starts with a capital where the language has them.
+  return hi ? phrase(lang, period, { hi }) : capital(phrase(lang, period, { hi }));
+}
+
+export function greeting(c: ContactView, clientDate: string, lang: AssistLang = "zh"): TextAnswer {
+  const days = daysSinceContact(c.last_contact_at, clientDate);
+  const parts: string[] = [opening(c, days, lang)];
+  const bday = daysUntilBirthday(c.birthday, clientDate);
+  if (bday === 0) parts.push(phrase(lang, "greet.birthdayToday"));
+  else if (bday !== null && bday <= 14) parts.push(phrase(lang, "greet.birthdaySoon"));
   const like = firstLike(c.preferences);
-  if (like) parts.push(`记得你喜欢${like}，最近有什么新发现吗？`);
-  else if (clean(c.company)) parts.push(`${clean(c.company)}那边一切都顺利吧？`);
-  parts.push(days > 30 || days < 0 ? "有空的话约个时间聊聊吧。" : "有空再约！");
-  return { text: parts.join("") };
+  if (like) parts.push(phrase(lang, "greet.like", { like }));
+  else if (clean(c.company)) parts.push(phrase(lang, "greet.company", { company: clean(c.company) }));
+  parts.push(phrase(lang, days > 30 || days < 0 ? "greet.meet" : "greet.later"));
+  return { text: parts.join(phrase(lang, "sep")) };
 }
 
 interface IndustryRule {
@@ -252,22 +278,45 @@ function matches(haystack: string, keyword: string): boolean {
   return haystack.includes(keyword);
 }
 
-export function classify(name: string, company: string | undefined, role: string | undefined): ClassifyAnswer {
+/** A well-known company's name in `company` names its industry: as a whole word, in Latin letters. */
+function brandIndustry(company: string): string | undefined {
+  for (const [industry, names] of Object.entries(BRANDS)) {
+    if (names.some((n) => (/^[\x20-\x7e]+$/.test(n) ? wholeWord(company, n) : company.includes(n)))) return industry;
+  }
+  return undefined;
+}
+
+function wholeWord(haystack: string, word: string): boolean {
+  const at = haystack.indexOf(word);
+  if (at < 0) return false;
+  const before = haystack[at - 1] ?? " ",
+    after = haystack[at + word.length] ?? " ";
+  return (!/[a-z0-9]/.test(before) && !/[a-z0-9]/.test(after)) || wholeWord(haystack.slice(at + 1), word);
+}
+
+export function classify(
+  name: string,
+  company: string | undefined,
+  role: string | undefined,
+  lang: AssistLang = "zh",
+): ClassifyAnswer {
   const co = clean(company).toLowerCase(),
     ro = clean(role).toLowerCase();
   const both = `${co} ${ro}`;
+  const known = brandIndustry(co);
   const rule =
+    INDUSTRY_RULES.find((r) => r.industry === known) ??
     INDUSTRY_RULES.find((r) => r.keywords.some((k) => matches(co, k))) ??
     INDUSTRY_RULES.find((r) => r.keywords.some((k) => matches(both, k)));
   const tags: string[] = [];
   for (const [keys, tag] of ROLE_TAGS) if (keys.some((k) => matches(ro, k)) && !tags.includes(tag)) tags.push(tag);
   for (const t of rule?.tags ?? []) if (!tags.includes(t)) tags.push(t);
   void name;
-  return { industry: rule?.industry ?? "", tags: tags.slice(0, 4) };
+  return { industry: rule ? termIn(lang, rule.industry) : "", tags: tags.slice(0, 4).map((t) => termIn(lang, t)) };
 }
 
 /** Never-contacted counts as long quiet; a birthday within two weeks adds weight. */
-export function weekly(contacts: ContactView[], clientDate: string): WeeklyAnswer {
+export function weekly(contacts: ContactView[], clientDate: string, lang: AssistLang = "zh"): WeeklyAnswer {
   const scored = contacts
     .map((c, i) => {
       const s = strengthOf(c);
@@ -281,12 +330,26 @@ export function weekly(contacts: ContactView[], clientDate: string): WeeklyAnswe
     .sort((a, b) => b.score - a.score || a.i - b.i)
     .slice(0, 3);
   const picks: Pick[] = scored.map(({ c, s, days, bday, soon }) => {
-    const why = [`关系强度 ${s}`];
-    why.push(days < 0 ? "还没有联系记录" : days === 0 ? "今天刚联系过" : `已 ${days} 天未联系`);
-    if (soon) why.push(bday === 0 ? "今天生日" : `${bday} 天后生日`);
-    const first = greeting(c, clientDate).text.split(/(?<=[！？。])/)[0];
-    const opener = first + (soon ? (bday === 0 ? "祝你生日快乐！" : "提前祝你生日快乐！") : "有空一起聊聊？");
-    return { name: clean(c.name), reason: why.join("，") + "。", opener };
+    const why = [phrase(lang, "weekly.strength", { strength: s })];
+    why.push(
+      days < 0
+        ? phrase(lang, "weekly.never")
+        : days === 0
+          ? phrase(lang, "weekly.today")
+          : phrase(lang, "weekly.days", { days }, days),
+    );
+    if (soon)
+      why.push(
+        bday === 0 ? phrase(lang, "weekly.birthdayToday") : phrase(lang, "weekly.birthdayIn", { days: bday! }, bday!),
+      );
+    // The greeting's first sentence, and a line to go with it.
+    const sentences = phrase(lang, "sep") ? /(?<=[!?.])\s+/ : /(?<=[！？。])/;
+    const first = opening(c, days, lang).split(sentences)[0];
+    const close = soon
+      ? phrase(lang, bday === 0 ? "weekly.openBirthdayToday" : "weekly.openBirthdaySoon")
+      : phrase(lang, "weekly.openChat");
+    const reason = capital(why.join(phrase(lang, "listSep"))) + phrase(lang, "stop");
+    return { name: clean(c.name), reason, opener: first + phrase(lang, "sep") + close };
   });
   return { picks };
 }

@@ -1,5 +1,6 @@
 // An optional OpenAI-compatible chat endpoint. Its answer must be strict JSON in the task's
 // shape; anything else counts as a failure and the caller falls back to the built-in answer.
+import { LANGUAGE_NAMES } from "./phrases/index.ts";
 import type { AssistAnswer, AssistRequest } from "./types.ts";
 
 export interface ModelConfig {
@@ -41,7 +42,7 @@ const INSTRUCTIONS: Record<AssistRequest["task"], string> = {
   reconnect:
     "为用户写一段发给这位联系人的问候语，自然、真诚，结合多久没联系、对方的喜好和临近的生日。字段 text 为问候语。",
   summary: "用两三句话概括用户与这位联系人的关系：强度、上次联系、备注和喜好，并给出一条维护建议。字段 text 为概括。",
-  classify: "根据姓名、公司和职位推断联系人所在行业（简短的中文行业名）和 2 到 4 个资源标签。字段 industry 和 tags。",
+  classify: "根据姓名、公司和职位推断联系人所在行业（简短的行业名）和 2 到 4 个资源标签。字段 industry 和 tags。",
   weekly:
     "从联系人中挑出本周最值得主动联系的 3 个人，综合关系强度、多久没联系、两周内的生日。每人给出 name（与输入完全一致）、reason（理由）和 opener（一句开场白）。",
 };
@@ -88,7 +89,7 @@ export async function askModel(
         messages: [
           {
             role: "system",
-            content: `你是 Kithra 的人脉助手。只用简体中文回答，只输出符合要求的 JSON。${INSTRUCTIONS[request.task]}`,
+            content: `你是 Kithra 的人脉助手。只用${LANGUAGE_NAMES[request.lang]}回答，只输出符合要求的 JSON。${INSTRUCTIONS[request.task]}`,
           },
           { role: "user", content: JSON.stringify(request) },
         ],

@@ -1,4 +1,5 @@
 // Requests and answers of the assistant function. Runs unchanged in Node and in Deno.
+import type { AssistLang } from "./phrases/index.ts";
 
 /** The contact fields the interface sends (never ids, phone, e-mail or timestamps other than last contact). */
 export interface ContactView {
@@ -15,10 +16,15 @@ export interface ContactView {
   birthday?: string | null;
 }
 
+/** The language the answer is written in; Simplified Chinese when the request names none we know. */
+interface Written {
+  lang: AssistLang;
+}
+
 export type AssistRequest =
-  | { task: "reconnect" | "summary"; clientDate: string; contact: ContactView }
-  | { task: "classify"; clientDate: string; name: string; company?: string; role?: string }
-  | { task: "weekly"; clientDate: string; contacts: ContactView[] };
+  | ({ task: "reconnect" | "summary"; clientDate: string; contact: ContactView } & Written)
+  | ({ task: "classify"; clientDate: string; name: string; company?: string; role?: string } & Written)
+  | ({ task: "weekly"; clientDate: string; contacts: ContactView[] } & Written);
 
 export interface TextAnswer {
   text: string;

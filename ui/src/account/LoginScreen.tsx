@@ -15,7 +15,7 @@ type Mode = "signin" | "signup" | "reset";
 type Notice = { key: MessageKey } | { text: string } | null;
 
 export function LoginScreen({ onBack, auth }: { onBack?: () => void; auth?: SupabaseClient["auth"] }) {
-  const { t } = useT();
+  const { t, lang } = useT();
   const [mode, setMode] = useState<Mode>("signin");
   const [email, setEmail] = useState("");
   const [password, setPassword] = useState("");
@@ -163,7 +163,7 @@ export function LoginScreen({ onBack, auth }: { onBack?: () => void; auth?: Supa
               type="button"
               className="login-eye"
               tabIndex={-1}
-              aria-label={showPassword ? "hide password" : "show password"}
+              aria-label={t(showPassword ? "login.hidePassword" : "login.showPassword")}
               onClick={() => setShowPassword(!showPassword)}
             >
               <Icon name={showPassword ? "eyeOff" : "eye"} size={18} stroke={1.7} />
@@ -180,11 +180,11 @@ export function LoginScreen({ onBack, auth }: { onBack?: () => void; auth?: Supa
             <input type="checkbox" checked={agreed} onChange={(e) => setAgreed(e.target.checked)} />
             <span>
               {t("login.agreePre")}
-              <a href={legalPageUrl("terms")} target="_blank" rel="noreferrer">
+              <a href={legalPageUrl("terms", lang)} target="_blank" rel="noreferrer">
                 {t("login.terms")}
               </a>
               {t("login.agreeAnd")}
-              <a href={legalPageUrl("privacy")} target="_blank" rel="noreferrer">
+              <a href={legalPageUrl("privacy", lang)} target="_blank" rel="noreferrer">
                 {t("login.privacy")}
               </a>
             </span>

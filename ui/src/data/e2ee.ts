@@ -238,7 +238,7 @@ export class E2EEState {
 
   async disable(userId: string): Promise<void> {
     // Only a device with the key can leave the mark that lets the other devices follow.
-    if (!this.key) throw new Error("加密已锁定：先用口令解锁，才能关闭加密");
+    if (!this.key) throw new TextError("error.e2eeLocked");
     const cloud = this.host.cloud();
     const mark = await makeDepartureMark(this.key, userId, this.salt);
     const marked = await cloud

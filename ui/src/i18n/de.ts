@@ -413,4 +413,13 @@ export const de: Messages = {
   "error.sealedWrite": "Dieses Konto ist Ende-zu-Ende-verschlüsselt; von hier wird nichts geschrieben",
   "common.retry": "Erneut versuchen",
   "common.loading": "Wird geladen",
+  "sync.e2eeChanged.notice":
+    "Jemand ohne die Passphrase hat die Verschlüsselung dieses Kontos geändert (die Verschlüsselungseinstellungen in der Cloud wurden gelöscht). Dieses Gerät verschlüsselt weiter und lädt nichts unverschlüsselt hoch. Wenn Sie das nicht waren, ändern Sie bald das Passwort des Kontos.",
+  "sync.e2eeChanged.toast":
+    "Die Verschlüsselung dieses Kontos wurde ohne Passphrase geändert; dieses Gerät verschlüsselt weiter",
+  "common.gotIt": "Verstanden",
+  "error.e2eeLocked":
+    "Die Verschlüsselung ist gesperrt: Entsperren Sie sie mit der Passphrase, bevor Sie sie ausschalten",
+  "login.showPassword": "Passwort anzeigen",
+  "login.hidePassword": "Passwort verbergen",
 };

@@ -414,4 +414,12 @@ export const en: Messages = {
   "error.sealedWrite": "This account is end-to-end encrypted; nothing is written from here",
   "common.retry": "Try again",
   "common.loading": "Loading",
+  "sync.e2eeChanged.notice":
+    "This account's encryption setting was changed by someone without the passphrase (the encryption settings in the cloud were deleted). This device keeps encrypting and uploads nothing unencrypted. If this wasn't you, change your account password soon.",
+  "sync.e2eeChanged.toast":
+    "This account's encryption was changed without the passphrase; this device keeps encrypting",
+  "common.gotIt": "Got it",
+  "error.e2eeLocked": "Encryption is locked: unlock it with the passphrase before turning it off",
+  "login.showPassword": "Show password",
+  "login.hidePassword": "Hide password",
 };

@@ -414,4 +414,12 @@ export const es: Messages = {
   "error.sealedWrite": "Esta cuenta está cifrada de extremo a extremo; desde aquí no se escribe nada",
   "common.retry": "Reintentar",
   "common.loading": "Cargando",
+  "sync.e2eeChanged.notice":
+    "Alguien sin la frase de contraseña ha cambiado el cifrado de esta cuenta (se borró la configuración de cifrado de la nube). Este dispositivo sigue cifrando y no sube nada sin cifrar. Si no has sido tú, cambia pronto la contraseña de la cuenta.",
+  "sync.e2eeChanged.toast":
+    "El cifrado de esta cuenta se cambió sin la frase de contraseña; este dispositivo sigue cifrando",
+  "common.gotIt": "Entendido",
+  "error.e2eeLocked": "El cifrado está bloqueado: desbloquéalo con la frase de contraseña antes de desactivarlo",
+  "login.showPassword": "Mostrar contraseña",
+  "login.hidePassword": "Ocultar contraseña",
 };

@@ -414,4 +414,12 @@ export const fr: Messages = {
   "error.sealedWrite": "Ce compte est chiffré de bout en bout ; rien n’est écrit d’ici",
   "common.retry": "Réessayer",
   "common.loading": "Chargement",
+  "sync.e2eeChanged.notice":
+    "Quelqu'un a modifié le chiffrement de ce compte sans la phrase secrète (la configuration de chiffrement du cloud a été supprimée). Cet appareil continue de chiffrer et n'envoie rien en clair. Si ce n'était pas vous, changez rapidement le mot de passe du compte.",
+  "sync.e2eeChanged.toast":
+    "Le chiffrement de ce compte a été modifié sans la phrase secrète ; cet appareil continue de chiffrer",
+  "common.gotIt": "Compris",
+  "error.e2eeLocked": "Le chiffrement est verrouillé : déverrouillez-le avec la phrase secrète avant de le désactiver",
+  "login.showPassword": "Afficher le mot de passe",
+  "login.hidePassword": "Masquer le mot de passe",
 };

@@ -406,4 +406,11 @@ export const ko: Messages = {
   "error.sealedWrite": "이 계정은 종단 간 암호화되어 있어 여기에서는 아무것도 쓰지 않습니다",
   "common.retry": "다시 시도",
   "common.loading": "불러오는 중",
+  "sync.e2eeChanged.notice":
+    "누군가 암호문구 없이 이 계정의 암호화 설정을 변경했습니다(클라우드의 암호화 설정이 삭제됨). 이 기기는 계속 암호화하며 암호화되지 않은 데이터는 올리지 않습니다. 본인이 한 일이 아니라면 서둘러 계정 비밀번호를 바꾸세요.",
+  "sync.e2eeChanged.toast": "이 계정의 암호화 설정이 암호문구 없이 변경되었습니다. 이 기기는 계속 암호화합니다",
+  "common.gotIt": "확인",
+  "error.e2eeLocked": "암호화가 잠겨 있습니다. 끄려면 먼저 암호문구로 잠금을 해제하세요",
+  "login.showPassword": "비밀번호 표시",
+  "login.hidePassword": "비밀번호 숨기기",
 };

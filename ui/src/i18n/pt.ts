@@ -413,4 +413,12 @@ export const pt: Messages = {
   "error.sealedWrite": "Esta conta tem criptografia de ponta a ponta; nada é gravado daqui",
   "common.retry": "Tentar de novo",
   "common.loading": "Carregando",
+  "sync.e2eeChanged.notice":
+    "Alguém sem a frase-senha alterou a criptografia desta conta (a configuração de criptografia na nuvem foi apagada). Este dispositivo continua criptografando e não envia nada sem criptografia. Se não foi você, troque logo a senha da conta.",
+  "sync.e2eeChanged.toast":
+    "A criptografia desta conta foi alterada sem a frase-senha; este dispositivo continua criptografando",
+  "common.gotIt": "Entendi",
+  "error.e2eeLocked": "A criptografia está bloqueada: desbloqueie-a com a frase-senha antes de desativá-la",
+  "login.showPassword": "Mostrar senha",
+  "login.hidePassword": "Ocultar senha",
 };

@@ -313,4 +313,11 @@ export const zhTW: Messages = {
   "error.sealedWrite": "此帳戶已開啟端對端加密，這裡不會寫入任何內容",
   "common.retry": "重試",
   "common.loading": "正在載入",
+  "sync.e2eeChanged.notice":
+    "該帳號的加密設定被人在沒有加密口令的情況下更改了（雲端的加密設定被刪除）。本機繼續加密，不會上傳明文。如非本人操作，請盡快修改帳號密碼。",
+  "sync.e2eeChanged.toast": "該帳號的加密設定被人在沒有口令的情況下更改，本機繼續加密",
+  "common.gotIt": "知道了",
+  "error.e2eeLocked": "加密已鎖定：先用口令解鎖，才能關閉加密",
+  "login.showPassword": "顯示密碼",
+  "login.hidePassword": "隱藏密碼",
 };

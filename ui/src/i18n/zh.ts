@@ -400,4 +400,11 @@ export const zh = {
   "error.sealedWrite": "此账户已开启端到端加密，这里不写入任何内容",
   "common.retry": "重试",
   "common.loading": "正在加载",
+  "sync.e2eeChanged.notice":
+    "该账号的加密设置被人在没有加密口令的情况下更改了（云端的加密配置被删除）。本机继续加密，不会上传明文。如非本人操作，请尽快修改账号密码。",
+  "sync.e2eeChanged.toast": "该账号的加密设置被人在没有口令的情况下更改，本机继续加密",
+  "common.gotIt": "知道了",
+  "error.e2eeLocked": "加密已锁定：先用口令解锁，才能关闭加密",
+  "login.showPassword": "显示密码",
+  "login.hidePassword": "隐藏密码",
 } satisfies Record<string, string>;

@@ -22,13 +22,24 @@ import { WorkspaceStore, type Session } from "./store";
 import { TagManager } from "./tags/TagManager";
 import { catColorMap, tagCounts } from "./tags/tagRules";
 import { ToastView } from "./ToastView";
+import { prepareSearchSoon } from "./textSearch";
 import { TransferDialogs } from "./transfer/TransferDialogs";
 import { useWorkspace } from "./useWorkspace";
 import "./workspace.css";
 
-export function Workspace({ session, deviceId }: { session: Session | null; deviceId: string }) {
+/** `store`, when given, is used instead of one over the real data source (tests drive it so). */
+export function Workspace({
+  session,
+  deviceId,
+  store: given,
+}: {
+  session: Session | null;
+  deviceId: string;
+  store?: WorkspaceStore;
+}) {
   const [store] = useState(
     () =>
+      given ??
       new WorkspaceStore(
         {
           createDataSource: () => createDataSource(cloudClient),
@@ -56,6 +67,9 @@ export function Workspace({ session, deviceId }: { session: Session | null; devi
       performance.mark("kithra:workspace-ready");
     }
   }, [s.loading]);
+
+  // The searches' index is made once per list, before anyone types.
+  useEffect(() => prepareSearchSoon(s.contacts), [s.contacts]);
 
   useEffect(() => {
     void store.start();

@@ -1,9 +1,10 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 
-import type { DataSource } from "../data/dataSource";
 import type { RefusedChange } from "../data/refusals";
 import { newContactRecord, type Category, type Contact, type Dataset } from "../data/records";
+import type { DataSource } from "../data/dataSource";
 import { handleShortcut } from "./commands";
+import { memorySource } from "./memorySource";
 import { MERGE_FIELDS, type MergeChoices } from "./duplicates/mergeRules";
 import { NOTIFY_DELAY_MS, PROGRESS_POLL_MS, TOAST_MS, WorkspaceStore, type Session } from "./store";
 import { TextError } from "../data/textError";
@@ -23,51 +24,6 @@ const tag = (id: string, sort: number): Category => ({
   updated_at: "",
   deleted_at: null,
 });
-
-/** An in-memory data source whose writes fail while `failing` is set. */
-function memorySource(data: Dataset) {
-  const calls: string[] = [];
-  let onChange: () => void = () => {};
-  const state = {
-    failing: false,
-    calls,
-    notify: () => onChange(),
-    lastSyncError: null as string | null,
-    // Sealed by another device, as the cloud data source finds it: nothing to read.
-    sealed: false,
-  };
-  const write =
-    (name: string) =>
-    async (...args: unknown[]) => {
-      calls.push(`${name} ${JSON.stringify(args.slice(1))}`);
-      if (state.failing) throw new Error("offline");
-    };
-  const ds: DataSource = {
-    load: async () => {
-      calls.push("load");
-      return state.sealed ? { contacts: [], categories: [], reminders: {} } : structuredClone(data);
-    },
-    createContact: write("createContact"),
-    updateContact: write("updateContact"),
-    bulkAssignCategory: write("bulkAssignCategory"),
-    createCategory: write("createCategory"),
-    updateCategory: write("updateCategory"),
-    deleteCategory: write("deleteCategory"),
-    setReminder: write("setReminder"),
-    subscribe: (_uid, cb) => {
-      onChange = cb;
-      return () => (onChange = () => {});
-    },
-    supportsLocalSync: true,
-    getSyncMode: () => "cloud",
-    setSyncMode: async (uid, mode) => void calls.push(`setSyncMode ${uid} ${mode}`),
-    claimAccount: async (from, to) => void calls.push(`claim ${from} ${to}`),
-    lastSyncError: () => state.lastSyncError,
-    pendingCount: async () => 0,
-    isSealed: () => state.sealed,
-  };
-  return { ds, state };
-}
 
 const seed = (): Dataset => ({
   contacts: [contact("a", { category_id: "t1" }), contact("b"), contact("c")],
@@ -619,7 +575,7 @@ describe("assistant", () => {
     const answer = await store.ask("summary", view);
     if (where === "cloud") {
       expect(answer).toEqual({ ok: true, data: { text: "from the cloud" } });
-      expect(sent).toEqual([{ task: "summary", ...view }]);
+      expect(sent).toEqual([{ task: "summary", ...view, lang: "zh" }]);
     } else {
       expect(answer.ok && answer.data.text).toContain("周杰");
       expect(sent).toEqual([]);
@@ -629,6 +585,33 @@ describe("assistant", () => {
 
 describe("in the reader's language", () => {
   afterEach(() => setLang("zh"));
+
+  test.each([
+    [null, "Your relationship with 周杰 is"],
+    [{ id: "acc" }, "cloud"],
+  ])("the assistant is asked in the language chosen (session %j)", async (session, expected) => {
+    const { ds } = memorySource(seed());
+    const sent: Record<string, unknown>[] = [];
+    const store = new WorkspaceStore(
+      {
+        createDataSource: async () => ds,
+        isDesktopHost: () => true,
+        fallbackReason: () => null,
+        deviceId: "dev-1",
+        signOut: () => {},
+        ask: async (_task, extra) => {
+          sent.push(extra);
+          return { ok: true, data: { text: "cloud" } };
+        },
+      },
+      session,
+    );
+    await store.start();
+    setLang("en");
+    const answer = await store.ask("summary", { contact: { name: "周杰", strength: 80 } });
+    expect(answer.ok && answer.data.text).toContain(expected);
+    expect(sent.map((r) => r.lang)).toEqual(session ? ["en"] : []);
+  });
 
   test("toasts are written in the language chosen when they show, counts in its plural forms", async () => {
     const { store, state } = await started();

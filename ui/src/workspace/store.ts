@@ -5,7 +5,7 @@
 import type { AssistantResult, AssistantTask } from "./assistant/askAssistant";
 import { answerOnDevice } from "./assistant/onDevice";
 import { retryToast } from "./sync/refusedRules";
-import { E2EE_CHANGED_TOAST, pushProgress } from "./sync/syncRules";
+import { pushProgress } from "./sync/syncRules";
 import { EditTracker } from "./editTracker";
 import type { DataSource, E2EEStatus, SyncMode } from "../data/dataSource";
 import {
@@ -282,7 +282,7 @@ export class WorkspaceStore {
   /** Says so once when a pass has just found the encryption setting changed without the passphrase. */
   private tellE2EEChange(before: E2EEStatus): void {
     if (!before.changedWithoutPassphrase && this.state.e2ee.changedWithoutPassphrase) {
-      this.showToast(E2EE_CHANGED_TOAST, "err");
+      this.showToast(this.text("sync.e2eeChanged.toast"), "err");
     }
   }
 
@@ -494,8 +494,10 @@ export class WorkspaceStore {
    * built-in answers are worked out here and nothing is sent; otherwise the cloud function answers.
    */
   ask = async (task: AssistantTask, extra: Record<string, unknown>): Promise<AssistantResult> => {
-    if (await this.contactTextStaysHere()) return answerOnDevice(task, extra);
-    return this.deps.ask ? this.deps.ask(task, extra) : { ok: false, reason: "unauth" };
+    // Answers come in the language the reader reads now.
+    const request = { ...extra, lang: getLang() };
+    if (await this.contactTextStaysHere()) return answerOnDevice(task, request);
+    return this.deps.ask ? this.deps.ask(task, request) : { ok: false, reason: "unauth" };
   };
 
   private async contactTextStaysHere(): Promise<boolean> {

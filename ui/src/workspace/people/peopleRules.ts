@@ -3,24 +3,7 @@
 import type { Contact } from "../../data/records";
 import type { Translate } from "../../i18n";
 import { byStrength } from "../contactOrder";
-
-const SEARCHED = ["name", "role", "company", "industry", "city", "resource_tags"] as const;
-
-// A contact's searched text, made once per record: the list is searched at every keystroke, and
-// records are replaced, never changed in place, when they change.
-const haystacks = new WeakMap<Contact, string>();
-
-function haystack(c: Contact): string {
-  let text = haystacks.get(c);
-  if (text === undefined) {
-    text = SEARCHED.map((f) => c[f])
-      .filter((v): v is string => typeof v === "string" && v !== "")
-      .join(" ")
-      .toLowerCase();
-    haystacks.set(c, text);
-  }
-  return text;
-}
+import { contactMatches, queryOf } from "../textSearch";
 
 // The strength order of a contact list, made once per list: every keystroke then only filters it,
 // and filtering an ordered list keeps its order. An edit that replaces records without moving them
@@ -52,9 +35,9 @@ function strongestFirst(contacts: readonly Contact[]): readonly Contact[] {
 
 /** The rows a search shows: matching contacts, strongest first, ties in the given order. */
 export function shownRows(contacts: readonly Contact[], search: string): readonly Contact[] {
-  const q = search.trim().toLowerCase();
+  const q = queryOf(search);
   const sorted = strongestFirst(contacts);
-  return q === "" ? sorted : sorted.filter((c) => haystack(c).includes(q));
+  return q.folded === "" ? sorted : sorted.filter((c) => contactMatches(c, q));
 }
 
 /** The line under the title: "共 N 位联系人" when every contact is shown, else "M / N 位". */

@@ -7,7 +7,7 @@ import type { RefusedChange, RefusedRef } from "../../data/refusals";
 import { useT } from "../../i18n";
 import { Icon } from "../../ui/Icon";
 import { RefusedChanges } from "./RefusedChanges";
-import { E2EE_CHANGED_NOTICE, e2eeView, MODE_CARDS, passphraseReady } from "./syncRules";
+import { e2eeView, MODE_CARDS, passphraseReady } from "./syncRules";
 import "./sync.css";
 
 export interface SyncSettingsProps {
@@ -135,10 +135,10 @@ export function SyncSettingsPanel(p: SyncSettingsProps) {
             </p>
             {p.e2ee.changedWithoutPassphrase && (
               <div className="sync-e2ee-changed" role="alert">
-                <p>⚠ {E2EE_CHANGED_NOTICE}</p>
+                <p>{`⚠ ${t("sync.e2eeChanged.notice")}`}</p>
                 {p.onDismissE2EEChange && (
                   <button type="button" onClick={p.onDismissE2EEChange}>
-                    知道了
+                    {t("common.gotIt")}
                   </button>
                 )}
               </div>

@@ -10,14 +10,6 @@ export const MODE_CARDS: { mode: SyncMode; icon: IconName; title: MessageKey; de
 
 export const MIN_PASSPHRASE = 8;
 
-/**
- * What the panel says while the account's encryption setting was found changed by someone without
- * the passphrase (a departure from encryption without the mark only the key can make).
- */
-export const E2EE_CHANGED_NOTICE =
-  "该账号的加密设置被人在没有加密口令的情况下更改了（云端的加密配置被删除）。本机继续加密，不会上传明文。如非本人操作，请尽快修改账号密码。";
-export const E2EE_CHANGED_TOAST = "该账号的加密设置被人在没有口令的情况下更改，本机继续加密";
-
 export interface E2EEView {
   /** "● 已开启", "● 已锁定" or nothing. */
   badge: "on" | "locked" | null;
