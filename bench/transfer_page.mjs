@@ -110,12 +110,14 @@ async function importRound({ round, cards }, { painted, until, button }) {
   await painted();
   const drop = new DataTransfer();
   drop.items.add(file);
+  // Counts are written as the window's language writes them: "10,000".
+  const count = new Intl.NumberFormat("zh-CN").format(cards);
   const start = performance.now();
   dialog.dispatchEvent(new DragEvent("drop", { dataTransfer: drop, bubbles: true, cancelable: true }));
-  const go = await until("the import button", () => button(`导入 ${cards} 位`, dialog));
+  const go = await until("the import button", () => button(`导入 ${count} 位`, dialog));
   const previewed = performance.now() - start;
   go.click();
-  await until("the toast", () => document.querySelector(".toast")?.textContent.includes(`新增 ${cards}`));
+  await until("the toast", () => document.querySelector(".toast")?.textContent.includes(`新增 ${count}`));
   await painted();
   return { took: performance.now() - start, previewed, frames };
 }
