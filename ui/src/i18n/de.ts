@@ -121,6 +121,7 @@ export const de: Messages = {
   "transfer.choice.add": "Trotzdem hinzufügen",
   "transfer.import.go": "{n} importieren",
   "transfer.import.progress": "{done} von {total} geschrieben",
+  "transfer.import.reading": "{name} wird gelesen…",
   "transfer.import.stop": "Anhalten",
   "transfer.import.done": "Importiert: {added} hinzugefügt, {merged} zusammengeführt, {skipped} übersprungen",
   "transfer.import.stopped": "Import angehalten: {added} hinzugefügt, {merged} zusammengeführt, {skipped} übersprungen",

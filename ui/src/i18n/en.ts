@@ -122,6 +122,7 @@ export const en: Messages = {
   "transfer.choice.add": "Add anyway",
   "transfer.import.go": "Import {n}",
   "transfer.import.progress": "{done} of {total} written",
+  "transfer.import.reading": "Reading {name}…",
   "transfer.import.stop": "Stop",
   "transfer.import.done": "Imported: {added} added, {merged} merged, {skipped} skipped",
   "transfer.import.stopped": "Import stopped: {added} added, {merged} merged, {skipped} skipped",

@@ -121,6 +121,7 @@ export const es: Messages = {
   "transfer.choice.add": "Añadir igualmente",
   "transfer.import.go": "Importar {n}",
   "transfer.import.progress": "{done} de {total} guardados",
+  "transfer.import.reading": "Leyendo {name}…",
   "transfer.import.stop": "Detener",
   "transfer.import.done": "Importado: {added} añadidos, {merged} combinados, {skipped} omitidos",
   "transfer.import.stopped": "Importación detenida: {added} añadidos, {merged} combinados, {skipped} omitidos",

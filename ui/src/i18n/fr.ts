@@ -121,6 +121,7 @@ export const fr: Messages = {
   "transfer.choice.add": "Ajouter quand même",
   "transfer.import.go": "Importer {n}",
   "transfer.import.progress": "{done} sur {total} enregistrés",
+  "transfer.import.reading": "Lecture de {name}…",
   "transfer.import.stop": "Arrêter",
   "transfer.import.done": "Importé : {added} ajoutés, {merged} fusionnés, {skipped} ignorés",
   "transfer.import.stopped": "Import arrêté : {added} ajoutés, {merged} fusionnés, {skipped} ignorés",

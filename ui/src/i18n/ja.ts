@@ -121,6 +121,7 @@ export const ja: Messages = {
   "transfer.choice.add": "追加する",
   "transfer.import.go": "{n} 件をインポート",
   "transfer.import.progress": "{total} 件中 {done} 件を書き込み済み",
+  "transfer.import.reading": "{name} を読み込み中…",
   "transfer.import.stop": "中止",
   "transfer.import.done": "インポート完了：追加 {added}、統合 {merged}、スキップ {skipped}",
   "transfer.import.stopped": "インポート中止：追加 {added}、統合 {merged}、スキップ {skipped}",

@@ -120,6 +120,7 @@ export const ko: Messages = {
   "transfer.choice.add": "그래도 추가",
   "transfer.import.go": "{n}명 가져오기",
   "transfer.import.progress": "{total}개 중 {done}개 저장됨",
+  "transfer.import.reading": "{name} 읽는 중…",
   "transfer.import.stop": "중지",
   "transfer.import.done": "가져오기 완료: 추가 {added}, 병합 {merged}, 건너뜀 {skipped}",
   "transfer.import.stopped": "가져오기 중지됨: 추가 {added}, 병합 {merged}, 건너뜀 {skipped}",

@@ -121,6 +121,7 @@ export const pt: Messages = {
   "transfer.choice.add": "Adicionar mesmo assim",
   "transfer.import.go": "Importar {n}",
   "transfer.import.progress": "{done} de {total} gravados",
+  "transfer.import.reading": "Lendo {name}…",
   "transfer.import.stop": "Parar",
   "transfer.import.done": "Importado: {added} adicionados, {merged} mesclados, {skipped} pulados",
   "transfer.import.stopped": "Importação parada: {added} adicionados, {merged} mesclados, {skipped} pulados",

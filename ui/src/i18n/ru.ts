@@ -123,6 +123,7 @@ export const ru: Messages = {
   "transfer.choice.add": "Всё равно добавить",
   "transfer.import.go": "Импортировать {n}",
   "transfer.import.progress": "Записано {done} из {total}",
+  "transfer.import.reading": "Чтение {name}…",
   "transfer.import.stop": "Остановить",
   "transfer.import.done": "Импорт: добавлено {added}, объединено {merged}, пропущено {skipped}",
   "transfer.import.stopped": "Импорт остановлен: добавлено {added}, объединено {merged}, пропущено {skipped}",

@@ -84,6 +84,7 @@ export const zhTW: Messages = {
   "transfer.choice.add": "仍然新增",
   "transfer.import.go": "匯入 {n} 位",
   "transfer.import.progress": "已寫入 {done} / {total}",
+  "transfer.import.reading": "正在讀取 {name}…",
   "transfer.import.stop": "停止",
   "transfer.import.done": "匯入完成：新增 {added}，合併 {merged}，跳過 {skipped}",
   "transfer.import.stopped": "匯入已停止：新增 {added}，合併 {merged}，跳過 {skipped}",

@@ -118,6 +118,7 @@ export const zh = {
   "transfer.choice.add": "仍然添加",
   "transfer.import.go": "导入 {n} 位",
   "transfer.import.progress": "已写入 {done} / {total}",
+  "transfer.import.reading": "正在读取 {name}…",
   "transfer.import.stop": "停止",
   "transfer.import.done": "导入完成：新增 {added}，合并 {merged}，跳过 {skipped}",
   "transfer.import.stopped": "导入已停止：新增 {added}，合并 {merged}，跳过 {skipped}",

@@ -27,3 +27,9 @@ test.each([0, 1, 6, 7, 8, 50])("readBlob reads a file of %i bytes whole, across 
   const bytes = Uint8Array.from({ length: size }, (_, i) => (i * 31 + 7) & 0xff);
   expect([...new Uint8Array(await readBlob(new Blob([bytes]), 7))]).toEqual([...bytes]);
 });
+
+test("readBlob tells the bytes read after each piece", async () => {
+  const heard: number[] = [];
+  await readBlob(new Blob([new Uint8Array(20)]), 7, (done) => heard.push(done));
+  expect(heard).toEqual([7, 14, 20]);
+});
