@@ -153,6 +153,12 @@ export const de: Messages = {
   "transfer.skip.quote": "ein Anführungszeichen, das nie geschlossen wird ({text}), daher wird die Zeile ausgelassen",
   "transfer.skip.noname": "kein Name, daher ausgelassen",
   "transfer.import.guessed": "Aus der Kopfzeile erratene Spalten: {list}. Ändern Sie oben, was nicht stimmt.",
+  "transfer.import.noheader":
+    "Diese Datei hat keine Kopfzeile: Jede Zeile wird als Kontakt gelesen, die Spalten werden aus der ersten erraten.",
+  "transfer.fail.novcard": "sie enthält keine vCard (kein BEGIN:VCARD)",
+  "transfer.fail.empty": "die Datei ist leer",
+  "transfer.fail.notbackup": "das ist keine Kithra-Sicherung",
+  "transfer.fail.newer": "die Sicherung stammt aus einer neueren Kithra-Version ({version})",
   "transfer.import.guessitem": "{field} ← „{header}“",
   "transfer.import.guesssep": ", ",
   "remind.unnamed": "Ohne Namen",

@@ -154,6 +154,12 @@ export const en: Messages = {
   "transfer.skip.quote": "a quote that never closes ({text}), so the row is left out",
   "transfer.skip.noname": "no name, so it is left out",
   "transfer.import.guessed": "Columns guessed from the header: {list}. Change any that are wrong above.",
+  "transfer.import.noheader":
+    "This file has no header line: every row is read as a person, and its columns are guessed from the first.",
+  "transfer.fail.novcard": "it holds no vCard (no BEGIN:VCARD)",
+  "transfer.fail.empty": "the file is empty",
+  "transfer.fail.notbackup": "it is not a Kithra backup",
+  "transfer.fail.newer": "the backup comes from a newer Kithra (version {version})",
   "transfer.import.guessitem": "{field} ← “{header}”",
   "transfer.import.guesssep": ", ",
   "remind.unnamed": "Unnamed",

@@ -153,6 +153,12 @@ export const es: Messages = {
   "transfer.skip.quote": "unas comillas que nunca se cierran ({text}), así que se omite la fila",
   "transfer.skip.noname": "sin nombre, así que se omite",
   "transfer.import.guessed": "Columnas deducidas del encabezado: {list}. Cambie arriba las que no sean correctas.",
+  "transfer.import.noheader":
+    "Este archivo no tiene fila de encabezado: cada fila se lee como un contacto y las columnas se deducen de la primera.",
+  "transfer.fail.novcard": "no contiene ninguna vCard (falta BEGIN:VCARD)",
+  "transfer.fail.empty": "el archivo está vacío",
+  "transfer.fail.notbackup": "no es una copia de seguridad de Kithra",
+  "transfer.fail.newer": "la copia es de un Kithra más reciente (versión {version})",
   "transfer.import.guessitem": "{field} ← «{header}»",
   "transfer.import.guesssep": ", ",
   "remind.unnamed": "Sin nombre",

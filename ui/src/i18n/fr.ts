@@ -153,6 +153,12 @@ export const fr: Messages = {
   "transfer.skip.quote": "un guillemet jamais refermé ({text}), la ligne est donc laissée de côté",
   "transfer.skip.noname": "aucun nom, donc laissé de côté",
   "transfer.import.guessed": "Colonnes déduites de l'en-tête : {list}. Corrigez ci-dessus celles qui sont fausses.",
+  "transfer.import.noheader":
+    "Ce fichier n'a pas de ligne d'en-tête : chaque ligne est lue comme un contact, et les colonnes sont déduites de la première.",
+  "transfer.fail.novcard": "il ne contient aucune vCard (pas de BEGIN:VCARD)",
+  "transfer.fail.empty": "le fichier est vide",
+  "transfer.fail.notbackup": "ce n'est pas une sauvegarde Kithra",
+  "transfer.fail.newer": "la sauvegarde vient d'un Kithra plus récent (version {version})",
   "transfer.import.guessitem": "{field} ← « {header} »",
   "transfer.import.guesssep": ", ",
   "remind.unnamed": "Sans nom",

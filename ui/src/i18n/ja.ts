@@ -152,6 +152,12 @@ export const ja: Messages = {
   "transfer.skip.quote": "引用符が閉じていないため（{text}）、この行は取り込みません",
   "transfer.skip.noname": "名前がないため、取り込みません",
   "transfer.import.guessed": "見出しから推測した列：{list}。違っていれば上で変更してください。",
+  "transfer.import.noheader":
+    "このファイルには見出し行がありません。各行を連絡先として読み込み、列の意味は最初の行から推測しました。",
+  "transfer.fail.novcard": "vCard が含まれていません（BEGIN:VCARD がありません）",
+  "transfer.fail.empty": "ファイルが空です",
+  "transfer.fail.notbackup": "Kithra のバックアップではありません",
+  "transfer.fail.newer": "新しいバージョンの Kithra のバックアップです（バージョン {version}）",
   "transfer.import.guessitem": "{field} ← 「{header}」",
   "transfer.import.guesssep": "、",
   "remind.unnamed": "名前なし",

@@ -149,6 +149,12 @@ export const ko: Messages = {
   "transfer.skip.quote": "따옴표가 닫히지 않아({text}) 이 행을 가져오지 않습니다",
   "transfer.skip.noname": "이름이 없어 가져오지 않습니다",
   "transfer.import.guessed": "머리글로 추측한 열: {list}. 틀린 것이 있으면 위에서 바꾸세요.",
+  "transfer.import.noheader":
+    "이 파일에는 머리글 행이 없습니다. 모든 행을 연락처로 읽고, 열의 의미는 첫 행으로 추측했습니다.",
+  "transfer.fail.novcard": "vCard가 없습니다(BEGIN:VCARD 없음)",
+  "transfer.fail.empty": "파일이 비어 있습니다",
+  "transfer.fail.notbackup": "Kithra 백업이 아닙니다",
+  "transfer.fail.newer": "더 새로운 버전의 Kithra에서 만든 백업입니다(버전 {version})",
   "transfer.import.guessitem": "{field} ← “{header}”",
   "transfer.import.guesssep": ", ",
   "remind.unnamed": "이름 없음",

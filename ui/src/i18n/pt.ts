@@ -153,6 +153,12 @@ export const pt: Messages = {
   "transfer.skip.quote": "aspas que nunca se fecham ({text}), por isso a linha fica de fora",
   "transfer.skip.noname": "sem nome, por isso fica de fora",
   "transfer.import.guessed": "Colunas deduzidas do cabeçalho: {list}. Altere acima as que estiverem erradas.",
+  "transfer.import.noheader":
+    "Este arquivo não tem linha de cabeçalho: cada linha é lida como um contato, e as colunas são deduzidas da primeira.",
+  "transfer.fail.novcard": "não contém nenhum vCard (falta BEGIN:VCARD)",
+  "transfer.fail.empty": "o arquivo está vazio",
+  "transfer.fail.notbackup": "não é um backup do Kithra",
+  "transfer.fail.newer": "o backup é de um Kithra mais recente (versão {version})",
   "transfer.import.guessitem": "{field} ← “{header}”",
   "transfer.import.guesssep": ", ",
   "remind.unnamed": "Sem nome",

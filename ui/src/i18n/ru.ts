@@ -154,6 +154,12 @@ export const ru: Messages = {
   "transfer.skip.quote": "кавычка не закрыта ({text}), поэтому строка пропущена",
   "transfer.skip.noname": "нет имени, поэтому пропущено",
   "transfer.import.guessed": "Столбцы, угаданные по заголовку: {list}. Исправьте выше, если что-то не так.",
+  "transfer.import.noheader":
+    "В этом файле нет строки заголовков: каждая строка читается как контакт, а столбцы угаданы по первой.",
+  "transfer.fail.novcard": "в нём нет ни одной vCard (нет BEGIN:VCARD)",
+  "transfer.fail.empty": "файл пуст",
+  "transfer.fail.notbackup": "это не резервная копия Kithra",
+  "transfer.fail.newer": "копия создана более новой версией Kithra (версия {version})",
   "transfer.import.guessitem": "{field} ← «{header}»",
   "transfer.import.guesssep": ", ",
   "remind.unnamed": "Без имени",

@@ -125,6 +125,11 @@ export function ImportDialog({ store, files }: { store: WorkspaceStore; files: F
     }
   };
 
+  // What is wrong with a file, in the reader's language where Kithra knows it, else in the parser's words.
+  const failureDetail = failure?.reason
+    ? t(`transfer.fail.${failure.reason}`, { version: failure.value ?? "" })
+    : (failure?.detail ?? "");
+
   const setAll = (c: DuplicateChoice) => setChoices(preview ? preview.rows.map(() => c) : []);
   const allChoice =
     preview && choices.length === preview.rows.length && choices.every((c) => c === choices[0]) ? choices[0]! : null;
@@ -183,6 +188,9 @@ export function ImportDialog({ store, files }: { store: WorkspaceStore; files: F
             map={loaded.map}
             onChange={(map) => setLoaded({ ...loaded, map })}
           />
+        )}
+        {loaded.kind === "csv" && loaded.table.headerless && (
+          <p className="transfer-note">{t("transfer.import.noheader")}</p>
         )}
         {guessed && <p className="transfer-note">{t("transfer.import.guessed", { list: guessed })}</p>}
         <p className="transfer-line">{t("transfer.import.count", { n: preview.rows.length, name: loaded.name })}</p>
@@ -251,7 +259,7 @@ export function ImportDialog({ store, files }: { store: WorkspaceStore; files: F
         {failure && (
           <p className="transfer-error" role="alert">
             {failure.line > 0
-              ? t("transfer.import.error", { name: failure.name, line: failure.line, detail: failure.detail })
+              ? t("transfer.import.error", { name: failure.name, line: failure.line, detail: failureDetail })
               : failure.detail}
           </p>
         )}

@@ -107,7 +107,7 @@ test.each<[string, string[], Skipped[]]>([
 });
 
 test("an empty file is refused", () => {
-  expect(parseCsv("")).toEqual({ ok: false, error: { line: 1, detail: "the file is empty" } });
+  expect(parseCsv("")).toEqual({ ok: false, error: { line: 1, detail: "the file is empty", reason: "empty" } });
 });
 
 describe("the columns of other exports", () => {
@@ -175,6 +175,7 @@ describe("the columns of other exports", () => {
     if (!r.ok) throw new Error(r.error.detail);
     expect(r.table.layout).toBe("other");
     expect(r.table.headers).toEqual(["", "", "", "", ""]);
+    expect(r.table.headerless).toBe(true);
     expect(csvRows(r.table).map((row) => [row.line, row.name, row.phone, row.email])).toEqual([
       [1, "Ann Lee", "+1 555 0100", "ann@x.org"],
       [2, "Bo Chen", null, "bo@x.org"],

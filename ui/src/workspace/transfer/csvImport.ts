@@ -38,6 +38,8 @@ export interface CsvTable {
   joins: string | null;
   /** Rows left out, with why. */
   skipped: Skipped[];
+  /** The file had no header: every row is a person, and `headers` are empty. */
+  headerless: boolean;
 }
 
 export type CsvReadResult = { ok: true; table: CsvTable } | { ok: false; error: ParseFailure };
@@ -134,7 +136,7 @@ export function readCsv(input: string): CsvReadResult {
     from = starts[lineAt(starts, broken)] ?? text.length;
   }
 
-  if (cells.length === 0) return { ok: false, error: { line: 1, detail: "the file is empty" } };
+  if (cells.length === 0) return { ok: false, error: { line: 1, detail: "the file is empty", reason: "empty" } };
   // Some programs write no header: then every row is a person, and the columns are guessed from
   // the first one's values.
   const headerless = isHeaderless(cells[0]!);
@@ -155,7 +157,7 @@ export function readCsv(input: string): CsvReadResult {
   const { layout, map, joins } = headerless
     ? { layout: "other" as const, map: guessFromValues(cells[0]!), joins: null }
     : detectLayout(headers);
-  return { ok: true, table: { headers, rows, lines: rowLines, layout, map, joins, skipped } };
+  return { ok: true, table: { headers, rows, lines: rowLines, layout, map, joins, skipped, headerless } };
 }
 
 // A month in the middle column may be written out, as some address books let people type it.

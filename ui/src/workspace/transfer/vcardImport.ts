@@ -293,6 +293,6 @@ function readCards(bytes: Uint8Array, start: number, unicode: boolean, progress?
     }
   }
   if (card) skipped.push({ line: card.line, reason: "end", text: "" });
-  if (!begun) return { ok: false, error: { line: 1, detail: "no BEGIN:VCARD found" } };
+  if (!begun) return { ok: false, error: { line: 1, detail: "no BEGIN:VCARD found", reason: "novcard" } };
   return { ok: true, rows, skipped };
 }
