@@ -177,7 +177,7 @@ export function detectLayout(rawHeaders: string[]): { layout: LayoutName; map: C
 }
 
 const ADDRESS = /^[^\s@,;"<>]+@[^\s@,;"<>]+\.[^\s@,;"<>]+$|^[^\s@,;"<>]+@[^\s@,;"<>]+$/;
-const NUMBER = /^\+?[\d\s().\/-]{5,}$/;
+const NUMBER = /^\+?[\d\s()./-]{5,}$/;
 
 /** A first row with an e-mail address in it is a person, not a header: no header names a column so. */
 export function isHeaderless(firstRow: readonly string[]): boolean {
