@@ -22,11 +22,12 @@ const existing: Contact = newContactRecord({
 });
 const row = (fields: Partial<ImportRow>): ImportRow => ({ ...emptyRow(1), ...fields });
 
-// Slices of a thousand: an address book and a file of 2,500 each, every third row someone here.
+// An address book and a file of up to 2,500 each, every third row someone here; with no time to
+// spend between turns, the page gets one between every two chunks of 250.
 test.each([
   [0, 0],
   [1, 1],
-  [999, 1001],
+  [249, 251],
   [2500, 2500],
 ])("previewImportInSlices with %i contacts here and %i rows gives previewImport's preview", async (here, read) => {
   const book = Array.from({ length: here }, (_, i) =>
@@ -41,11 +42,11 @@ test.each([
   );
   const left = [{ line: 4, reason: "end" as const, text: "" }];
   let pauses = 0;
-  const sliced = await previewImportInSlices(rows, book, left, async () => void pauses++);
+  const sliced = await previewImportInSlices(rows, book, left, async () => void pauses++, 0);
   expect(sliced).toEqual(previewImport(rows, book, left));
   if (here > 0 && read > 0) expect(sliced.duplicates).toBeGreaterThan(0);
-  // The page gets a turn between slices, so a large preview never holds it up in one go.
-  expect(pauses).toBeGreaterThanOrEqual(Math.ceil(here / 1000) - 1 + Math.ceil((read - Math.floor(read / 7)) / 1000));
+  const chunks = Math.ceil(here / 250) + Math.ceil(sliced.rows.length / 250);
+  expect(pauses).toBe(Math.max(0, chunks - 1));
 });
 
 describe("previewImport", () => {

@@ -23,30 +23,40 @@ const keysOf = cachedKeys<Matchable>();
 /** Waits for the next turn of the page's event loop, so that it can draw and answer in between. */
 export const nextTurn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
-// Contacts matched between two turns: a few milliseconds' work.
-const SLICE = 1000;
+// Contacts matched between two looks at the clock.
+const CHUNK = 250;
 
 /**
  * What importing `all` would do next to `existing`. Matching a large file against a large address
- * book takes a while: `pause` is awaited between slices of the work, so a page can pass `nextTurn`
- * and go on drawing; without it the work is done in one go.
+ * book takes a while: once `budget` ms of work have gone by, `pause` is awaited, so a page can pass
+ * `nextTurn` and go on drawing and answering in between.
  */
 export async function previewImportInSlices(
   all: readonly ImportRow[],
   existing: readonly Contact[],
   leftOut: readonly Skipped[] = [],
   pause: () => Promise<void> = nextTurn,
+  budget = 10,
 ): Promise<ImportPreview> {
+  let since = performance.now();
+  let first = true;
+  const turn = async () => {
+    if (!first && performance.now() - since >= budget) {
+      await pause();
+      since = performance.now();
+    }
+    first = false;
+  };
   const index = new Map<string, Contact>();
-  for (let i = 0; i < existing.length; i += SLICE) {
-    if (i > 0) await pause();
-    indexByKey(index, existing.slice(i, i + SLICE), keysOf);
+  for (let i = 0; i < existing.length; i += CHUNK) {
+    await turn();
+    indexByKey(index, existing.slice(i, i + CHUNK), keysOf);
   }
   const rows = all.filter((r) => r.name !== null);
   const matches: (Contact | null)[] = [];
-  for (let i = 0; i < rows.length; i += SLICE) {
-    await pause();
-    matches.push(...matchesIn(rows.slice(i, i + SLICE), index, keysOf));
+  for (let i = 0; i < rows.length; i += CHUNK) {
+    await turn();
+    matches.push(...matchesIn(rows.slice(i, i + CHUNK), index, keysOf));
   }
   return previewOf(all, rows, matches, leftOut);
 }
