@@ -11,6 +11,11 @@
 //                     much the window's processes grew meanwhile (PSS, sampled every 50 ms), at most
 //                     three times the file
 //   import.vcard_note_3mb  ms from one card with a 3 MB folded note dropped to its preview
+//   import.vcard_10k_stall, import.vcard_50mb_stall  the longest the window's thread was held up
+//                     (by one task, timer to timer) from the drop to the preview: the window must
+//                     go on drawing and answering while a file is read. Their baseline is the same
+//                     measure over a second of the idle dialog, which is what a busy machine's
+//                     scheduling alone costs
 //   export.vcard_10k  ms from the click on "保存…" with 10,000 contacts as vCard 4.0 to the page
 //                     painted with the file made and the system's save dialog asked for (the time the
 //                     user then spends in that dialog is theirs, not Kithra's; xdotool closes it)
@@ -31,8 +36,29 @@ import { benchOptions, median, mergeResults, met } from "./results.mjs";
 const { runs: RUNS, results: RESULTS } = benchOptions(3);
 const CARDS = 10000;
 
+/**
+ * Runs in the page: watches the page's thread from now on with a timer that fires as soon as it
+ * may; the function returned stops it and answers the longest gap between two firings, in ms.
+ */
+function watchStalls() {
+  let last = performance.now();
+  let longest = 0;
+  let on = true;
+  const tick = () => {
+    const now = performance.now();
+    longest = Math.max(longest, now - last);
+    last = now;
+    if (on) setTimeout(tick, 0);
+  };
+  setTimeout(tick, 0);
+  return () => {
+    on = false;
+    return longest;
+  };
+}
+
 /** Runs in the page: one import round (`round`), or one painted idle frame when `idle`. */
-async function importRound({ round, cards }, { painted, until, button }) {
+async function importRound({ round, cards }, { painted, until, button, sleep }, watchStalls) {
   const frames = [];
   for (let i = 0; i < 8; i++) {
     const s = performance.now();
@@ -108,16 +134,23 @@ async function importRound({ round, cards }, { painted, until, button }) {
     document.querySelector('[role="dialog"][aria-label="导入联系人"]'),
   );
   await painted();
+  const idle = watchStalls();
+  await sleep(1000);
+  const idleStall = idle();
   const drop = new DataTransfer();
   drop.items.add(file);
+  // Counts are written as the window's language writes them: "10,000".
+  const count = new Intl.NumberFormat("zh-CN").format(cards);
   const start = performance.now();
+  const stalls = watchStalls();
   dialog.dispatchEvent(new DragEvent("drop", { dataTransfer: drop, bubbles: true, cancelable: true }));
-  const go = await until("the import button", () => button(`导入 ${cards} 位`, dialog));
+  const go = await until("the import button", () => button(`导入 ${count} 位`, dialog));
   const previewed = performance.now() - start;
+  const stall = stalls();
   go.click();
-  await until("the toast", () => document.querySelector(".toast")?.textContent.includes(`新增 ${cards}`));
+  await until("the toast", () => document.querySelector(".toast")?.textContent.includes(`新增 ${count}`));
   await painted();
-  return { took: performance.now() - start, previewed, frames };
+  return { took: performance.now() - start, previewed, stall, idleStall, frames };
 }
 
 /** Runs in the page: opens the export dialog and times the click on "保存…" to the next paint. */
@@ -160,7 +193,7 @@ async function makeBigFile({ photos, noteBytes }) {
 }
 
 /** Runs in the page: drops the kept file on the import dialog and times it to the preview's button. */
-async function dropToPreview({ people }, { painted, until, button }) {
+async function dropToPreview({ people }, { painted, until, button }, watchStalls) {
   await until("no dialog", () => !document.querySelector('[role="dialog"]'));
   button("导入").click();
   const dialog = await until("the import dialog", () =>
@@ -170,13 +203,15 @@ async function dropToPreview({ people }, { painted, until, button }) {
   const drop = new DataTransfer();
   drop.items.add(window.__benchFile);
   const start = performance.now();
+  const stalls = watchStalls();
   dialog.dispatchEvent(new DragEvent("drop", { dataTransfer: drop, bubbles: true, cancelable: true }));
   await until(`the import button for ${people}`, () => button(`导入 ${people} 位`, dialog), { tries: 60000 });
   await painted();
   const took = performance.now() - start;
+  const stall = stalls();
   delete window.__benchFile;
   dialog.querySelector('[aria-label="关闭"]').click();
-  return took;
+  return { took, stall };
 }
 
 /** The system's save dialog (the window's second top-level window), closed with Escape. */
@@ -201,6 +236,9 @@ async function closeSaveDialog() {
 const { home, env } = await homeWithNetwork(1);
 const imports = [];
 const previews = [];
+const stalls = [];
+const bigStalls = [];
+const idleStalls = [];
 const frames = [];
 const exports = [];
 const big = [];
@@ -212,15 +250,17 @@ try {
   try {
     await readyAt(session);
     await session.post("/timeouts", { script: 600_000 });
-    const run = (fn, args) => inPage(session, fn, args);
+    const run = (fn, args, ...helpers) => inPage(session, fn, args, ...helpers);
     await session.execute(
       `[...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "人脉").click()`,
     );
     const importOnce = async (round) => {
-      const m = await run(importRound, { round, cards: CARDS });
-      console.log(`import round ${round}: ${Math.round(m.took)} ms`);
+      const m = await run(importRound, { round, cards: CARDS }, watchStalls);
+      console.log(`import round ${round}: ${Math.round(m.took)} ms, longest stall ${Math.round(m.stall)} ms`);
       imports.push(m.took);
       previews.push(m.previewed);
+      stalls.push(m.stall);
+      idleStalls.push(m.idleStall);
       frames.push(...m.frames);
     };
     // The exports run while the window holds the first round's 10,000 contacts.
@@ -236,17 +276,19 @@ try {
       let peak = before;
       const sampler = setInterval(() => (peak = Math.max(peak, treePssMb(KITHRA))), 50);
       try {
-        big.push(await run(dropToPreview, { people: 180 }));
+        const m = await run(dropToPreview, { people: 180 }, watchStalls);
+        big.push(m.took);
+        bigStalls.push(m.stall);
       } finally {
         clearInterval(sampler);
       }
       peak = Math.max(peak, treePssMb(KITHRA));
       bigMemory.push(peak - before);
       console.log(
-        `50 MB vCard: previewed in ${Math.round(big.at(-1))} ms, memory grew ${Math.round(peak - before)} MB`,
+        `50 MB vCard: previewed in ${Math.round(big.at(-1))} ms, memory grew ${Math.round(peak - before)} MB, longest stall ${Math.round(bigStalls.at(-1))} ms`,
       );
       await run(makeBigFile, { noteBytes: 3_000_000 });
-      note.push(await run(dropToPreview, { people: 1 }));
+      note.push((await run(dropToPreview, { people: 1 }, watchStalls)).took);
     }
   } finally {
     await session.close();
@@ -257,14 +299,15 @@ try {
 
 const r1 = (x) => Math.round(x * 10) / 10;
 const frame = median(frames);
-const entry = (name, samples, target) => ({
+const entry = (name, samples, target, baseline = frame) => ({
   name,
   value: r1(median(samples)),
   unit: "ms",
-  baseline: r1(frame),
-  ratio: r1(median(samples) / frame),
+  baseline: r1(baseline),
+  ratio: r1(median(samples) / baseline),
   target,
 });
+const idleStall = median(idleStalls);
 const fileMb = bigSize / 1024 / 1024;
 const measured = [
   entry("import.vcard_10k", imports, "<= 5000 ms"),
@@ -279,11 +322,14 @@ const measured = [
     target: `<= ${r1(3 * fileMb)} MB`,
   },
   entry("import.vcard_note_3mb", note, "<= 1000 ms"),
+  entry("import.vcard_10k_stall", stalls, "<= 50 ms", idleStall),
+  entry("import.vcard_50mb_stall", bigStalls, "<= 50 ms", idleStall),
 ];
 console.log(`import: read and previewed after ${r1(median(previews))} ms (median)`);
 for (const e of measured) {
+  const idle = e.name.endsWith("_stall") ? "idle stall" : "idle frame";
   console.log(
-    `${e.name.padEnd(28)} ${`${e.value} ms`.padStart(10)}  idle frame ${e.baseline} ms  ${e.target} ${met(e)}`,
+    `${e.name.padEnd(28)} ${`${e.value} ${e.unit}`.padStart(10)}  ${idle} ${e.baseline} ${e.unit}  ${e.target} ${met(e)}`,
   );
 }
 mergeResults(RESULTS, measured);

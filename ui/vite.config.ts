@@ -63,5 +63,8 @@ export default defineConfig({
     environment: "happy-dom",
     // Unit tests live beside what they test; tests/integration has a config of its own.
     include: ["src/**/*.test.{ts,tsx}", "web/**/*.test.mjs"],
+    // A test that fails states what it waited for; the time limit only stops a hung one, so it
+    // leaves room for a machine busy with other work (a walk over every screen takes seconds).
+    testTimeout: 120_000,
   },
 });

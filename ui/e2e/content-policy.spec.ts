@@ -56,6 +56,7 @@ for (const p of pages) {
     const directives = Object.fromEntries(header.split("; ").map((d) => [d.split(" ")[0], d]));
     expect(directives).toMatchObject({
       "default-src": "default-src 'none'",
+      "worker-src": "worker-src 'self'",
       "connect-src": `connect-src 'self' kithra-ipc: ${CLOUD} ${CLOUD.replace("http:", "ws:")}`,
       "object-src": "object-src 'none'",
       "base-uri": "base-uri 'none'",

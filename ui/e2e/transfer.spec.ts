@@ -23,7 +23,10 @@ test("a Google Contacts export imported from the empty start screen becomes thre
   const userId = await newDevice(page);
   await page.getByRole("button", { name: "导入", exact: true }).click();
   const dialog = page.getByRole("dialog", { name: "导入联系人" });
+  // The file is read by a worker of the app's own, which the page's policy lets run.
+  const worker = page.waitForEvent("worker");
   await chooseFile(page, dialog, "google.csv");
+  expect(new URL((await worker).url()).pathname).toMatch(/^\/assets\/readFile\.worker-[\w-]+\.js$/);
   await expect(dialog.getByText("google.csv 中有 3 位联系人")).toBeVisible();
   await page.screenshot({ path: test.info().outputPath("import-preview.png") });
   await dialog.getByRole("button", { name: "导入 3 位" }).click();

@@ -6,8 +6,8 @@
 const IPC_SCHEME = "kithra-ipc:";
 
 /**
- * The policy for an interface built to work on the cloud at `cloudUrl`: every script, style sheet,
- * font and image from the app itself, connections only to the app, the host's command channel and
+ * The policy for an interface built to work on the cloud at `cloudUrl`: every script, worker, style
+ * sheet, font and image from the app itself, connections only to the app, the host's command channel and
  * that cloud (its HTTP API and its realtime socket), and nothing else.
  */
 export function contentSecurityPolicy(cloudUrl) {
@@ -17,6 +17,8 @@ export function contentSecurityPolicy(cloudUrl) {
   return [
     "default-src 'none'",
     "script-src 'self'",
+    // Large contact files are read in a worker, so that the window goes on answering meanwhile.
+    "worker-src 'self'",
     "style-src 'self'",
     "font-src 'self'",
     "img-src 'self'",

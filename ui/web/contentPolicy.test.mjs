@@ -19,6 +19,7 @@ test.each([
   expect(policy).toMatchObject({
     "default-src": "default-src 'none'",
     "script-src": "script-src 'self'",
+    "worker-src": "worker-src 'self'",
     "object-src": "object-src 'none'",
     "base-uri": "base-uri 'none'",
   });

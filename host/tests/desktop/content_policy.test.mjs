@@ -47,10 +47,13 @@ test("the page is served with the app's policy, which also forbids framing", asy
     );`);
   const directives = Object.fromEntries(served.header.split("; ").map((d) => [d.split(" ")[0], d]));
   assert.deepEqual(
-    ["default-src", "script-src", "connect-src", "object-src", "base-uri", "frame-ancestors"].map((d) => directives[d]),
+    ["default-src", "script-src", "worker-src", "connect-src", "object-src", "base-uri", "frame-ancestors"].map(
+      (d) => directives[d],
+    ),
     [
       "default-src 'none'",
       "script-src 'self'",
+      "worker-src 'self'",
       "connect-src 'self' kithra-ipc: http://127.0.0.1:54321 ws://127.0.0.1:54321",
       "object-src 'none'",
       "base-uri 'none'",

@@ -113,6 +113,33 @@ export function findDuplicates<C extends Matchable>(
   return pairs;
 }
 
+/** Adds `existing` to `index`: the first entry under each key keeps it. */
+export function indexByKey<B extends Matchable>(
+  index: Map<string, B>,
+  existing: readonly B[],
+  keysOf: KeysOf<B> = duplicateKeys,
+): Map<string, B> {
+  for (const b of existing) {
+    for (const [key] of keysOf(b)) if (!index.has(key)) index.set(key, b);
+  }
+  return index;
+}
+
+/** For each of `items`, the entry of `index` under its first key found there, or null. */
+export function matchesIn<A extends Matchable, B>(
+  items: readonly A[],
+  index: ReadonlyMap<string, B>,
+  keysOf: KeysOf<A> = duplicateKeys,
+): (B | null)[] {
+  return items.map((a) => {
+    for (const [key] of keysOf(a)) {
+      const match = index.get(key);
+      if (match) return match;
+    }
+    return null;
+  });
+}
+
 /**
  * For each of `items`, the first entry of `existing` it looks like (by the order of its keys, then
  * of `existing`), or null. Items are not matched against each other.
@@ -122,15 +149,5 @@ export function firstMatches<A extends Matchable, B extends Matchable>(
   existing: readonly B[],
   keysOf: KeysOf<A | B> = duplicateKeys,
 ): (B | null)[] {
-  const byKey = new Map<string, B>();
-  for (const b of existing) {
-    for (const [key] of keysOf(b)) if (!byKey.has(key)) byKey.set(key, b);
-  }
-  return items.map((a) => {
-    for (const [key] of keysOf(a)) {
-      const match = byKey.get(key);
-      if (match) return match;
-    }
-    return null;
-  });
+  return matchesIn(items, indexByKey(new Map<string, B>(), existing, keysOf), keysOf);
 }

@@ -13,12 +13,15 @@ import { ColumnChooser } from "./ColumnChooser";
 import { csvRows, type CsvTable } from "./csvImport";
 import { guessedColumns, type ColumnMap } from "./csvLayouts";
 import { DuplicateList } from "./DuplicateList";
-import { KINDS, readBlob, type FileAccess, type PickedFile } from "./fileAccess";
+import { KINDS, type FileAccess } from "./fileAccess";
 import type { ImportRow, ParseFailure, Skipped } from "./importRow";
-import { planWrites, previewImport, type DuplicateChoice } from "./importPlan";
+import { planWrites, type DuplicateChoice } from "./importPlan";
 import { ProgressBar } from "./ProgressBar";
-import { readImportFile } from "./readImportFile";
+import type { ReadFile } from "./readImportFile";
+import { readOffThread } from "./readOffThread";
+import type { ReadRequest } from "./readRequest";
 import { SkippedList } from "./SkippedList";
+import { useImportPreview } from "./useImportPreview";
 import "./transfer.css";
 
 type Loaded =
@@ -33,6 +36,7 @@ export function ImportDialog({ store, files }: { store: WorkspaceStore; files: F
   const [failure, setFailure] = useState<(ParseFailure & { name: string }) | null>(null);
   const [choices, setChoices] = useState<DuplicateChoice[]>([]);
   const [progress, setProgress] = useState<{ done: number; total: number } | null>(null);
+  const [reading, setReading] = useState<{ name: string; done: number; total: number } | null>(null);
   const stop = useRef(false);
   const close = () => store.openTransfer(null);
 
@@ -41,9 +45,7 @@ export function ImportDialog({ store, files }: { store: WorkspaceStore; files: F
     if (loaded?.kind === "csv") return { rows: csvRows(loaded.table, loaded.map), skipped: loaded.table.skipped };
     return null;
   }, [loaded]);
-  // The preview is made once per file or column choice; the list then changes as batches land.
-  // eslint-disable-next-line react-hooks/exhaustive-deps
-  const preview = useMemo(() => (read ? previewImport(read.rows, contacts, read.skipped) : null), [read]);
+  const { preview, ready } = useImportPreview(read, contacts);
   const guessed =
     loaded?.kind === "csv" && loaded.table.layout === "other"
       ? guessedColumns(loaded.table.headers, loaded.table.map, loaded.map)
@@ -53,38 +55,50 @@ export function ImportDialog({ store, files }: { store: WorkspaceStore; files: F
           .join(t("transfer.import.guesssep"))
       : "";
 
+  // Files are read one at a time, away from the window's thread, with how far it has come shown.
+  const readingNow = useRef(false);
+  const readFile = async (request: ReadRequest) => {
+    if (readingNow.current) return;
+    readingNow.current = true;
+    setReading({ name: request.name, done: 0, total: 1 });
+    try {
+      take(
+        request.name,
+        await readOffThread(request, (done, total) => setReading({ name: request.name, done, total })),
+      );
+    } catch (e) {
+      setFailure({ name: request.name, line: 0, detail: errorMessage(e) });
+    } finally {
+      readingNow.current = false;
+      setReading(null);
+    }
+  };
+
   const choose = async () => {
     try {
-      take(await files.open(t("transfer.import.title"), [KINDS.vcard, KINDS.csv, KINDS.backup]));
+      const picked = await files.open(t("transfer.import.title"), [KINDS.vcard, KINDS.csv, KINDS.backup]);
+      if (picked) void readFile({ name: picked.name, source: picked.bytes });
     } catch (e) {
       setFailure({ name: "", line: 0, detail: errorMessage(e) });
     }
   };
 
   // A file dropped on the dialog is read as if picked.
-  const dropped = async (file: File | undefined) => {
-    if (!file || progress) return;
-    try {
-      take({ name: file.name, bytes: await readBlob(file) });
-    } catch (e) {
-      setFailure({ name: file.name, line: 0, detail: errorMessage(e) });
-    }
+  const dropped = (file: File | undefined) => {
+    if (file && !progress) void readFile({ name: file.name, source: file });
   };
 
-  const take = (picked: PickedFile | null) => {
-    if (!picked) return;
-    const file = readImportFile(picked.name, picked.bytes);
-    setFailure(file.kind === "error" ? { name: picked.name, ...file.error } : null);
+  const take = (name: string, file: ReadFile) => {
+    setFailure(file.kind === "error" ? { name, ...file.error } : null);
     setChoices([]);
-    if (file.kind === "vcard") setLoaded({ kind: "rows", name: picked.name, rows: file.rows, skipped: file.skipped });
-    else if (file.kind === "csv") setLoaded({ kind: "csv", name: picked.name, table: file.table, map: file.table.map });
-    else if (file.kind === "backup")
-      setLoaded({ kind: "backup", name: picked.name, rows: file.rows, exportedAt: file.exportedAt });
+    if (file.kind === "vcard") setLoaded({ kind: "rows", name, rows: file.rows, skipped: file.skipped });
+    else if (file.kind === "csv") setLoaded({ kind: "csv", name, table: file.table, map: file.table.map });
+    else if (file.kind === "backup") setLoaded({ kind: "backup", name, rows: file.rows, exportedAt: file.exportedAt });
     else setLoaded(null);
   };
 
   const write = async () => {
-    if (!preview) return;
+    if (!preview || !ready) return;
     stop.current = false;
     const writes = planWrites(preview, choices, store.uid, newId);
     setProgress({ done: 0, total: writes.creates.length + writes.merges.length });
@@ -111,6 +125,11 @@ export function ImportDialog({ store, files }: { store: WorkspaceStore; files: F
     }
   };
 
+  // What is wrong with a file, in the reader's language where Kithra knows it, else in the parser's words.
+  const failureDetail = failure?.reason
+    ? t(`transfer.fail.${failure.reason}`, { version: failure.value ?? "" })
+    : (failure?.detail ?? "");
+
   const setAll = (c: DuplicateChoice) => setChoices(preview ? preview.rows.map(() => c) : []);
   const allChoice =
     preview && choices.length === preview.rows.length && choices.every((c) => c === choices[0]) ? choices[0]! : null;
@@ -119,7 +138,18 @@ export function ImportDialog({ store, files }: { store: WorkspaceStore; files: F
     : 0;
 
   let body;
-  if (progress) {
+  if (reading) {
+    body = (
+      <div className="transfer-writing">
+        <ProgressBar
+          done={reading.done}
+          total={reading.total}
+          label={t("transfer.import.reading", { name: reading.name })}
+        />
+        <div className="transfer-line">{t("transfer.import.reading", { name: reading.name })}</div>
+      </div>
+    );
+  } else if (progress) {
     body = (
       <div className="transfer-writing">
         <ProgressBar done={progress.done} total={progress.total} label={t("transfer.import.title")} />
@@ -159,6 +189,9 @@ export function ImportDialog({ store, files }: { store: WorkspaceStore; files: F
             onChange={(map) => setLoaded({ ...loaded, map })}
           />
         )}
+        {loaded.kind === "csv" && loaded.table.headerless && (
+          <p className="transfer-note">{t("transfer.import.noheader")}</p>
+        )}
         {guessed && <p className="transfer-note">{t("transfer.import.guessed", { list: guessed })}</p>}
         <p className="transfer-line">{t("transfer.import.count", { n: preview.rows.length, name: loaded.name })}</p>
         <SkippedList skipped={preview.skipped} />
@@ -185,7 +218,7 @@ export function ImportDialog({ store, files }: { store: WorkspaceStore; files: F
         <button
           type="button"
           className="dialog-primary transfer-primary gold-fill"
-          disabled={importable === 0}
+          disabled={!ready || importable === 0}
           onClick={() => void write()}
         >
           {t("transfer.import.go", { n: importable })}
@@ -204,7 +237,7 @@ export function ImportDialog({ store, files }: { store: WorkspaceStore; files: F
         onDragOver={(e) => e.preventDefault()}
         onDrop={(e) => {
           e.preventDefault();
-          void dropped(e.dataTransfer.files[0]);
+          dropped(e.dataTransfer.files[0]);
         }}
       >
         <div className="dialog-head">
@@ -226,7 +259,7 @@ export function ImportDialog({ store, files }: { store: WorkspaceStore; files: F
         {failure && (
           <p className="transfer-error" role="alert">
             {failure.line > 0
-              ? t("transfer.import.error", { name: failure.name, line: failure.line, detail: failure.detail })
+              ? t("transfer.import.error", { name: failure.name, line: failure.line, detail: failureDetail })
               : failure.detail}
           </p>
         )}

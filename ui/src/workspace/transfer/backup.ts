@@ -2,6 +2,7 @@
 // the data source (a row is only written where it is missing or older locally).
 import type { Category, Contact, Reminder } from "../../data/records";
 import { checkRestoreRows } from "../../data/restoreCheck";
+import type { ParseFailure } from "./importRow";
 
 export const BACKUP_FORMAT = "kithra-backup";
 export const BACKUP_VERSION = 1;
@@ -26,8 +27,7 @@ export function backupJson(rows: BackupRows, now: string): string {
   return JSON.stringify(backup, null, 1);
 }
 
-export type BackupResult =
-  { ok: true; rows: BackupRows; exportedAt: string } | { ok: false; error: { line: number; detail: string } };
+export type BackupResult = { ok: true; rows: BackupRows; exportedAt: string } | { ok: false; error: ParseFailure };
 
 /** The line of a character position, for JSON errors that give one. */
 function lineOf(text: string, position: number): number {
@@ -48,9 +48,13 @@ export function readBackup(text: string, now: number = Date.now()): BackupResult
     };
   }
   const b = data as Partial<Backup> | null;
-  if (!b || b.format !== BACKUP_FORMAT) return { ok: false, error: { line: 1, detail: "not a Kithra backup" } };
+  if (!b || b.format !== BACKUP_FORMAT) {
+    return { ok: false, error: { line: 1, detail: "not a Kithra backup", reason: "notbackup" } };
+  }
   if (typeof b.version !== "number" || b.version > BACKUP_VERSION) {
-    return { ok: false, error: { line: 1, detail: `backup version ${String(b.version)} is newer than this Kithra` } };
+    const version = String(b.version);
+    const detail = `backup version ${version} is newer than this Kithra`;
+    return { ok: false, error: { line: 1, detail, reason: "newer", value: version } };
   }
   // Checked whole before anything is written: one bad row refuses the file.
   const checked = checkRestoreRows(b, now);

@@ -1,6 +1,7 @@
 // Which character set a contact file's bytes are in. A file says so only by a byte-order mark or,
 // in vCards, by CHARSET= on single values; otherwise UTF-16 shows by its zero bytes, and what is
-// not UTF-8 is taken as Windows-1252, which older address books write.
+// not UTF-8 is taken as Windows-1252, which older address books write, unless a whole file reads
+// far better in one of the sets of Japanese, Chinese, Korean or Cyrillic Windows.
 
 export type FileEncoding = "utf-8" | "utf-16le" | "utf-16be";
 
@@ -69,9 +70,81 @@ export function decodeUnlabelled(b: Uint8Array): string {
   }
 }
 
-/** A whole file as text: by its mark, its zero bytes, else as `decodeUnlabelled`. */
+// The sets an address book on a Windows or a phone of its country writes when it is not UTF-8. On
+// a tie the earlier is taken: a Japanese file reads as well in GBK, and a Korean one too.
+const LEGACY = ["shift_jis", "euc-kr", "gb18030", "big5", "windows-1251"];
+
+/**
+ * How much a decoding reads like text, per byte: a letter of the set's own script counts for each
+ * of its bytes, a Latin letter or typography half; any other character past ASCII (symbols,
+ * half-width kana, rare letters) is what misreading a set yields, and counts against. Korean
+ * writes in Hangul: Hanja in a Korean reading are more likely a Chinese file misread.
+ */
+function readability(text: string, label: string): number {
+  let score = 0;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c < 0x80) continue;
+    if ((c >= 0x3041 && c <= 0x30fe) || (c >= 0xac00 && c <= 0xd7a3)) score += 2;
+    else if (c >= 0x4e00 && c <= 0x9fff) score += label === "euc-kr" ? 0 : 2;
+    else if (c >= 0x0401 && c <= 0x045f) score += 1;
+    else if (
+      (c >= 0xc0 && c <= 0x17f && c !== 0xd7 && c !== 0xf7) ||
+      (c >= 0x2010 && c <= 0x203a) ||
+      c === 0x20ac ||
+      c === 0x3000 ||
+      (c >= 0xff01 && c <= 0xff5e)
+    )
+      score += 0.5;
+    else score -= 2;
+  }
+  return score;
+}
+
+/**
+ * How many bytes are past ASCII, and how many of them stand beside another: nearly all in the
+ * two-byte sets of East Asia and in Cyrillic words, few in Latin text, where an accent sits alone
+ * among ASCII letters.
+ */
+function bytesPastAscii(b: Uint8Array): { high: number; paired: number } {
+  let high = 0;
+  let paired = 0;
+  for (let i = 0; i < b.length; i++) {
+    if (b[i]! < 0x80) continue;
+    high++;
+    if ((i > 0 && b[i - 1]! >= 0x80) || (i + 1 < b.length && b[i + 1]! >= 0x80)) paired++;
+  }
+  return { high, paired };
+}
+
+// A few bytes past ASCII read as well in one set as in another: a guess needs more to go on, and
+// a clear lead.
+const ENOUGH = 8;
+const LEAD = 4;
+
+/** Bytes of no Unicode form and no label: Windows-1252, unless another set reads them clearly better. */
+export function decodeLegacy(b: Uint8Array): string {
+  let best = windows1252.decode(b);
+  const { high, paired } = bytesPastAscii(b);
+  if (high < ENOUGH || paired < high / 2) return best;
+  let bestScore = readability(best, "windows-1252") + LEAD;
+  for (const label of LEGACY) {
+    let text: string;
+    try {
+      text = new TextDecoder(label, { fatal: true }).decode(b);
+    } catch {
+      continue;
+    }
+    const score = readability(text, label);
+    if (score > bestScore) [best, bestScore] = [text, score];
+  }
+  return best;
+}
+
+/** A whole file as text: by its mark, its zero bytes, as UTF-8 where it is, else in the set it reads best in. */
 export function decodeFile(bytes: Uint8Array): string {
   const { encoding, mark } = sniffEncoding(bytes);
   const body = bytes.subarray(mark);
-  return encoding === "utf-8" ? decodeUnlabelled(body) : new TextDecoder(encoding).decode(body);
+  if (encoding !== "utf-8") return new TextDecoder(encoding).decode(body);
+  return tryUtf8(body) ?? decodeLegacy(body);
 }

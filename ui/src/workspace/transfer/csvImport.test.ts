@@ -107,7 +107,7 @@ test.each<[string, string[], Skipped[]]>([
 });
 
 test("an empty file is refused", () => {
-  expect(parseCsv("")).toEqual({ ok: false, error: { line: 1, detail: "the file is empty" } });
+  expect(parseCsv("")).toEqual({ ok: false, error: { line: 1, detail: "the file is empty", reason: "empty" } });
 });
 
 describe("the columns of other exports", () => {
@@ -148,6 +148,12 @@ describe("the columns of other exports", () => {
       ],
     ],
     [
+      "Thunderbird: the display name over first and last, a month written out",
+      "First Name,Last Name,Display Name,Primary Email,Birth Year,Birth Month,Birth Day\n" +
+        "Robert,Dole,Bob Dole,bob@x.org,1950,december,12",
+      ["Bob Dole", null, null, null, "bob@x.org", null, "1950-12-12", null],
+    ],
+    [
       "a day-first date that cannot be month-first",
       "Name,Birthday\nAnn,20/01/1991",
       ["Ann", null, null, null, null, null, "1991-01-20", null],
@@ -162,6 +168,18 @@ describe("the columns of other exports", () => {
     const r = parseCsv(text);
     if (!r.ok) throw new Error(r.error.detail);
     expect(r.rows.map(fields)).toEqual([expected]);
+  });
+
+  test("a file without a header: every row is a person, its columns guessed from the first", () => {
+    const r = readCsv("Ann Lee,Ann,Lee,+1 555 0100,ann@x.org\nBo Chen,Bo,Chen,,bo@x.org\n");
+    if (!r.ok) throw new Error(r.error.detail);
+    expect(r.table.layout).toBe("other");
+    expect(r.table.headers).toEqual(["", "", "", "", ""]);
+    expect(r.table.headerless).toBe(true);
+    expect(csvRows(r.table).map((row) => [row.line, row.name, row.phone, row.email])).toEqual([
+      [1, "Ann Lee", "+1 555 0100", "ann@x.org"],
+      [2, "Bo Chen", null, "bo@x.org"],
+    ]);
   });
 
   test.each([

@@ -5,7 +5,14 @@ import Papa from "papaparse";
 
 import { birthdayOf } from "./birthday";
 import { unguard } from "./csvExport";
-import { detectLayout, headerLineIndex, type ColumnMap, type LayoutName } from "./csvLayouts";
+import {
+  detectLayout,
+  guessFromValues,
+  headerLineIndex,
+  isHeaderless,
+  type ColumnMap,
+  type LayoutName,
+} from "./csvLayouts";
 import {
   cleanText,
   emptyRow,
@@ -31,6 +38,8 @@ export interface CsvTable {
   joins: string | null;
   /** Rows left out, with why. */
   skipped: Skipped[];
+  /** The file had no header: every row is a person, and `headers` are empty. */
+  headerless: boolean;
 }
 
 export type CsvReadResult = { ok: true; table: CsvTable } | { ok: false; error: ParseFailure };
@@ -127,12 +136,16 @@ export function readCsv(input: string): CsvReadResult {
     from = starts[lineAt(starts, broken)] ?? text.length;
   }
 
-  if (cells.length === 0) return { ok: false, error: { line: 1, detail: "the file is empty" } };
-  const headers = cells[0] ?? [];
+  if (cells.length === 0) return { ok: false, error: { line: 1, detail: "the file is empty", reason: "empty" } };
+  // Some programs write no header: then every row is a person, and the columns are guessed from
+  // the first one's values.
+  const headerless = isHeaderless(cells[0]!);
+  const headers = headerless ? cells[0]!.map(() => "") : cells[0]!;
+  const first = headerless ? 0 : 1;
   const rows: string[][] = [];
   const rowLines: number[] = [];
-  cells.slice(1).forEach((r, i) => {
-    const line = lines[i + 1]!;
+  cells.slice(first).forEach((r, i) => {
+    const line = lines[i + first]!;
     if (r.length > headers.length && r.slice(headers.length).some((c) => c.trim() !== "")) {
       skipped.push({ line, reason: "fields", text: `${r.length}/${headers.length}` });
     } else {
@@ -141,12 +154,24 @@ export function readCsv(input: string): CsvReadResult {
     }
   });
   skipped.sort((a, b) => a.line - b.line);
-  const { layout, map, joins } = detectLayout(headers);
-  return { ok: true, table: { headers, rows, lines: rowLines, layout, map, joins, skipped } };
+  const { layout, map, joins } = headerless
+    ? { layout: "other" as const, map: guessFromValues(cells[0]!), joins: null }
+    : detectLayout(headers);
+  return { ok: true, table: { headers, rows, lines: rowLines, layout, map, joins, skipped, headerless } };
 }
 
+// A month in the middle column may be written out, as some address books let people type it.
+const MONTHS = ["jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"];
+const monthNumber = (v: string) => {
+  const i = MONTHS.indexOf(v.slice(0, 3).toLowerCase());
+  return i >= 0 && /^[a-z]+\.?$/i.test(v) ? String(i + 1) : v;
+};
+
 /** Year, month and day from three cells, as a date text birthdayOf reads. */
-const fromParts = (values: (string | null)[]) => (values.every((v) => v && /^\d+$/.test(v)) ? values.join("-") : null);
+const fromParts = ([year, month, day]: (string | null)[]) => {
+  const values = [year, month && monthNumber(month), day];
+  return values.every((v) => v && /^\d+$/.test(v)) ? values.join("-") : null;
+};
 
 /** Each row as a person, the columns read as `map` says. */
 export function csvRows(table: CsvTable, map: ColumnMap = table.map): ImportRow[] {
@@ -166,6 +191,7 @@ export function csvRows(table: CsvTable, map: ColumnMap = table.map): ImportRow[
       else row[field] = filled[0] ?? null;
     }
     if (!row.name && map.wholeName) row.name = map.wholeName.map((c) => cell(c, "name")).find(Boolean) ?? null;
+    if (!row.name && map.nameParts) row.name = cleanText(map.nameParts.map((c) => cell(c, "name") ?? "").join(" "));
     row.birthday = birthdayOf(row.birthday);
     if (isPerson(row)) out.push(row);
   });

@@ -5,9 +5,10 @@ import { IMPORT_FIELDS, type ImportField } from "./importRow";
 
 /**
  * Which columns hold each field. `wholeName` holds the name in one cell, read when the name's parts
- * are all empty. Three birthday columns are the year, the month and the day.
+ * are all empty; `nameParts` the other way round, parts joined when the name's own cell is empty.
+ * Three birthday columns are the year, the month and the day.
  */
-export type ColumnMap = Record<ImportField, number[]> & { wholeName?: number[] };
+export type ColumnMap = Record<ImportField, number[]> & { wholeName?: number[]; nameParts?: number[] };
 export type LayoutName = "kithra" | "google" | "outlook" | "thunderbird" | "linkedin" | "other";
 
 interface Layout {
@@ -16,6 +17,7 @@ interface Layout {
   marks: string[];
   fields: Record<ImportField, string[]>;
   wholeName?: string[];
+  nameParts?: string[];
   /** How the export joins several values of one kind (e-mails, phones) in one cell. */
   joins?: string;
 }
@@ -72,8 +74,9 @@ const LAYOUTS: Layout[] = [
   {
     name: "thunderbird",
     marks: ["display name", "primary email", "birth year"],
+    // The address book lists everyone by their display name; first and last name stand in for an empty one.
     fields: {
-      name: ["first name", "last name"],
+      name: ["display name"],
       company: ["organization"],
       role: ["job title"],
       phone: ["mobile number", "work phone", "home phone"],
@@ -82,7 +85,7 @@ const LAYOUTS: Layout[] = [
       birthday: ["birth year", "birth month", "birth day"],
       notes: ["notes"],
     },
-    wholeName: ["display name"],
+    nameParts: ["first name", "last name"],
   },
   {
     name: "linkedin",
@@ -150,6 +153,8 @@ export function detectLayout(rawHeaders: string[]): { layout: LayoutName; map: C
       map[field] = columnsFor(headers, layout.fields[field]);
     const whole = columnsFor(headers, layout.wholeName ?? []);
     if (whole.length > 0) map.wholeName = whole;
+    const parts = columnsFor(headers, layout.nameParts ?? []);
+    if (parts.length > 0) map.nameParts = parts;
     // A birthday in three columns needs all three.
     if (layout.fields.birthday.length === 3 && map.birthday.length !== 3) map.birthday = [];
     return { layout: layout.name, map, joins: layout.joins ?? null };
@@ -169,6 +174,30 @@ export function detectLayout(rawHeaders: string[]): { layout: LayoutName; map: C
     map.name = NAME_PARTS.map((p) => rawHeaders.findIndex((h) => p.test(h.trim()))).filter((i) => i >= 0);
   }
   return { layout: "other", map, joins: null };
+}
+
+const ADDRESS = /^[^\s@,;"<>]+@[^\s@,;"<>]+\.[^\s@,;"<>]+$|^[^\s@,;"<>]+@[^\s@,;"<>]+$/;
+const NUMBER = /^\+?[\d\s()./-]{5,}$/;
+
+/** A first row with an e-mail address in it is a person, not a header: no header names a column so. */
+export function isHeaderless(firstRow: readonly string[]): boolean {
+  return firstRow.some((cell) => ADDRESS.test(cell.trim()));
+}
+
+/**
+ * For a file without a header, a guess from its first person: the first cell that is an e-mail
+ * address, the first that is a phone number, and the first other cell with a letter as the name.
+ */
+export function guessFromValues(firstRow: readonly string[]): ColumnMap {
+  const map = emptyMap();
+  const first = (test: (cell: string) => boolean) => {
+    const i = firstRow.findIndex((cell) => test(cell.trim()));
+    return i >= 0 ? [i] : [];
+  };
+  map.email = first((c) => ADDRESS.test(c));
+  map.phone = first((c) => NUMBER.test(c) && /\d{3}/.test(c));
+  map.name = first((c) => /\p{L}/u.test(c) && !ADDRESS.test(c));
+  return map;
 }
 
 /** LinkedIn puts a note above its header line; the header is the first line naming its marks. */

@@ -49,11 +49,12 @@ export function hostFiles(invoke: Invoke): FileAccess {
 // a megabyte at a time; the pieces go straight into one buffer, so no second copy is held.
 const PIECE = 1 << 20;
 
-/** A file's bytes, read in pieces (of a megabyte unless said). */
-export async function readBlob(file: Blob, piece = PIECE): Promise<ArrayBuffer> {
+/** A file's bytes, read in pieces (of a megabyte unless said); `progress` hears the bytes read so far. */
+export async function readBlob(file: Blob, piece = PIECE, progress?: (done: number) => void): Promise<ArrayBuffer> {
   const all = new Uint8Array(file.size);
   for (let at = 0; at < file.size; at += piece) {
     all.set(new Uint8Array(await file.slice(at, at + piece).arrayBuffer()), at);
+    progress?.(Math.min(at + piece, file.size));
   }
   return all.buffer;
 }

@@ -1,7 +1,15 @@
 import { describe, expect, test } from "vitest";
 import { newContactRecord, type Contact } from "../../data/records";
 import { emptyRow, type ImportRow } from "./importRow";
-import { importedContact, inBatches, mergePatch, planWrites, previewImport, type DuplicateChoice } from "./importPlan";
+import {
+  importedContact,
+  inBatches,
+  mergePatch,
+  planWrites,
+  previewImport,
+  previewImportInSlices,
+  type DuplicateChoice,
+} from "./importPlan";
 
 const existing: Contact = newContactRecord({
   id: "e1",
@@ -13,6 +21,33 @@ const existing: Contact = newContactRecord({
   city: null,
 });
 const row = (fields: Partial<ImportRow>): ImportRow => ({ ...emptyRow(1), ...fields });
+
+// An address book and a file of up to 2,500 each, every third row someone here; with no time to
+// spend between turns, the page gets one between every two chunks of 250.
+test.each([
+  [0, 0],
+  [1, 1],
+  [249, 251],
+  [2500, 2500],
+])("previewImportInSlices with %i contacts here and %i rows gives previewImport's preview", async (here, read) => {
+  const book = Array.from({ length: here }, (_, i) =>
+    newContactRecord({ id: `c${i}`, user_id: "u", name: `Person ${i}`, company: "", email: `p${i}@example.com` }),
+  );
+  const rows = Array.from({ length: read }, (_, i) =>
+    row({
+      name: i % 7 === 6 ? null : `Row ${i}`,
+      email: i % 3 === 0 ? `P${i}@example.com` : `r${i}@example.org`,
+      line: i,
+    }),
+  );
+  const left = [{ line: 4, reason: "end" as const, text: "" }];
+  let pauses = 0;
+  const sliced = await previewImportInSlices(rows, book, left, async () => void pauses++, 0);
+  expect(sliced).toEqual(previewImport(rows, book, left));
+  if (here > 0 && read > 0) expect(sliced.duplicates).toBeGreaterThan(0);
+  const chunks = Math.ceil(here / 250) + Math.ceil(sliced.rows.length / 250);
+  expect(pauses).toBe(Math.max(0, chunks - 1));
+});
 
 describe("previewImport", () => {
   test("counts rows and look-alikes, and lists what is left out with rows without a name, in file order", () => {

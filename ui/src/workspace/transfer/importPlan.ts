@@ -1,7 +1,7 @@
 // From rows read out of a file to what the import will write: which rows look like people already
 // in Kithra, what each choice means, and the writes cut into batches.
 import { newContactRecord, type Contact, type ContactPatch } from "../../data/records";
-import { firstMatches } from "../duplicates/matching";
+import { cachedKeys, indexByKey, matchesIn, type Matchable } from "../duplicates/matching";
 import { IMPORT_FIELDS, type ImportRow, type Skipped } from "./importRow";
 
 export type DuplicateChoice = "skip" | "merge" | "add";
@@ -16,13 +16,67 @@ export interface ImportPreview {
   skipped: Skipped[];
 }
 
+// The contacts already here are the same objects from one preview to the next (an edit replaces
+// one), so their matching keys are worked out once, not again for every file.
+const keysOf = cachedKeys<Matchable>();
+
+/** Waits for the next turn of the page's event loop, so that it can draw and answer in between. */
+export const nextTurn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+// Contacts matched between two looks at the clock.
+const CHUNK = 250;
+
+/**
+ * What importing `all` would do next to `existing`. Matching a large file against a large address
+ * book takes a while: once `budget` ms of work have gone by, `pause` is awaited, so a page can pass
+ * `nextTurn` and go on drawing and answering in between.
+ */
+export async function previewImportInSlices(
+  all: readonly ImportRow[],
+  existing: readonly Contact[],
+  leftOut: readonly Skipped[] = [],
+  pause: () => Promise<void> = nextTurn,
+  budget = 10,
+): Promise<ImportPreview> {
+  let since = performance.now();
+  let first = true;
+  const turn = async () => {
+    if (!first && performance.now() - since >= budget) {
+      await pause();
+      since = performance.now();
+    }
+    first = false;
+  };
+  const index = new Map<string, Contact>();
+  for (let i = 0; i < existing.length; i += CHUNK) {
+    await turn();
+    indexByKey(index, existing.slice(i, i + CHUNK), keysOf);
+  }
+  const rows = all.filter((r) => r.name !== null);
+  const matches: (Contact | null)[] = [];
+  for (let i = 0; i < rows.length; i += CHUNK) {
+    await turn();
+    matches.push(...matchesIn(rows.slice(i, i + CHUNK), index, keysOf));
+  }
+  return previewOf(all, rows, matches, leftOut);
+}
+
 export function previewImport(
-  all: ImportRow[],
+  all: readonly ImportRow[],
   existing: readonly Contact[],
   leftOut: readonly Skipped[] = [],
 ): ImportPreview {
   const rows = all.filter((r) => r.name !== null);
-  const matches = firstMatches(rows, existing);
+  const index = indexByKey(new Map<string, Contact>(), existing, keysOf);
+  return previewOf(all, rows, matchesIn(rows, index, keysOf), leftOut);
+}
+
+function previewOf(
+  all: readonly ImportRow[],
+  rows: ImportRow[],
+  matches: (Contact | null)[],
+  leftOut: readonly Skipped[],
+): ImportPreview {
   const duplicates = matches.filter((m) => m !== null).length;
   const unnamed = all
     .filter((r) => r.name === null)

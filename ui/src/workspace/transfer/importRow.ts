@@ -6,10 +6,21 @@ export type ImportField = (typeof IMPORT_FIELDS)[number];
 /** One person from a file; empty fields are null. `line` is where the person starts in the file. */
 export type ImportRow = Record<ImportField, string | null> & { line: number };
 
-/** Why a file cannot be read: the line (1-based) and what is wrong there, in the parser's words. */
+/**
+ * Why a whole file cannot be read: `novcard` no card in a vCard file, `empty` nothing in it,
+ * `notbackup` a JSON file that is no backup, `newer` a backup of a later version.
+ */
+export type FailReason = "novcard" | "empty" | "notbackup" | "newer";
+
+/**
+ * Why a file cannot be read: the line (1-based) and what is wrong there, in the parser's words;
+ * `reason` where the user is told in their own language instead, with `value` for its text.
+ */
 export interface ParseFailure {
   line: number;
   detail: string;
+  reason?: FailReason;
+  value?: string;
 }
 
 /**

@@ -6,7 +6,7 @@ import { decodeFile } from "./charsets";
 import { readCsv, type CsvTable } from "./csvImport";
 import { formatOf } from "./fileAccess";
 import type { ImportRow, ParseFailure, Skipped } from "./importRow";
-import { readVcard } from "./vcardImport";
+import { readVcard, type ReadProgress } from "./vcardImport";
 
 export type ReadFile =
   | { kind: "vcard"; rows: ImportRow[]; skipped: Skipped[] }
@@ -14,12 +14,13 @@ export type ReadFile =
   | { kind: "backup"; rows: AllRows; exportedAt: string }
   | { kind: "error"; error: ParseFailure };
 
-export function readImportFile(name: string, buffer: ArrayBuffer): ReadFile {
+/** Reads a file whole; a long vCard read tells `progress` how far it has come. */
+export function readImportFile(name: string, buffer: ArrayBuffer, progress?: ReadProgress): ReadFile {
   const bytes = new Uint8Array(buffer);
   // vCards are read from their bytes, since each value may name its own charset.
   switch (formatOf(name, decodeFile(bytes.subarray(0, 256)))) {
     case "vcard": {
-      const r = readVcard(bytes);
+      const r = readVcard(bytes, progress);
       return r.ok ? { kind: "vcard", rows: r.rows, skipped: r.skipped } : { kind: "error", error: r.error };
     }
     case "backup": {

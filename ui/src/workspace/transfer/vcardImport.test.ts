@@ -125,8 +125,14 @@ describe("parseVcard", () => {
   });
 
   test("a file with no card at all is refused", () => {
-    expect(parseVcard("hello\n")).toEqual({ ok: false, error: { line: 1, detail: "no BEGIN:VCARD found" } });
-    expect(parseVcard("")).toEqual({ ok: false, error: { line: 1, detail: "no BEGIN:VCARD found" } });
+    expect(parseVcard("hello\n")).toEqual({
+      ok: false,
+      error: { line: 1, detail: "no BEGIN:VCARD found", reason: "novcard" },
+    });
+    expect(parseVcard("")).toEqual({
+      ok: false,
+      error: { line: 1, detail: "no BEGIN:VCARD found", reason: "novcard" },
+    });
   });
 });
 

@@ -104,11 +104,17 @@ const isBase64Text = (b: Uint8Array) => {
 };
 const isBlank = (b: Uint8Array) => b.every((c) => c === 32 || c === 9);
 
+/** How far a read has come: bytes read of all. */
+export type ReadProgress = (done: number, total: number) => void;
+
+// How often a long read tells how far it has come.
+const PROGRESS_STEP = 1 << 20;
+
 /** Reads a vCard file from its bytes. */
-export function readVcard(file: Uint8Array): ParseResult {
+export function readVcard(file: Uint8Array, progress?: ReadProgress): ParseResult {
   const { encoding, mark } = sniffEncoding(file);
-  if (encoding !== "utf-8") return readCards(new TextEncoder().encode(decodeFile(file)), 0, true);
-  return readCards(file, mark, false);
+  if (encoding !== "utf-8") return readCards(new TextEncoder().encode(decodeFile(file)), 0, true, progress);
+  return readCards(file, mark, false, progress);
 }
 
 /** Reads vCard text already decoded (its CHARSET parameters on plain values no longer apply). */
@@ -192,8 +198,9 @@ class KeptLines {
 
 const NAME_WITH_GROUP = /^(?:[A-Za-z0-9_-]+\.)?([A-Za-z0-9_-]+)$/;
 
-function readCards(bytes: Uint8Array, start: number, unicode: boolean): ParseResult {
+function readCards(bytes: Uint8Array, start: number, unicode: boolean, progress?: ReadProgress): ParseResult {
   const reader = new LineReader(bytes, start);
+  let told = 0;
   const kept = new KeptLines();
   const rows: ImportRow[] = [];
   const skipped: Skipped[] = [];
@@ -267,6 +274,8 @@ function readCards(bytes: Uint8Array, start: number, unicode: boolean): ParseRes
       }
       card = null;
       outsideReported = false;
+      const at = reader.parts[0]!;
+      if (progress && at - told >= PROGRESS_STEP) progress((told = at), bytes.length);
       continue;
     }
     if (nested > 0) continue;
@@ -284,6 +293,6 @@ function readCards(bytes: Uint8Array, start: number, unicode: boolean): ParseRes
     }
   }
   if (card) skipped.push({ line: card.line, reason: "end", text: "" });
-  if (!begun) return { ok: false, error: { line: 1, detail: "no BEGIN:VCARD found" } };
+  if (!begun) return { ok: false, error: { line: 1, detail: "no BEGIN:VCARD found", reason: "novcard" } };
   return { ok: true, rows, skipped };
 }
