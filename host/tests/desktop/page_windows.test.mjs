@@ -38,7 +38,14 @@ const opened = () => (existsSync(browserLog) ? readFileSync(browserLog, "utf8").
 before(async () => {
   home = tempHome();
   browserLog = fakeBrowser(home.root);
-  session = await startSession({ ...home.env, XDG_CONFIG_HOME: join(home.root, "config") });
+  session = await startSession({
+    ...home.env,
+    XDG_CONFIG_HOME: join(home.root, "config"),
+    LANGUAGE: "",
+    LC_ALL: "",
+    LC_MESSAGES: "",
+    LANG: "en_US.UTF-8",
+  });
   await session.waitForLoad();
   main = await session.get("/window");
   // What the sign-in screen's links do, and the links no page should be able to open.
@@ -102,9 +109,13 @@ test("the terms link opens the page in a window of its own, which can call nothi
   await session.post("/window", { handle: page });
   assert.equal(await waitForUrl("kithra://localhost/terms.html"), "kithra://localhost/terms.html");
   await session.waitForLoad();
-  assert.equal(await session.get("/title"), "Kithra 用户协议 · Terms of Use");
+  // Only the reader's language shows, and the page is named after it.
+  assert.equal(
+    await waitUntil(() => session.get("/title").then((t) => t === "Kithra Terms of Use"), "the English title"),
+    true,
+  );
   // A top-level window of its own on the display, titled after its page.
-  assert.ok(xdotool("search", "--sync", "--onlyvisible", "--name", "^Kithra 用户协议 · Terms of Use$"));
+  assert.ok(xdotool("search", "--sync", "--onlyvisible", "--name", "^Kithra Terms of Use$"));
 
   const inPage = await session.executeAsync(
     `
@@ -153,7 +164,10 @@ test("window.open of the privacy page opens it too, without handing the page the
   await session.post("/window", { handle: page });
   assert.equal(await waitForUrl("kithra://localhost/privacy.html"), "kithra://localhost/privacy.html");
   await session.waitForLoad();
-  assert.equal(await session.get("/title"), "Kithra 隐私政策 · Privacy Policy");
+  assert.equal(
+    await waitUntil(() => session.get("/title").then((t) => t === "Kithra Privacy Policy"), "the English title"),
+    true,
+  );
 });
 
 test("a web address goes to the browser; other addresses open nothing", async () => {

@@ -132,12 +132,23 @@ const fileDialog = (title) => until(() => windows().find((w) => w.title === titl
 const gone = (id) => !windows().some((w) => w.id === id);
 const closed = (id) => until(() => gone(id), "the dialog to close");
 
-/** Keys pressed in window `id`, after it has the focus; `text` typed in between when given. */
+/**
+ * Keys pressed in window `id`, after it has the focus; `text` typed in between when given. A
+ * character the keyboard map lacks is typed through a key that xdotool maps to it for the moment
+ * and maps back right after; a busy dialog that reads the key late reads the wrong character, so
+ * each such character goes alone, with time for the dialog to take it.
+ */
 function keys(id, ...pressed) {
   xdotool("windowactivate", "--sync", id);
   for (const k of pressed) {
-    if (typeof k === "string") xdotool("key", "--clearmodifiers", k);
-    else xdotool("type", "--clearmodifiers", "--delay", "30", k.text);
+    if (typeof k === "string") {
+      xdotool("key", "--clearmodifiers", k);
+      continue;
+    }
+    for (const run of k.text.match(/[\x20-\x7e]+|[^\x20-\x7e]/gu) ?? []) {
+      xdotool("type", "--clearmodifiers", "--delay", "30", run);
+      if (!/^[\x20-\x7e]/.test(run)) execFileSync("sleep", ["0.25"]);
+    }
   }
 }
 
@@ -253,11 +264,14 @@ test("a second window on a fresh data folder imports the file through the open d
     const dialog = await fileDialog("导入联系人");
     keys(dialog, "ctrl+l", { text: saved });
     await accept(dialog, () => gone(dialog), "the open dialog to close");
-    const line = await until(
-      () => page(second, `return document.querySelector('[role="dialog"] .transfer-line')?.textContent ?? null`),
-      "the preview",
-    );
-    assert.equal(line, "联系人.vcf 中有 2 位联系人");
+    // While the file is read the dialog says so; then the preview counts what it found.
+    let shown = null;
+    await until(async () => {
+      shown = await page(second, `return document.querySelector('[role="dialog"]')?.textContent ?? null`);
+      return shown?.includes("联系人.vcf 中有 2 位联系人");
+    }, "the preview").catch((e) => {
+      throw new Error(`${e.message}; the dialog said: ${shown}`);
+    });
     await press(second, "导入 2 位");
     assert.equal(await until(() => toast(second), "the toast"), "✓ 导入完成：新增 2，合并 0，跳过 0");
 
