@@ -35,6 +35,8 @@ async function bundle() {
     configFile: false,
     root: join(ROOT, "ui"),
     logLevel: "warn",
+    // The page has no Node: libraries that read the mode from process.env are told it here.
+    define: { "process.env.NODE_ENV": JSON.stringify("production") },
     build: {
       outDir,
       emptyOutDir: true,
