@@ -71,6 +71,8 @@ export class GraphScene {
   size: Size = { width: 800, height: 600 };
   readonly stars: Star[];
   pulses: Pulse[] = [];
+  /** Counts changes to where the nodes are: what was drawn of an older count is out of date. */
+  layoutVersion = 0;
   private measured = false;
 
   constructor(private readonly random: () => number = Math.random) {
@@ -91,6 +93,7 @@ export class GraphScene {
       n.vy = 0;
     }
     this.nodes = nodes;
+    this.layoutVersion++;
     this.contactCount = drawn.length;
     this.fit();
     this.pulses =
@@ -138,7 +141,10 @@ export class GraphScene {
       this.view = step.t;
       if (step.done) this.fly = null;
     }
-    if (this.drag) layoutStep(this.nodes, this.drag.id);
+    if (this.drag) {
+      layoutStep(this.nodes, this.drag.id);
+      this.layoutVersion++;
+    }
   }
 
   /** The last step of a frame: the pulses run on along their links. */
@@ -184,6 +190,7 @@ export class GraphScene {
         n.py = w.y - this.drag.oy;
         n.vx = 0;
         n.vy = 0;
+        this.layoutVersion++;
       }
       this.counter += 5;
     } else if (this.pan) {
