@@ -12,6 +12,7 @@ import { loadCanvasFonts } from "./fonts";
 import { graphTexts, textCharacters } from "./graphTexts";
 import { Painter } from "./painter";
 import { GraphScene, MODES, type Mode } from "./scene";
+import { sliceBudget } from "./slices";
 import { TagLegend } from "./TagLegend";
 import "./graph.css";
 
@@ -49,7 +50,7 @@ export function ConstellationView({
   const drawn = useMemo(() => drawnContacts(sorted, { batch, pageStart, filter }), [sorted, batch, pageStart, filter]);
 
   useLayoutEffect(() => {
-    scene.rebuild(drawn.contacts, depth, Date.now(), texts.sampleNames);
+    scene.rebuild(drawn.contacts, depth, Date.now(), texts.sampleNames, true);
     void loadCanvasFonts(scene.nodes, textCharacters(texts));
   }, [scene, drawn.contacts, depth, texts]);
 
@@ -84,10 +85,15 @@ export function ConstellationView({
     const painter = ctx ? new Painter(ctx, rgbaOf(canvasColourReader(ctx))) : null;
     let frame = 0;
     let pointer = false;
+    /** How long the last frame took to draw: settling a new layout gets what is left of a frame. */
+    let drawing = 0;
     const draw = () => {
       frame = requestAnimationFrame(draw);
+      scene.settleFor(sliceBudget(drawing));
       scene.advance();
-      painter?.paint(scene, { ...frameInputs.current, dpr: window.devicePixelRatio || 1, now: performance.now() });
+      const start = performance.now();
+      painter?.paint(scene, { ...frameInputs.current, dpr: window.devicePixelRatio || 1, now: start });
+      drawing = performance.now() - start;
       scene.endFrame();
       const wantPointer = scene.pointerCursor();
       if (canvas && wantPointer !== pointer) {

@@ -98,11 +98,32 @@ export class Links {
   }
 
   draw(ctx: Ctx, fr: LinkFrame): void {
+    this.drawSome(ctx, fr, 0, Infinity);
+  }
+
+  /**
+   * Draws the links from node `from` on until the `clock` passes `until`, checking it every few
+   * links; returns the node to go on from, the node count once all are drawn.
+   */
+  drawSome(
+    ctx: Ctx,
+    fr: LinkFrame,
+    from: number,
+    until: number,
+    clock: () => number = () => performance.now(),
+  ): number {
     const { nodes, parents, colours, u, inView } = fr;
     const [solid, middleDash, lowDash, outerDash] = this.dash(u);
     ctx.lineCap = "round";
     const faint = new Map<string, Path2D>();
-    for (let i = 0; i < nodes.length; i++) {
+    let i = from;
+    for (; i < nodes.length; i++) {
+      if (i > from && (i - from) % 32 === 0 && until !== Infinity) {
+        // Drawn a share at a time, the plain links are stroked as they come: the clock must see
+        // what they cost.
+        this.strokeFaint(ctx, faint, u);
+        if (clock() > until) break;
+      }
       const n = nodes[i]!;
       const [fx, fy, cx, cy] = linkCurve(n, parents[i], this.q);
       const whole = curveInside(fx, fy, cx, cy, n.px, n.py, inView);
@@ -130,6 +151,13 @@ export class Links {
         ctx.stroke();
       }
     }
+    this.strokeFaint(ctx, faint, u);
+    ctx.setLineDash(solid!);
+    return i;
+  }
+
+  /** Strokes the plain links gathered by look, one path per look, and forgets them. */
+  private strokeFaint(ctx: Ctx, faint: Map<string, Path2D>, u: number): void {
     for (const [key, path] of faint) {
       const [c, g, lineWidth, dash] = key.split("|");
       ctx.strokeStyle = this.rgba(c!, 0.7 * Number(g));
@@ -137,7 +165,7 @@ export class Links {
       ctx.setLineDash(this.dashes[Number(dash)]!);
       ctx.stroke(path);
     }
-    ctx.setLineDash(solid!);
+    faint.clear();
   }
 
   private gradient(ctx: Ctx, i: number, n: GraphNode, fx: number, fy: number, c: string, g: number): CanvasGradient {

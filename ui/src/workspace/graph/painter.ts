@@ -6,7 +6,7 @@
 import { GRAPH, nodeColour, rgbaOf } from "./colour";
 import { worldViewBox, type Box, type Quad } from "./cull";
 import type { GraphTexts } from "./graphTexts";
-import { linkCurve, Links } from "./links";
+import { linkCurve, Links, type LinkFrame } from "./links";
 import {
   BADGE_REACH,
   bodyReach,
@@ -62,6 +62,8 @@ const SPRITE_LIMIT = 6000;
  * turns at different moments, so a frame draws only a few of them again.
  */
 const TURN_STEP = 0.02;
+/** Time a frame gives to drawing links into their layer, when they are too many for one frame. */
+const LINKS_PER_FRAME_MS = 12;
 /** The links' layer reaches this share of the canvas beyond the screen, so that turning stays in it. */
 const LAYER_REACH = 0.15;
 
@@ -109,11 +111,16 @@ interface Layer {
   key: string;
 }
 
-/** The links drawn once, square to the screen at the turn `angle`, for as long as `key` holds. */
+/**
+ * The links drawn once, square to the screen at the turn `angle`, for as long as `key` holds; the
+ * links from `next` on are still to be drawn into it.
+ */
 interface LinkLayer {
   image: HTMLCanvasElement | null;
   key: string;
   angle: number;
+  next: number;
+  inView: Box;
   /** Where the image's top left was on the screen, in device pixels. */
   ox: number;
   oy: number;
@@ -154,7 +161,15 @@ export class Painter {
   private plainDots: ({ colour: string; alpha: number; key: string } | null)[] = [];
   private readonly shading: Layer = { image: null, key: "" };
   private readonly vignette: Layer = { image: null, key: "" };
-  private readonly linkLayer: LinkLayer = { image: null, key: "", angle: 0, ox: 0, oy: 0 };
+  private readonly linkLayer: LinkLayer = {
+    image: null,
+    key: "",
+    angle: 0,
+    next: 0,
+    inView: { left: 0, top: 0, right: 0, bottom: 0 },
+    ox: 0,
+    oy: 0,
+  };
   private linksKeySeen = "";
   private linksBounds: { key: string; box: Box } = { key: "", box: { left: 0, top: 0, right: 0, bottom: 0 } };
   private readonly measure: Ctx;
@@ -319,7 +334,9 @@ export class Painter {
     // Beyond a page of contacts (a tag filter draws all of its tag), nodes smaller on screen than a
     // few pixels are drawn plainly: their shading, letters and badges could not be seen anyway.
     const many = scene.contactCount > MAX_EXACT;
-    const tiny = (n: GraphNode) => many && n.r * s < TINY_RADIUS;
+    // While so many settle, moving every frame, only their places are drawn: plain dots, no links.
+    const preview = many && scene.settling !== null;
+    const tiny = (n: GraphNode) => many && (preview || n.r * s < TINY_RADIUS);
 
     // The central glow and the rings' shading, which turning does not change.
     this.stampLayer(this.shading, `${width}|${height}|${f.dpr}|${panX}|${panY}|${s}`, f.dpr, (c) => {
@@ -391,7 +408,7 @@ export class Painter {
     // Links are drawn only where they may be seen; a wide margin keeps their ends and caps whole.
     const inView = worldViewBox(scene.view, angle, scene.size, 40);
     const linkFrame = { nodes, parents: this.parents, colours, dim, hovered: scene.hovered, tiny, u, inView };
-    this.drawLinks(scene, f, linkFrame);
+    if (!preview) this.drawLinks(scene, f, linkFrame);
     for (const p of scene.pulses) {
       const i = this.indexOf.get(p.nodeId);
       if (i === undefined) continue;
@@ -456,8 +473,10 @@ export class Painter {
         const key = this.plainDotKey(i, colours[i]!, 0.85 * a);
         const path = dots.get(key) ?? new Path2D();
         dots.set(key, path);
-        path.moveTo(n.px + n.r, n.py);
-        path.arc(n.px, n.py, n.r, 0, TAU);
+        // While settling, a place is a dot a few pixels across; the nodes come once they are still.
+        const r = preview ? Math.min(n.r, TINY_RADIUS * u) : n.r;
+        path.moveTo(n.px + r, n.py);
+        path.arc(n.px, n.py, r, 0, TAU);
       }
       for (const [colour, path] of dots) {
         ctx.fillStyle = colour;
@@ -657,7 +676,7 @@ export class Painter {
    * A layer is drawn only once what shapes the links has held for a frame, so that a drag or a
    * zoom does not draw one every frame.
    */
-  private drawLinks(scene: GraphScene, f: FrameInputs, fr: Parameters<Links["draw"]>[1]): void {
+  private drawLinks(scene: GraphScene, f: FrameInputs, fr: LinkFrame): void {
     const { ctx } = this;
     const { x: panX, y: panY } = scene.view;
     const cw = ctx.canvas.width;
@@ -665,7 +684,10 @@ export class Painter {
     const key = `${this.S}|${panX}|${panY}|${cw}|${ch}|${scene.layoutVersion}|${scene.hovered}|${f.filter}|${this.generation}`;
     const steady = key === this.linksKeySeen;
     this.linksKeySeen = key;
-    if (!steady) {
+    // Beyond a page of contacts the links are too many to draw in one frame: they are always
+    // drawn into the layer, a share of them per frame.
+    const some = scene.contactCount > MAX_EXACT;
+    if (!steady && !some) {
       this.links.draw(ctx, fr);
       return;
     }
@@ -684,14 +706,22 @@ export class Painter {
       layer.image ??= document.createElement("canvas");
       layer.image.width = Math.max(1, Math.ceil(box.right) - left);
       layer.image.height = Math.max(1, Math.ceil(box.bottom) - top);
-      const c = layer.image.getContext("2d")!;
-      c.setTransform(this.wa, this.wb, this.wc, this.wd, this.we - left, this.wf - top);
-      const inView = worldViewBox(scene.view, scene.angle, scene.size, m / f.dpr + 40);
-      this.links.draw(c, { ...fr, inView });
+      layer.image.getContext("2d")!.setTransform(this.wa, this.wb, this.wc, this.wd, this.we - left, this.wf - top);
+      layer.inView = worldViewBox(scene.view, scene.angle, scene.size, m / f.dpr + 40);
+      layer.next = 0;
       layer.key = key;
       layer.angle = scene.angle;
       layer.ox = left;
       layer.oy = top;
+    }
+    if (layer.next < fr.nodes.length) {
+      const until = some ? performance.now() + LINKS_PER_FRAME_MS : Infinity;
+      layer.next = this.links.drawSome(
+        layer.image!.getContext("2d")!,
+        { ...fr, inView: layer.inView },
+        layer.next,
+        until,
+      );
     }
     ctx.setTransform(1, 0, 0, 1, ox, oy);
     ctx.rotate(scene.angle - layer.angle);
