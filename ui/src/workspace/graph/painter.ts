@@ -149,6 +149,11 @@ export class Painter {
   /** Bumped whenever the kept images or the words change: every node's look is then found anew. */
   private generation = 0;
   private cached = false;
+  /**
+   * Whether the last frame left work for the next: drawn in place while images were not yet kept,
+   * or with links still to come. A picture that is to stay still needs another frame then.
+   */
+  unfinished = false;
   /** Device pixels per world unit this frame. */
   private S = 1;
   private nodesSeen: readonly GraphNode[] | null = null;
@@ -293,6 +298,7 @@ export class Painter {
     this.S = f.dpr * s;
     this.cached = this.sprites.atScale(this.S);
     if (!this.cached) this.generation++;
+    this.unfinished = !this.cached;
     const generation = this.generation;
 
     ctx.setTransform(f.dpr, 0, 0, f.dpr, 0, 0);
@@ -689,6 +695,7 @@ export class Painter {
     const some = scene.contactCount > MAX_EXACT;
     if (!steady && !some) {
       this.links.draw(ctx, fr);
+      this.unfinished = true;
       return;
     }
     if (this.linksBounds.key !== key) this.linksBounds = { key, box: this.links.bounds(fr, 5 * fr.u) };
@@ -723,6 +730,7 @@ export class Painter {
         until,
       );
     }
+    if (layer.next < fr.nodes.length) this.unfinished = true;
     ctx.setTransform(1, 0, 0, 1, ox, oy);
     ctx.rotate(scene.angle - layer.angle);
     ctx.drawImage(layer.image!, layer.ox - ox, layer.oy - oy);

@@ -205,4 +205,25 @@ describe("the pointer on the scene", () => {
     const p = at(scene, id);
     expect([p.x, p.y]).toEqual([expect.closeTo(40, 6), expect.closeTo(50, 6)]);
   });
+
+  test("with reduced motion the clock and the pulses stand, and a static picture moves only while touched", () => {
+    const scene = sceneWith(people);
+    scene.still = true;
+    scene.setMode("static");
+    const pulses = scene.pulses.map((p) => p.t);
+    scene.advance();
+    scene.endFrame();
+    expect([scene.clock, scene.angle]).toEqual([0, 0]);
+    expect(scene.pulses.map((p) => p.t)).toEqual(pulses);
+    expect(scene.moving(0)).toBe(false);
+    scene.press({ x: 3, y: 3 });
+    expect(scene.moving(0)).toBe(true);
+    scene.release({ x: 3, y: 3 });
+    expect(scene.moving(0)).toBe(false);
+    scene.setMode("rotate");
+    expect(scene.moving(0)).toBe(true);
+    scene.setMode("static");
+    scene.still = false;
+    expect(scene.moving(0)).toBe(true);
+  });
 });

@@ -76,6 +76,8 @@ export class GraphScene {
   pulses: Pulse[] = [];
   /** Counts changes to where the nodes are: what was drawn of an older count is out of date. */
   layoutVersion = 0;
+  /** With reduced motion the clock stands still: no twinkling, no running pulses, no swelling. */
+  still = false;
   /** The layout still settling after a rebuild, if any. */
   settling: Settler | null = null;
   /** Whether the user has pressed, zoomed or flown since the rebuild: then the view stays theirs. */
@@ -159,7 +161,7 @@ export class GraphScene {
 
   /** Step 1 of a frame: the clock, the turn, inertia, fly-to, and the layout under a dragged node. */
   advance(): void {
-    this.clock += 0.005;
+    if (!this.still) this.clock += 0.005;
     if (this.mode === "rotate" && !this.pan && !this.drag) this.angle += 0.00045;
     if (!this.pan && (Math.abs(this.inertia.x) > 0.1 || Math.abs(this.inertia.y) > 0.1)) {
       this.view = { ...this.view, x: this.view.x + this.inertia.x, y: this.view.y + this.inertia.y };
@@ -176,8 +178,24 @@ export class GraphScene {
     }
   }
 
+  /** Whether the picture moves by itself at `now`, so that frames are due with nothing else new. */
+  moving(now: number): boolean {
+    return (
+      !this.still ||
+      this.mode !== "static" ||
+      this.drag !== null ||
+      this.pan !== null ||
+      Math.abs(this.inertia.x) > 0.1 ||
+      Math.abs(this.inertia.y) > 0.1 ||
+      this.fly !== null ||
+      this.settling !== null ||
+      (this.located !== null && now < this.located.until)
+    );
+  }
+
   /** The last step of a frame: the pulses run on along their links. */
   endFrame(): void {
+    if (this.still) return;
     for (const p of this.pulses) {
       p.t += p.speed;
       if (p.t > 1) p.t = 0;
