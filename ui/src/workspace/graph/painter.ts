@@ -88,6 +88,11 @@ interface BodySprite extends Sprite {
   turn: number;
 }
 
+/** A tagged node's glow image, with its reach in half device pixels. */
+interface GlowSprite extends Sprite {
+  step: number;
+}
+
 /** What a node looked like last frame, and the images that drew it. */
 interface NodeLook {
   generation: number;
@@ -97,7 +102,7 @@ interface NodeLook {
   emphasised: boolean;
   named: boolean;
   body: BodySprite | null;
-  glow: Sprite | null;
+  glow: GlowSprite | null;
   avatar: Sprite | null;
   mark: Sprite | null;
   name: Sprite | null;
@@ -522,6 +527,7 @@ export class Painter {
         look.named !== named
       ) {
         const body = look.body;
+        const glow = look.glow;
         look = emptyLook();
         look.generation = generation;
         look.colour = c;
@@ -531,6 +537,7 @@ export class Painter {
         look.named = named;
         // The canvas is drawn over again rather than made anew.
         if (body) look.body = { ...body, turn: Number.NaN };
+        if (glow) look.glow = { ...glow, step: Number.NaN };
         this.looks[i] = look;
       }
 
@@ -550,12 +557,20 @@ export class Painter {
         if (!this.cached) {
           this.inPlace(n.px, n.py, () => drawGlow(ctx, rgba, reach, c, 0.28, 0.6 * n.r));
         } else {
-          look.glow ??= this.sprites.get(`glow|${c}|${n.r}`, () =>
-            makeSprite(this.S, square(GLOW_REACH * n.r), (g) =>
-              drawGlow(g, rgba, GLOW_REACH * n.r, c, 0.28, 0.6 * n.r),
-            ),
-          );
-          this.stamp(look.glow, X, Y, reach / (GLOW_REACH * n.r));
+          // A soft glow is drawn again at each half device pixel of its swell and stamped on whole
+          // pixels: an image stamped as it is costs far less than one scaled or shifted.
+          const step = Math.round(reach * this.S * 2);
+          if (!look.glow || look.glow.step !== step) {
+            const r = step / (2 * this.S);
+            const sprite = makeSprite(
+              this.S,
+              square(r),
+              (g) => drawGlow(g, rgba, r, c, 0.28, 0.6 * n.r),
+              look.glow?.image,
+            );
+            look.glow = { ...sprite, step };
+          }
+          this.stampSharp(look.glow, X, Y);
         }
       }
       if (emphasised) {
