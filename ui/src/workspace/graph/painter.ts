@@ -62,6 +62,8 @@ const SPRITE_LIMIT = 6000;
  * turns at different moments, so a frame draws only a few of them again.
  */
 const TURN_STEP = 0.02;
+/** The shading layers are drawn this many times smaller than the canvas. */
+const SOFT = 4;
 /** Time a frame gives to drawing links into their layer, when they are too many for one frame. */
 const LINKS_PER_FRAME_MS = 12;
 /** The links' layer reaches this share of the canvas beyond the screen, so that turning stays in it. */
@@ -183,6 +185,7 @@ export class Painter {
   private linksKeySeen = "";
   private linksBounds: { key: string; box: Box } = { key: "", box: { left: 0, top: 0, right: 0, bottom: 0 } };
   private readonly measure: Ctx;
+  private scratch: HTMLCanvasElement | null = null;
   private readonly q: Quad = [0, 0, 0, 0, 0, 0];
 
   constructor(
@@ -801,12 +804,18 @@ export class Painter {
     const w = ctx.canvas.width;
     const h = ctx.canvas.height;
     if (!layer.image || layer.key !== key || layer.image.width !== w || layer.image.height !== h) {
+      // Only soft shading lies on these layers: it is drawn at a quarter of the size, where its
+      // gradients cost a sixteenth, and enlarged.
+      const small = (this.scratch ??= document.createElement("canvas"));
+      small.width = Math.max(1, Math.ceil(w / SOFT));
+      small.height = Math.max(1, Math.ceil(h / SOFT));
+      const c = small.getContext("2d")!;
+      c.setTransform(dpr / SOFT, 0, 0, dpr / SOFT, 0, 0);
+      draw(c);
       layer.image ??= document.createElement("canvas");
       layer.image.width = w;
       layer.image.height = h;
-      const c = layer.image.getContext("2d")!;
-      c.setTransform(dpr, 0, 0, dpr, 0, 0);
-      draw(c);
+      layer.image.getContext("2d")!.drawImage(small, 0, 0, small.width * SOFT, small.height * SOFT);
       layer.key = key;
     }
     ctx.setTransform(1, 0, 0, 1, 0, 0);
