@@ -4,6 +4,9 @@
 //
 //   graph.rebuild_300          ms for a rebuild of 300 contacts at depth 1 (nodes, 220 layout steps)
 //   graph.rebuild_5000_filter  ms for a rebuild of 5,000 contacts under one tag, the filter on
+//   graph.longest_task_5000_filter  the longest main-thread task (ms) while 5,000 contacts under one
+//                              tag are rebuilt as the view does it: settled in slices between frames
+//   graph.settled_5000_filter  ms from that rebuild until its layout is settled
 //   graph.step_5000_pairwise   ms for one plain pairwise layout step on those 5,000 nodes, beside
 //                              the grid step (the baseline column) that the rebuild uses
 //   graph.frame_300_depth6     ms of page time for one frame, 300 contacts at depth 6, rotating
@@ -27,6 +30,10 @@ const option = (name, fallback) => {
 const RUNS = Number(option("--runs", process.env.KITHRA_BENCH_RUNS || 5));
 const resultsFile = option("--results", join(ROOT, "build/bench/results.json"));
 const r2 = (x) => Math.round(x * 100) / 100;
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
 
 async function bundle() {
   const { build } = await import(pathToFileURL(join(ROOT, "ui/node_modules/vite/dist/node/index.js")).href);
@@ -35,6 +42,8 @@ async function bundle() {
     configFile: false,
     root: join(ROOT, "ui"),
     logLevel: "warn",
+    // The page has no Node: libraries that read the mode from process.env are told it here.
+    define: { "process.env.NODE_ENV": JSON.stringify("production") },
     build: {
       outDir,
       emptyOutDir: true,
@@ -76,9 +85,11 @@ async function measure(code) {
     const rebuild300 = await call("rebuild", 300, 1, false, RUNS * 2);
     const rebuild5000 = await call("rebuild", 5000, 1, true, RUNS);
     const steps = await call("stepCompare", 5000, 3);
+    const sliced = [];
+    for (let i = 0; i < RUNS; i++) sliced.push(await call("rebuildInSlices", 5000, 1, true));
     const frame300 = await call("frame", 300, 6, "rotate", false, 30 * RUNS);
     const frame2000 = await call("frame", 2000, 1, "rotate", true, 30 * RUNS);
-    return { rebuild300, rebuild5000, steps, frame300, frame2000 };
+    return { rebuild300, rebuild5000, steps, frame300, frame2000, sliced };
   } finally {
     await session.close();
     rmSync(root, { recursive: true, force: true });
@@ -97,6 +108,8 @@ const entry = (name, value, target, baseline = null) => ({
 const measured = [
   entry("graph.rebuild_300", m.rebuild300.ms, "<= 50 ms"),
   entry("graph.rebuild_5000_filter", m.rebuild5000.ms, "<= 1000 ms"),
+  entry("graph.longest_task_5000_filter", median(m.sliced.map((r) => r.longest)), "<= 50 ms"),
+  entry("graph.settled_5000_filter", median(m.sliced.map((r) => r.ms)), "time to settled, in slices"),
   entry("graph.step_5000_pairwise", m.steps.pairwise / 3, "grid step as baseline", m.steps.grid / 3),
   entry("graph.frame_300_depth6", m.frame300, "<= 8 ms"),
   entry("graph.frame_2000_filter", m.frame2000, "<= 16 ms"),

@@ -1,5 +1,5 @@
 // How much memory a running Kithra takes: the proportional set size (PSS) of the kithra process and
-// every process under it (the web engine's), read from /proc.
+// every process under it (the web engine's), read from /proc; and which processes those are.
 import { readdirSync, readFileSync, readlinkSync } from "node:fs";
 
 const pssKb = (pid) => {
@@ -12,6 +12,11 @@ const pssKb = (pid) => {
 
 /** PSS of every process running `binary` and everything under it, in MB. */
 export function treePssMb(binary) {
+  return treePids(binary).reduce((kb, pid) => kb + pssKb(pid), 0) / 1024;
+}
+
+/** Every process running `binary` and every process under one. */
+export function treePids(binary) {
   const parents = new Map();
   const roots = [];
   for (const entry of readdirSync("/proc")) {
@@ -28,5 +33,5 @@ export function treePssMb(binary) {
     for (let p = pid; p > 1; p = parents.get(p) ?? 0) if (roots.includes(p)) return true;
     return false;
   };
-  return [...parents.keys()].filter(inTree).reduce((kb, pid) => kb + pssKb(pid), 0) / 1024;
+  return [...parents.keys()].filter(inTree);
 }

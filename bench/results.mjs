@@ -13,7 +13,7 @@ export function mergeResults(file, fresh) {
 
 /** "met" or "MISSED" for a bound such as "<= 50 ms" in the entry's own unit; "" for anything else. */
 export function met(e) {
-  const m = /^<= ([\d.]+) (\w+)$/.exec(e.target);
+  const m = /^<= ([\d.]+) (\S+)$/.exec(e.target);
   return m && m[2] === e.unit ? (e.value <= Number(m[1]) ? "met" : "MISSED") : "";
 }
 

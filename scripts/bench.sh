@@ -21,6 +21,8 @@ scripts/private-network.sh scripts/with-xvfb.sh node bench/data_page.mjs --resul
 scripts/with-xvfb.sh node bench/workspace_page.mjs --results "$results"
 # The constellation graph's layout and drawing as page script in the real window.
 scripts/with-xvfb.sh node bench/graph_page.mjs --results "$results"
+# What the constellation costs at rest in the real window: focused, in the background, reduced motion.
+scripts/with-xvfb.sh node bench/graph_cpu.mjs --results "$results"
 # The people list, quick search and bulk tagging with 10,000 contacts, in the real window.
 scripts/with-xvfb.sh node bench/people_page.mjs --results "$results"
 # Import and export of 10,000 vCards, in the real window.

@@ -12,6 +12,7 @@ import { translate } from "../../ui/src/i18n";
 import { buildNodes } from "../../ui/src/workspace/graph/nodes";
 import { Painter } from "../../ui/src/workspace/graph/painter";
 import { GraphScene, type Mode } from "../../ui/src/workspace/graph/scene";
+import { sliceBudget } from "../../ui/src/workspace/graph/slices";
 
 // The default language's words, as a first start on a Chinese system draws them.
 const TEXTS = graphTexts((key, values) => translate("zh", key, values), "zh");
@@ -85,6 +86,56 @@ const api = {
       nodes = sc.nodes.length;
     }
     return { ms: median(times), nodes };
+  },
+
+  /**
+   * A rebuild as the view makes one: settled in slices between frames, drawn as it settles. The
+   * longest main-thread task is the longest gap between the ticks of a message loop run beside it,
+   * which counts the engine's own drawing too; `ms` is the time until the layout is settled.
+   */
+  async rebuildInSlices(count: number, depth: number, filter: boolean): Promise<{ longest: number; ms: number }> {
+    const { sc, drawn } = scene(count, depth, filter);
+    await loadCanvasFonts(sc.nodes, textCharacters(TEXTS));
+    const { ctx, painter } = canvas();
+    const inputs = { catColor, filter: filter ? "t0" : null, texts: TEXTS, dpr: window.devicePixelRatio || 1 };
+    const channel = new MessageChannel();
+    let ticking = true;
+    let last = performance.now();
+    let longest = 0;
+    channel.port1.onmessage = () => {
+      const now = performance.now();
+      longest = Math.max(longest, now - last);
+      last = now;
+      if (ticking) channel.port2.postMessage(null);
+    };
+    channel.port2.postMessage(null);
+    await new Promise((r) => setTimeout(r, 50));
+    longest = 0;
+    const t0 = performance.now();
+    let ms = 0;
+    await new Promise<void>((done) => {
+      setTimeout(() => {
+        sc.rebuild(drawn, depth, Date.now(), undefined, true);
+        let after = 0;
+        let drawing = 0;
+        const tick = () => {
+          if (sc.settleFor(sliceBudget(drawing)) && ms === 0) ms = performance.now() - t0;
+          sc.advance();
+          const start = performance.now();
+          painter.paint(sc, { ...inputs, now: start });
+          ctx.getImageData(0, 0, 1, 1);
+          drawing = performance.now() - start;
+          sc.endFrame();
+          if (ms > 0 && ++after > 5) done();
+          else requestAnimationFrame(tick);
+        };
+        requestAnimationFrame(tick);
+      }, 0);
+    });
+    ticking = false;
+    channel.port1.close();
+    document.getElementById("graph-bench")?.remove();
+    return { longest, ms };
   },
 
   /** ms for `steps` plain pairwise steps and for the same grid steps, on the same settled start. */

@@ -11,7 +11,9 @@ import { GraphSearch } from "./GraphSearch";
 import { loadCanvasFonts } from "./fonts";
 import { graphTexts, textCharacters } from "./graphTexts";
 import { Painter } from "./painter";
+import { FrameLoop, prefersReducedMotion } from "./frameLoop";
 import { GraphScene, MODES, type Mode } from "./scene";
+import { sliceBudget } from "./slices";
 import { TagLegend } from "./TagLegend";
 import "./graph.css";
 
@@ -29,7 +31,8 @@ export function ConstellationView({
   const { t, lang } = useT();
   const texts = useMemo(() => graphTexts(t, lang), [t, lang]);
   const [scene] = useState(() => new GraphScene());
-  const [mode, setMode] = useState<Mode>("rotate");
+  // With reduced motion the picture starts still.
+  const [mode, setMode] = useState<Mode>(() => (prefersReducedMotion() ? "static" : "rotate"));
   const [depth, setDepth] = useState(1);
   const [batch, setBatch] = useState(100);
   const [pageStart, setPageStart] = useState(0);
@@ -40,6 +43,8 @@ export function ConstellationView({
   // What the frame loop reads without restarting on every change.
   const frameInputs = useRef({ catColor, filter, texts });
   const select = useRef(onSelect);
+  /** Asks the frame loop for a frame after a change. */
+  const wake = useRef<() => void>(() => {});
   useLayoutEffect(() => {
     frameInputs.current = { catColor, filter, texts };
     select.current = onSelect;
@@ -49,7 +54,7 @@ export function ConstellationView({
   const drawn = useMemo(() => drawnContacts(sorted, { batch, pageStart, filter }), [sorted, batch, pageStart, filter]);
 
   useLayoutEffect(() => {
-    scene.rebuild(drawn.contacts, depth, Date.now(), texts.sampleNames);
+    scene.rebuild(drawn.contacts, depth, Date.now(), texts.sampleNames, true);
     void loadCanvasFonts(scene.nodes, textCharacters(texts));
   }, [scene, drawn.contacts, depth, texts]);
 
@@ -70,6 +75,7 @@ export function ConstellationView({
       canvas.style.width = `${width}px`;
       canvas.style.height = `${height}px`;
       scene.resize(width, height);
+      wake.current();
     };
     fit();
     const observer = new ResizeObserver(fit);
@@ -77,17 +83,20 @@ export function ConstellationView({
     return () => observer.disconnect();
   }, [scene]);
 
-  // The frame loop, paused while the page cannot be seen.
+  // The frame loop: see the frame policy for when frames come.
   useEffect(() => {
     const canvas = canvasRef.current;
     const ctx = canvas?.getContext("2d") ?? null;
     const painter = ctx ? new Painter(ctx, rgbaOf(canvasColourReader(ctx))) : null;
-    let frame = 0;
     let pointer = false;
+    /** How long the last frame took to draw: settling a new layout gets what is left of a frame. */
+    let drawing = 0;
     const draw = () => {
-      frame = requestAnimationFrame(draw);
+      scene.settleFor(sliceBudget(drawing));
       scene.advance();
-      painter?.paint(scene, { ...frameInputs.current, dpr: window.devicePixelRatio || 1, now: performance.now() });
+      const start = performance.now();
+      painter?.paint(scene, { ...frameInputs.current, dpr: window.devicePixelRatio || 1, now: start });
+      drawing = performance.now() - start;
       scene.endFrame();
       const wantPointer = scene.pointerCursor();
       if (canvas && wantPointer !== pointer) {
@@ -95,17 +104,23 @@ export function ConstellationView({
         canvas.style.cursor = pointer ? "pointer" : "";
       }
     };
-    const visibility = () => {
-      cancelAnimationFrame(frame);
-      if (document.visibilityState !== "hidden") frame = requestAnimationFrame(draw);
-    };
-    visibility();
-    document.addEventListener("visibilitychange", visibility);
+    const loop = new FrameLoop(
+      draw,
+      () => scene.moving(performance.now()) || (painter?.unfinished ?? false),
+      (p) => {
+        scene.still = p.reducedMotion;
+      },
+    );
+    wake.current = loop.wake;
+    loop.start();
     return () => {
-      cancelAnimationFrame(frame);
-      document.removeEventListener("visibilitychange", visibility);
+      loop.stop();
+      wake.current = () => {};
     };
   }, [scene]);
+
+  // Whatever the view hands the scene or the painter may change the picture.
+  useEffect(() => wake.current());
 
   // The wheel zooms the picture instead of scrolling anything.
   useEffect(() => {
@@ -114,6 +129,7 @@ export function ConstellationView({
     const onWheel = (e: WheelEvent) => {
       e.preventDefault();
       scene.wheel(local(canvas, e), e.deltaY);
+      wake.current();
     };
     canvas.addEventListener("wheel", onWheel, { passive: false });
     return () => canvas.removeEventListener("wheel", onWheel);
@@ -131,15 +147,26 @@ export function ConstellationView({
         onPointerDown={(e) => {
           e.currentTarget.setPointerCapture(e.pointerId);
           scene.press(local(e.currentTarget, e));
+          wake.current();
         }}
-        onPointerMove={(e) => scene.move(local(e.currentTarget, e))}
+        onPointerMove={(e) => {
+          scene.move(local(e.currentTarget, e));
+          wake.current();
+        }}
         onPointerUp={(e) => {
           const contact = scene.release(local(e.currentTarget, e));
+          wake.current();
           if (e.currentTarget.hasPointerCapture(e.pointerId)) e.currentTarget.releasePointerCapture(e.pointerId);
           if (contact) select.current(contact);
         }}
-        onPointerCancel={() => scene.leave()}
-        onPointerLeave={() => scene.leave()}
+        onPointerCancel={() => {
+          scene.leave();
+          wake.current();
+        }}
+        onPointerLeave={() => {
+          scene.leave();
+          wake.current();
+        }}
       />
       <GraphSearch
         contacts={contacts}
@@ -147,6 +174,7 @@ export function ConstellationView({
         onPick={(c) => {
           select.current(c);
           scene.locate(c.id, performance.now());
+          wake.current();
         }}
       />
       {categories.length > 0 && <TagLegend categories={categories} filter={filter} onToggle={toggleFilter} />}
@@ -157,7 +185,10 @@ export function ConstellationView({
         depth={depth}
         batch={batch}
         menu={menu}
-        onReset={() => scene.fit()}
+        onReset={() => {
+          scene.fit();
+          wake.current();
+        }}
         onMode={() => setMode(MODES[(MODES.indexOf(mode) + 1) % MODES.length]!)}
         onMenu={setMenu}
         onDepth={(d) => {

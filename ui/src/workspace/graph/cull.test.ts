@@ -1,6 +1,6 @@
 import { expect, test } from "vitest";
 
-import { visibleParts, worldViewBox, type Quad } from "./cull";
+import { curveInside, visibleParts, worldViewBox, type Quad } from "./cull";
 
 const box = { left: 0, top: 0, right: 100, bottom: 100 };
 /** A point of a quadratic curve at t. */
@@ -15,6 +15,16 @@ test.each<[string, Quad, number]>([
   ["bounding box meets the view but the curve is small and near", [-40, -40, 20, 20, -40, 60], 1],
 ])("%s: %i piece(s)", (_, q, pieces) => {
   expect(visibleParts(q, box)).toHaveLength(pieces);
+  // Only a curve wholly in the box may skip the cutting, and it is then one piece.
+  expect(curveInside(...q, box)).toBe(_ === "inside");
+});
+
+test.each<[string, Quad, boolean]>([
+  ["on the edges", [0, 0, 100, 100, 0, 100], true],
+  ["its control point out", [10, 10, 50, 120, 90, 20], false],
+  ["an end out to the left", [-1, 10, 50, 50, 90, 20], false],
+])("a curve %s is wholly inside: %s", (_, q, inside) => {
+  expect(curveInside(...q, box)).toBe(inside);
 });
 
 test("a curve crossing the view from far away keeps its visible stretch in a few pieces", () => {

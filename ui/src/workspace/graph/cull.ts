@@ -56,3 +56,13 @@ export function visibleParts(q: Quad, box: Box, out: Quad[] = [], depth = 0): Qu
   visibleParts([mx, my, bx, by, x1, y1], box, out, depth + 1);
   return out;
 }
+
+/** Whether a curve lies wholly in the box: then it is drawn whole, with nothing to cut. */
+export function curveInside(x0: number, y0: number, cx: number, cy: number, x1: number, y1: number, box: Box): boolean {
+  return (
+    Math.min(x0, cx, x1) >= box.left &&
+    Math.max(x0, cx, x1) <= box.right &&
+    Math.min(y0, cy, y1) >= box.top &&
+    Math.max(y0, cy, y1) <= box.bottom
+  );
+}

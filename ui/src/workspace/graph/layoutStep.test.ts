@@ -1,7 +1,7 @@
 import { expect, test } from "vitest";
 
 import { newContactRecord } from "../../data/records";
-import { layoutStep, pairwiseLayoutStep, settle } from "./layoutStep";
+import { layoutStep, pairwiseLayoutStep, settle, Settler } from "./layoutStep";
 import { buildNodes, type GraphNode } from "./nodes";
 
 /** A small deterministic random source, so a failing case can be replayed. */
@@ -71,6 +71,51 @@ test.each([
   },
   120_000,
 );
+
+test.each([
+  [300, 1, 8, 1],
+  [300, 1, 8, 7],
+  [200, 4, 9, 50],
+])(
+  "%i contacts at depth %i (seed %i), settled %i steps at a time, end where settling at once does",
+  (count, depth, seed, each) => {
+    const whole = network(count, depth, seed);
+    const parts = clone(whole);
+    settle(whole, 220);
+    const settler = new Settler(parts, 220);
+    let runs = 0;
+    for (let more = true; more; runs++) {
+      for (let k = 0; k < each && more; k++) more = settler.step();
+      settler.write();
+    }
+    expect(settler.done).toBe(true);
+    expect(runs).toBe(Math.ceil(220 / each));
+    expect(positions(parts)).toEqual(positions(whole));
+  },
+);
+
+test.each([1, 37, 256])("settled %i nodes at a time, a layout ends where settling at once does", (part) => {
+  const whole = network(300, 3, 11);
+  const parts = clone(whole);
+  settle(whole, 220);
+  const settler = new Settler(parts, 220);
+  let calls = 0;
+  while (settler.part(part)) calls++;
+  settler.write();
+  expect(calls + 1).toBe(220 * Math.ceil(whole.length / part));
+  expect(positions(parts)).toEqual(positions(whole));
+});
+
+test("a node held while settling stays where it was put, and the others settle around it", () => {
+  const nodes = network(200, 1, 10);
+  const settler = new Settler(nodes, 220);
+  for (let k = 0; k < 20; k++) settler.step();
+  settler.hold(5, 1234, -567);
+  while (settler.step());
+  settler.write();
+  expect([nodes[5]!.px, nodes[5]!.py, nodes[5]!.vx, nodes[5]!.vy]).toEqual([1234, -567, 0, 0]);
+  expect(nodes.every((n) => Number.isFinite(n.px) && Number.isFinite(n.py))).toBe(true);
+});
 
 test("a single contact settles on its ring above the core", () => {
   const nodes = buildNodes(

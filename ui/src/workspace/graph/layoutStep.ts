@@ -223,11 +223,24 @@ class Packed {
   }
 
   step(): void {
+    while (!this.stepPart(this.count));
+  }
+
+  /** Where the step under way has got to, and the farthest move in it so far. */
+  private cursor = 0;
+  private movedSoFar = 0;
+
+  /** Moves up to `nodes` more nodes of the step under way; true once the step is complete. */
+  stepPart(nodes: number): boolean {
     const { px, py, vx, vy, r, degree } = this;
-    // Lists pay off once contacts move little per step; while they fly, searching is cheaper.
-    if (!this.listsValid && this.lastMove < (this.margin * this.margin) / 64) this.makeLists();
-    let moved = 0;
-    for (let i = 0; i < this.count; i++) {
+    if (this.cursor === 0) {
+      // Lists pay off once contacts move little per step; while they fly, searching is cheaper.
+      if (!this.listsValid && this.lastMove < (this.margin * this.margin) / 64) this.makeLists();
+      this.movedSoFar = 0;
+    }
+    let moved = this.movedSoFar;
+    const end = Math.min(this.count, this.cursor + Math.max(1, nodes));
+    for (let i = this.cursor; i < end; i++) {
       if (this.pinned[i]) continue;
       const d = degree[i]!;
       if (d > 1) {
@@ -297,7 +310,12 @@ class Packed {
       vx[i] = vx[i]! * 0.84;
       vy[i] = vy[i]! * 0.84;
     }
+    this.movedSoFar = moved;
+    this.cursor = end;
+    if (end < this.count) return false;
+    this.cursor = 0;
     this.lastMove = moved;
+    return true;
   }
 
   /**
@@ -379,6 +397,20 @@ class Packed {
     this.listsValid = true;
   }
 
+  /** Puts node i at (x, y), still, and keeps it there. */
+  hold(i: number, x: number, y: number): void {
+    this.px[i] = x;
+    this.py[i] = y;
+    this.vx[i] = 0;
+    this.vy[i] = 0;
+    this.pinned[i] = 1;
+    if (this.degree[i] === 1) {
+      this.moved(i);
+      // The lists were made around where it stood; it may now be anywhere.
+      this.listsValid = false;
+    }
+  }
+
   unpack(nodes: GraphNode[]): void {
     nodes.forEach((n, i) => {
       n.px = this.px[i]!;
@@ -389,17 +421,71 @@ class Packed {
   }
 }
 
+/**
+ * A layout settling over many steps, a few at a time: the packed nodes are kept between runs, so
+ * that running it in parts comes to exactly what running it at once does.
+ */
+export class Settler {
+  private readonly packed: Packed | null;
+  private left: number;
+
+  constructor(
+    private readonly nodes: GraphNode[],
+    steps: number,
+    private readonly pinnedId: string | null = null,
+  ) {
+    this.left = nodes.length === 0 ? 0 : Math.max(0, steps);
+    const packed = this.left > 0 ? new Packed(nodes, pinnedId) : null;
+    // Places that are not finite fit no cell; such a layout takes the plain step.
+    this.packed = packed && packed.finite() ? packed : null;
+  }
+
+  get done(): boolean {
+    return this.left === 0;
+  }
+
+  /** One step; false once every step has run. */
+  step(): boolean {
+    const left = this.left;
+    while (this.left === left && left > 0) this.part(Infinity);
+    return this.left > 0;
+  }
+
+  /**
+   * Up to `nodes` nodes' worth of the step under way, so that a step over many nodes can be
+   * spread out too; false once every step has run.
+   */
+  part(nodes: number): boolean {
+    if (this.left === 0) return false;
+    let complete = true;
+    if (this.packed) complete = this.packed.stepPart(nodes);
+    else pairwiseLayoutStep(this.nodes, this.pinnedId);
+    if (complete) this.left--;
+    return this.left > 0;
+  }
+
+  /** Holds node `index` where it is put, out of the steps still to run. */
+  hold(index: number, x: number, y: number): void {
+    const n = this.nodes[index];
+    if (!n) return;
+    n.px = x;
+    n.py = y;
+    n.vx = 0;
+    n.vy = 0;
+    this.packed?.hold(index, x, y);
+  }
+
+  /** Writes where the nodes stand back into them. */
+  write(): void {
+    this.packed?.unpack(this.nodes);
+  }
+}
+
 /** Runs `steps` layout steps, with one node held in place if named. */
 export function settle(nodes: GraphNode[], steps: number, pinnedId: string | null = null): void {
-  if (steps <= 0 || nodes.length === 0) return;
-  const packed = new Packed(nodes, pinnedId);
-  // Places that are not finite fit no cell; such a layout takes the plain step.
-  if (!packed.finite()) {
-    for (let s = 0; s < steps; s++) pairwiseLayoutStep(nodes, pinnedId);
-    return;
-  }
-  for (let s = 0; s < steps; s++) packed.step();
-  packed.unpack(nodes);
+  const settler = new Settler(nodes, steps, pinnedId);
+  while (settler.step());
+  settler.write();
 }
 
 /** One layout step: the same as `pairwiseLayoutStep`, at the cost of the neighbours only. */

@@ -154,4 +154,76 @@ describe("the pointer on the scene", () => {
     scene.rebuild([], 1, Date.now());
     expect(scene.pulses).toEqual([]);
   });
+
+  /** A clock that moves a millisecond each time it is read. */
+  const ticking = () => {
+    let t = 0;
+    return () => t++;
+  };
+  const people = Array.from({ length: 40 }, (_, i) => contact(`p${i}`, { strength: (i * 7) % 100 }));
+
+  test("a rebuild in slices settles over several calls to the same still, fitted picture", () => {
+    const random = () => 0.25;
+    const atOnce = new GraphScene(random);
+    atOnce.resize(1000, 700);
+    atOnce.rebuild(people, 2, 0);
+    const sliced = new GraphScene(random);
+    sliced.resize(1000, 700);
+    sliced.rebuild(people, 2, 0, undefined, true);
+    expect(sliced.settling).not.toBeNull();
+    let calls = 1;
+    const version = sliced.layoutVersion;
+    while (!sliced.settleFor(20, ticking())) calls++;
+    expect(calls).toBeGreaterThan(5);
+    expect(sliced.layoutVersion).toBe(version + calls);
+    expect(sliced.settling).toBeNull();
+    expect(sliced.nodes.map((n) => [n.px, n.py, n.vx, n.vy])).toEqual(
+      atOnce.nodes.map((n) => [n.px, n.py, n.vx, n.vy]),
+    );
+    expect(sliced.view).toEqual(atOnce.view);
+  });
+
+  test("a view the user zoomed while the layout settled is not fitted again", () => {
+    const scene = new GraphScene();
+    scene.resize(1000, 700);
+    scene.rebuild(people, 1, 0, undefined, true);
+    scene.wheel({ x: 100, y: 100 }, -200);
+    const view = scene.view;
+    while (!scene.settleFor(20, ticking()));
+    expect(scene.view).toBe(view);
+  });
+
+  test("a node dragged while the layout settles stays under the pointer", () => {
+    const scene = new GraphScene();
+    scene.resize(1000, 700);
+    scene.rebuild(people, 1, 0, undefined, true);
+    scene.settleFor(5, ticking());
+    const id = scene.nodes[3]!.id;
+    scene.press(at(scene, id));
+    scene.move({ x: 40, y: 50 });
+    while (!scene.settleFor(20, ticking()));
+    const p = at(scene, id);
+    expect([p.x, p.y]).toEqual([expect.closeTo(40, 6), expect.closeTo(50, 6)]);
+  });
+
+  test("with reduced motion the clock and the pulses stand, and a static picture moves only while touched", () => {
+    const scene = sceneWith(people);
+    scene.still = true;
+    scene.setMode("static");
+    const pulses = scene.pulses.map((p) => p.t);
+    scene.advance();
+    scene.endFrame();
+    expect([scene.clock, scene.angle]).toEqual([0, 0]);
+    expect(scene.pulses.map((p) => p.t)).toEqual(pulses);
+    expect(scene.moving(0)).toBe(false);
+    scene.press({ x: 3, y: 3 });
+    expect(scene.moving(0)).toBe(true);
+    scene.release({ x: 3, y: 3 });
+    expect(scene.moving(0)).toBe(false);
+    scene.setMode("rotate");
+    expect(scene.moving(0)).toBe(true);
+    scene.setMode("static");
+    scene.still = false;
+    expect(scene.moving(0)).toBe(true);
+  });
 });

@@ -1,9 +1,10 @@
 // Everything the graph remembers while it is on screen, and what the pointer, the wheel and the
 // clock do to it. No drawing and no DOM here: the view feeds it events, the painter reads it.
 import type { Contact } from "../../data/records";
-import { layoutStep, settle } from "./layoutStep";
+import { layoutStep, Settler } from "./layoutStep";
 import { buildNodes, type GraphNode } from "./nodes";
 import { SAMPLE_NAMES } from "./sampleNames";
+import { runSlice } from "./slices";
 import {
   centreOn,
   fitView,
@@ -37,6 +38,8 @@ export interface Pulse {
 }
 
 export const SETTLE_STEPS = 220;
+/** Nodes moved between looks at the clock while a layout settles in slices. */
+const SETTLE_PART = 256;
 export const RIPPLE_MS = 2800;
 /** Below this many counter points a press and release is a click. */
 export const CLICK_LIMIT = 6;
@@ -71,28 +74,37 @@ export class GraphScene {
   size: Size = { width: 800, height: 600 };
   readonly stars: Star[];
   pulses: Pulse[] = [];
+  /** Counts changes to where the nodes are: what was drawn of an older count is out of date. */
+  layoutVersion = 0;
+  /** With reduced motion the clock stands still: no twinkling, no running pulses, no swelling. */
+  still = false;
+  /** The layout still settling after a rebuild, if any. */
+  settling: Settler | null = null;
+  /** Whether the user has pressed, zoomed or flown since the rebuild: then the view stays theirs. */
+  private viewMoved = false;
   private measured = false;
 
   constructor(private readonly random: () => number = Math.random) {
     this.stars = makeStars(random);
   }
 
-  /** New nodes for the drawn contacts: settled, still, fitted, with fresh pulses. */
+  /**
+   * New nodes for the drawn contacts, fitted, with fresh pulses: settled and still at once, or,
+   * with `inSlices`, settling over the following calls to `settleFor` and fitted again when done.
+   */
   rebuild(
     drawn: readonly Contact[],
     depth: number,
     now: number,
     sampleNames: readonly (readonly string[])[] = SAMPLE_NAMES.zh,
+    inSlices = false,
   ): void {
     const nodes = buildNodes(drawn, this.nodes, depth, now, this.random, sampleNames);
-    settle(nodes, SETTLE_STEPS);
-    for (const n of nodes) {
-      n.vx = 0;
-      n.vy = 0;
-    }
     this.nodes = nodes;
     this.contactCount = drawn.length;
-    this.fit();
+    this.layoutVersion++;
+    this.settling = new Settler(nodes, SETTLE_STEPS);
+    this.viewMoved = false;
     this.pulses =
       nodes.length === 0
         ? []
@@ -101,6 +113,28 @@ export class GraphScene {
             t: this.random(),
             speed: 0.003 + 0.004 * this.random(),
           }));
+    if (inSlices) this.fit();
+    else this.settleFor(Infinity);
+  }
+
+  /**
+   * Runs the settling for up to `budget` ms; once it is done the nodes are made still and the view
+   * fitted to them, unless the user has moved it meanwhile. True when nothing is left to settle.
+   */
+  settleFor(budget: number, clock: () => number = () => performance.now()): boolean {
+    const settler = this.settling;
+    if (!settler) return true;
+    const done = runSlice(() => settler.part(SETTLE_PART), budget, clock);
+    settler.write();
+    this.layoutVersion++;
+    if (!done) return false;
+    for (const n of this.nodes) {
+      n.vx = 0;
+      n.vy = 0;
+    }
+    this.settling = null;
+    if (!this.viewMoved) this.fit();
+    return true;
   }
 
   setMode(mode: Mode): void {
@@ -127,7 +161,7 @@ export class GraphScene {
 
   /** Step 1 of a frame: the clock, the turn, inertia, fly-to, and the layout under a dragged node. */
   advance(): void {
-    this.clock += 0.005;
+    if (!this.still) this.clock += 0.005;
     if (this.mode === "rotate" && !this.pan && !this.drag) this.angle += 0.00045;
     if (!this.pan && (Math.abs(this.inertia.x) > 0.1 || Math.abs(this.inertia.y) > 0.1)) {
       this.view = { ...this.view, x: this.view.x + this.inertia.x, y: this.view.y + this.inertia.y };
@@ -138,11 +172,30 @@ export class GraphScene {
       this.view = step.t;
       if (step.done) this.fly = null;
     }
-    if (this.drag) layoutStep(this.nodes, this.drag.id);
+    if (this.drag && !this.settling) {
+      layoutStep(this.nodes, this.drag.id);
+      this.layoutVersion++;
+    }
+  }
+
+  /** Whether the picture moves by itself at `now`, so that frames are due with nothing else new. */
+  moving(now: number): boolean {
+    return (
+      !this.still ||
+      this.mode !== "static" ||
+      this.drag !== null ||
+      this.pan !== null ||
+      Math.abs(this.inertia.x) > 0.1 ||
+      Math.abs(this.inertia.y) > 0.1 ||
+      this.fly !== null ||
+      this.settling !== null ||
+      (this.located !== null && now < this.located.until)
+    );
   }
 
   /** The last step of a frame: the pulses run on along their links. */
   endFrame(): void {
+    if (this.still) return;
     for (const p of this.pulses) {
       p.t += p.speed;
       if (p.t > 1) p.t = 0;
@@ -166,6 +219,7 @@ export class GraphScene {
     this.counter = 0;
     this.inertia = { x: 0, y: 0 };
     this.fly = null;
+    this.viewMoved = true;
     const n = this.hit(q);
     if (n) {
       const w = this.world(q);
@@ -184,6 +238,8 @@ export class GraphScene {
         n.py = w.y - this.drag.oy;
         n.vx = 0;
         n.vy = 0;
+        this.settling?.hold(this.nodes.indexOf(n), n.px, n.py);
+        this.layoutVersion++;
       }
       this.counter += 5;
     } else if (this.pan) {
@@ -215,6 +271,7 @@ export class GraphScene {
 
   wheel(q: Point, deltaY: number): void {
     this.view = zoomAt(this.view, q, deltaY, this.size);
+    this.viewMoved = true;
   }
 
   /** Flies to a contact's node and rings it, when it is drawn. */
@@ -222,6 +279,7 @@ export class GraphScene {
     const n = this.nodes.find((x) => x.degree === 1 && x.id === contactId);
     if (!n) return;
     this.fly = centreOn({ x: n.px, y: n.py }, Math.max(this.view.s, 1.5), this.angle);
+    this.viewMoved = true;
     this.located = { id: n.id, until: now + RIPPLE_MS };
   }
 
