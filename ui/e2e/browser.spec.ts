@@ -51,7 +51,7 @@ async function webSignedIn(browser: Browser, email: string): Promise<Page> {
   const web = await (await browser.newContext({ locale: "zh-CN" })).newPage();
   await web.goto(process.env.KITHRA_WEB_URL!);
   await web.getByLabel("邮箱").fill(email);
-  await web.getByLabel("密码").fill(PASSWORD);
+  await web.getByLabel("密码", { exact: true }).fill(PASSWORD);
   await web.getByRole("button", { name: "登录", exact: true }).click();
   await expect(web.getByRole("button", { name: new RegExp(email) })).toBeVisible();
   return web;
@@ -243,7 +243,7 @@ test("“Sign out” ends this browser's session only; signing out of all device
 
   // Signed in here again, then signed out of every device from the other browser.
   await page.getByLabel("邮箱").fill(email);
-  await page.getByLabel("密码").fill(PASSWORD);
+  await page.getByLabel("密码", { exact: true }).fill(PASSWORD);
   await page.getByRole("button", { name: "登录", exact: true }).click();
   await expect(page.getByRole("button", { name: new RegExp(email) })).toBeVisible();
   expect(await openSessions(email)).toBe(2);

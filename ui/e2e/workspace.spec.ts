@@ -159,7 +159,7 @@ test("signing up through the overlay, signing out, and resetting the password", 
   await expect(page.getByRole("heading", { name: "登录" })).toBeVisible();
   await expect(page.getByRole("button", { name: /本地模式/ })).toBeAttached();
 
-  await page.getByLabel("密码").fill("Another-pass-2!");
+  await page.getByLabel("密码", { exact: true }).fill("Another-pass-2!");
   await page.getByRole("button", { name: "登录", exact: true }).click();
   await expect(page.getByRole("button", { name: new RegExp(email) })).toBeVisible();
 });
