@@ -78,8 +78,8 @@ test("choosing English changes every frame text at once and survives a reload", 
   await expect(page.getByRole("heading", { name: "No contacts yet" })).toBeVisible();
   await page.reload();
   await expect(page.getByRole("button", { name: "Insights" })).toBeVisible();
-  // The page's declared language stays as it is.
-  await expect(page.locator("html")).toHaveAttribute("lang", "zh-CN");
+  // The page declares the language it speaks, for screen readers and glyphs, after the reload too.
+  await expect(page.locator("html")).toHaveAttribute("lang", "en");
 });
 
 test("Ctrl+1, 2 and 3 switch the views, Ctrl+K and Ctrl+F the palette, Ctrl+N a new contact", async ({ page }) => {
