@@ -7,6 +7,7 @@ import { useT } from "../../i18n";
 import { canvasColourReader, rgbaOf } from "./colour";
 import { ControlBar, type GraphMenu } from "./ControlBar";
 import { byStrength, drawnContacts, nextPage, previousPage } from "./drawn";
+import { GraphKeyList } from "./GraphKeyList";
 import { GraphSearch } from "./GraphSearch";
 import { loadCanvasFonts } from "./fonts";
 import { graphTexts, textCharacters } from "./graphTexts";
@@ -140,6 +141,12 @@ export function ConstellationView({
         }}
         onPointerCancel={() => scene.leave()}
         onPointerLeave={() => scene.leave()}
+      />
+      <GraphKeyList
+        contacts={drawn.contacts}
+        label={t("graph.canvas")}
+        onActive={(c) => scene.locate(c.id, performance.now())}
+        onOpen={(c) => select.current(c)}
       />
       <GraphSearch
         contacts={contacts}
