@@ -52,8 +52,8 @@ export function AccountMenu({ store }: { store: WorkspaceStore }) {
             <div className="account-second">{second}</div>
           </div>
           <div className="account-divider" />
-          <div className="account-lang">
-            <label className="account-lang-label" htmlFor="account-lang">
+          <div className="account-lang" role="group" aria-labelledby="account-lang-caption">
+            <label id="account-lang-caption" className="account-lang-label" htmlFor="account-lang">
               {t("lang.label")}
             </label>
             <select id="account-lang" value={lang} onChange={(e) => setLang(e.target.value as Lang)}>
@@ -64,7 +64,7 @@ export function AccountMenu({ store }: { store: WorkspaceStore }) {
               ))}
             </select>
           </div>
-          <div className="account-notify">
+          <div className="account-notify" role="group" aria-labelledby="account-notify-label">
             <span id="account-notify-label">{t("remind.switch")}</span>
             <Switch on={notify} labelledBy="account-notify-label" onToggle={() => setNotificationsOn(!notify)} />
           </div>
