@@ -46,7 +46,7 @@ export function AccountMenu({ store }: { store: WorkspaceStore }) {
   return (
     <div className="account" ref={box}>
       {s.accountMenuOpen && (
-        <div className="account-menu fade-up" role="menu">
+        <div className="account-menu fade-up">
           <div className="account-lines">
             <div className="account-first">{first}</div>
             <div className="account-second">{second}</div>
@@ -69,7 +69,8 @@ export function AccountMenu({ store }: { store: WorkspaceStore }) {
             <Switch on={notify} labelledBy="account-notify-label" onToggle={() => setNotificationsOn(!notify)} />
           </div>
           <div className="account-divider" />
-          <div className="account-action">
+          {/* Only the account's actions make the menu; the settings above are ordinary controls. */}
+          <div className="account-action" role="menu" aria-label={first}>
             {local ? (
               <button
                 type="button"
