@@ -194,7 +194,7 @@ export const de: Messages = {
   "field.phone": "Telefon",
   "field.email": "E-Mail",
   "field.birthday": "Geburtstag",
-  "field.birthday.hint": "z. B. 1990-05-01",
+  "field.birthday.hint": "JJJJ-MM-TT",
   "field.met_at": "Kennengelernt",
   "field.resource_tags": "Ressourcen",
   "field.preferences": "Vorlieben",

@@ -196,7 +196,7 @@ export const en: Messages = {
   "field.phone": "Phone",
   "field.email": "E-mail",
   "field.birthday": "Birthday",
-  "field.birthday.hint": "e.g. 1990-05-01",
+  "field.birthday.hint": "YYYY-MM-DD",
   "field.met_at": "Met at",
   "field.resource_tags": "Resources",
   "field.preferences": "Preferences",

@@ -195,7 +195,7 @@ export const es: Messages = {
   "field.phone": "Teléfono",
   "field.email": "Correo",
   "field.birthday": "Cumpleaños",
-  "field.birthday.hint": "p. ej., 1990-05-01",
+  "field.birthday.hint": "AAAA-MM-DD",
   "field.met_at": "Conocido en",
   "field.resource_tags": "Recursos",
   "field.preferences": "Preferencias",

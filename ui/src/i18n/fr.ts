@@ -195,7 +195,7 @@ export const fr: Messages = {
   "field.phone": "Téléphone",
   "field.email": "E-mail",
   "field.birthday": "Anniversaire",
-  "field.birthday.hint": "p. ex. 1990-05-01",
+  "field.birthday.hint": "AAAA-MM-JJ",
   "field.met_at": "Rencontré à",
   "field.resource_tags": "Ressources",
   "field.preferences": "Préférences",

@@ -194,7 +194,7 @@ export const pt: Messages = {
   "field.phone": "Telefone",
   "field.email": "E-mail",
   "field.birthday": "Aniversário",
-  "field.birthday.hint": "ex.: 1990-05-01",
+  "field.birthday.hint": "AAAA-MM-DD",
   "field.met_at": "Conheceu em",
   "field.resource_tags": "Recursos",
   "field.preferences": "Preferências",

@@ -196,7 +196,7 @@ export const ru: Messages = {
   "field.phone": "Телефон",
   "field.email": "E-mail",
   "field.birthday": "День рождения",
-  "field.birthday.hint": "например, 1990-05-01",
+  "field.birthday.hint": "ГГГГ-ММ-ДД",
   "field.met_at": "Знакомы по",
   "field.resource_tags": "Ресурсы",
   "field.preferences": "Предпочтения",

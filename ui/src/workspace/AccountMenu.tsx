@@ -46,14 +46,14 @@ export function AccountMenu({ store }: { store: WorkspaceStore }) {
   return (
     <div className="account" ref={box}>
       {s.accountMenuOpen && (
-        <div className="account-menu fade-up" role="menu">
+        <div className="account-menu fade-up">
           <div className="account-lines">
             <div className="account-first">{first}</div>
             <div className="account-second">{second}</div>
           </div>
           <div className="account-divider" />
-          <div className="account-lang">
-            <label className="account-lang-label" htmlFor="account-lang">
+          <div className="account-lang" role="group" aria-labelledby="account-lang-caption">
+            <label id="account-lang-caption" className="account-lang-label" htmlFor="account-lang">
               {t("lang.label")}
             </label>
             <select id="account-lang" value={lang} onChange={(e) => setLang(e.target.value as Lang)}>
@@ -64,12 +64,13 @@ export function AccountMenu({ store }: { store: WorkspaceStore }) {
               ))}
             </select>
           </div>
-          <div className="account-notify">
+          <div className="account-notify" role="group" aria-labelledby="account-notify-label">
             <span id="account-notify-label">{t("remind.switch")}</span>
             <Switch on={notify} labelledBy="account-notify-label" onToggle={() => setNotificationsOn(!notify)} />
           </div>
           <div className="account-divider" />
-          <div className="account-action">
+          {/* Only the account's actions make the menu; the settings above are ordinary controls. */}
+          <div className="account-action" role="menu" aria-label={first}>
             {local ? (
               <button
                 type="button"

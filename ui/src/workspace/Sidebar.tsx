@@ -1,10 +1,13 @@
 import { useT, type MessageKey } from "../i18n";
 import { Icon } from "../ui/Icon";
 import { AccountMenu } from "./AccountMenu";
+import { currentPlatform, withCommandKey } from "./shortcutKeys";
 import { VIEWS, type View, type WorkspaceStore } from "./store";
 import { useWorkspace } from "./useWorkspace";
 
 const NAV: Record<View, MessageKey> = { graph: "nav.graph", contacts: "nav.contacts", insights: "nav.insights" };
+
+const PALETTE_KEYS = withCommandKey("K", currentPlatform());
 
 export function Sidebar({ store }: { store: WorkspaceStore }) {
   const { t } = useT();
@@ -46,7 +49,7 @@ export function Sidebar({ store }: { store: WorkspaceStore }) {
         <button type="button" className="tool tool-search transition" onClick={() => store.open("quickSearchOpen")}>
           <Icon name="search" size={16} stroke={1.8} />
           <span className="tool-fill">{t("shell.search")}</span>
-          <span className="kbd keycap">⌘K</span>
+          <span className="kbd keycap">{PALETTE_KEYS}</span>
         </button>
         <button type="button" className="tool transition" disabled={s.refreshing} onClick={() => void store.refresh()}>
           <Icon name="refresh" size={16} stroke={1.8} className={s.refreshing ? "spin" : undefined} />
@@ -61,8 +64,10 @@ export function Sidebar({ store }: { store: WorkspaceStore }) {
         {syncAvailable && (
           <button type="button" className="tool transition" onClick={() => store.openSyncSettings()}>
             <Icon name={s.syncMode === "local" ? "lock" : "cloud"} size={16} stroke={1.8} />
-            <span className="tool-fill">{t("shell.syncsettings")}</span>
-            <span className="tool-mode">{t(s.syncMode === "local" ? "sync.mode.local" : "sync.mode.cloud")}</span>
+            <span className="tool-fill tool-lines">
+              <span>{t("shell.syncsettings")}</span>
+              <span className="tool-mode">{t(s.syncMode === "local" ? "sync.mode.local" : "sync.mode.cloud")}</span>
+            </span>
           </button>
         )}
       </div>

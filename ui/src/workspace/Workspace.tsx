@@ -1,7 +1,6 @@
 // The main screen: the sidebar, the main area and the overlays, over one workspace store.
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 
-import { LoginScreen } from "../account/LoginScreen";
 import { cloudClient } from "../data/cloudClient";
 import { createDataSource, dataSourceFallbackReason } from "../data/createDataSource";
 import { dataFilePath } from "../data/dataFile";
@@ -18,6 +17,7 @@ import { MergeDialog } from "./duplicates/MergeDialog";
 import { startReminderNotifier } from "./reminders/reminderNotifier";
 import { SyncSettingsPanel } from "./sync/SyncSettingsPanel";
 import { Sidebar } from "./Sidebar";
+import { SignInOverlay } from "./SignInOverlay";
 import { WorkspaceStore, type Session } from "./store";
 import { TagManager } from "./tags/TagManager";
 import { catColorMap, tagCounts } from "./tags/tagRules";
@@ -187,11 +187,7 @@ export function Workspace({
         onSelectContact={(c) => store.select(c)}
         onClose={() => store.open("quickSearchOpen", false)}
       />
-      {s.signInOpen && (
-        <div className="signin-overlay">
-          <LoginScreen onBack={() => store.open("signInOpen", false)} />
-        </div>
-      )}
+      {s.signInOpen && <SignInOverlay onBack={() => store.open("signInOpen", false)} />}
     </div>
   );
 }

@@ -73,6 +73,7 @@ function knownTexts(data: Dataset): string[] {
     // The brand mark, key caps, and the account badge's stand-in initial before there is an e-mail.
     "K",
     "⌘K",
+    "Ctrl+K",
     "⌘",
     "ESC",
     "U",

@@ -4,6 +4,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 
 import type { Contact } from "../../data/records";
 import { useT } from "../../i18n";
+import { useDialogFocus } from "../../ui/useDialogFocus";
 import type { AssistantFailure, AssistantResult } from "./askAssistant";
 import { assistantContactView } from "./askAssistant";
 import { answerText, DIALOG_FAILURE, greetingFor } from "./assistantTexts";
@@ -25,6 +26,7 @@ export function AssistantDialog({
   onLog?: (id: string) => void;
 }) {
   const { t } = useT();
+  const focusBox = useDialogFocus<HTMLDivElement>();
   const [loading, setLoading] = useState(true);
   const [text, setText] = useState("");
   const [failure, setFailure] = useState<AssistantFailure | null>(null);
@@ -88,7 +90,13 @@ export function AssistantDialog({
 
   return (
     <div className="assistant-layer" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div className="assistant-dialog glass fade-up" role="dialog" aria-label={t("assistant.title")}>
+      <div
+        className="assistant-dialog glass fade-up"
+        ref={focusBox}
+        role="dialog"
+        aria-modal="true"
+        aria-label={t("assistant.title")}
+      >
         <div className="assistant-head">
           <div className="assistant-tile">✦</div>
           <div className="assistant-titles">

@@ -7,6 +7,7 @@ import { useT } from "../../i18n";
 import { canvasColourReader, rgbaOf } from "./colour";
 import { ControlBar, type GraphMenu } from "./ControlBar";
 import { byStrength, drawnContacts, nextPage, previousPage } from "./drawn";
+import { GraphKeyList } from "./GraphKeyList";
 import { GraphSearch } from "./GraphSearch";
 import { loadCanvasFonts } from "./fonts";
 import { graphTexts, textCharacters } from "./graphTexts";
@@ -167,6 +168,12 @@ export function ConstellationView({
           scene.leave();
           wake.current();
         }}
+      />
+      <GraphKeyList
+        contacts={drawn.contacts}
+        label={t("graph.canvas")}
+        onActive={(c) => scene.locate(c.id, performance.now())}
+        onOpen={(c) => select.current(c)}
       />
       <GraphSearch
         contacts={contacts}

@@ -45,9 +45,11 @@ export function GraphSearch({
       {matches.length > 0 && (
         <ul className="graph-results glass-strong fade-up" role="listbox" aria-label={t("graph.search.results")}>
           {matches.map((c) => (
-            <li key={c.id} role="option" aria-selected={false}>
+            <li key={c.id} role="none">
               <button
                 type="button"
+                role="option"
+                aria-selected={false}
                 className="graph-result"
                 onClick={() => {
                   setText("");

@@ -2,6 +2,7 @@
 import { useState, type KeyboardEvent } from "react";
 
 import { useT } from "../../i18n";
+import { useDialogFocus } from "../../ui/useDialogFocus";
 import { Backdrop } from "../../ui/Backdrop";
 import type { NewContactForm } from "../store";
 import "./newcontact.css";
@@ -17,6 +18,7 @@ export function NewContactDialog({
   onCreate: (form: Required<NewContactForm>) => void;
 }) {
   const { t } = useT();
+  const focusBox = useDialogFocus<HTMLDivElement>();
   const [form, setForm] = useState(EMPTY);
   const name = form.name.trim();
 
@@ -55,6 +57,7 @@ export function NewContactDialog({
     <Backdrop onClose={onClose}>
       <div
         className="dialog newcontact glass-strong fade-up"
+        ref={focusBox}
         role="dialog"
         aria-modal="true"
         aria-label={t("shell.newcontact")}

@@ -3,6 +3,7 @@ import { useEffect, useMemo, useReducer, useRef, type KeyboardEvent } from "reac
 
 import type { Contact } from "../../data/records";
 import { useT } from "../../i18n";
+import { useDialogFocus } from "../../ui/useDialogFocus";
 import { Backdrop } from "../../ui/Backdrop";
 import { Icon } from "../../ui/Icon";
 import type { PaletteCommand } from "../commands";
@@ -24,6 +25,7 @@ export function PaletteBox({
   onClose: () => void;
 }) {
   const { t } = useT();
+  const focusBox = useDialogFocus<HTMLDivElement>();
   const [{ query, highlight }, dispatch] = useReducer(paletteStep, CLOSED);
   const rows = useMemo(() => paletteRows(query, contacts, commands), [query, contacts, commands]);
   const list = useRef<HTMLDivElement>(null);
@@ -61,6 +63,7 @@ export function PaletteBox({
     <Backdrop onClose={onClose} className="palette-backdrop">
       <div
         className="palette glass-strong fade-up"
+        ref={focusBox}
         role="dialog"
         aria-modal="true"
         aria-label={t("shell.search")}

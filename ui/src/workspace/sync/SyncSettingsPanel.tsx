@@ -5,6 +5,7 @@ import { useState } from "react";
 import type { E2EEStatus, SyncMode } from "../../data/dataSource";
 import type { RefusedChange, RefusedRef } from "../../data/refusals";
 import { useT } from "../../i18n";
+import { useDialogFocus } from "../../ui/useDialogFocus";
 import { Icon } from "../../ui/Icon";
 import { RefusedChanges } from "./RefusedChanges";
 import { e2eeView, MODE_CARDS, passphraseReady } from "./syncRules";
@@ -37,6 +38,7 @@ export interface SyncSettingsProps {
 
 export function SyncSettingsPanel(p: SyncSettingsProps) {
   const { t, parts } = useT();
+  const focusBox = useDialogFocus<HTMLDivElement>(p.onClose);
   const [passphrase, setPassphrase] = useState("");
   // The sentence about the data file, around the place where the file is named.
   const [fileBefore, , fileAfter] = parts("sync.file", { file: "" }, "file");
@@ -52,7 +54,13 @@ export function SyncSettingsPanel(p: SyncSettingsProps) {
 
   return (
     <div className="sync-layer" onMouseDown={(e) => e.target === e.currentTarget && p.onClose()}>
-      <div className="sync-dialog glass-strong fade-up" role="dialog" aria-label={t("shell.syncsettings")}>
+      <div
+        className="sync-dialog glass-strong fade-up"
+        ref={focusBox}
+        role="dialog"
+        aria-modal="true"
+        aria-label={t("shell.syncsettings")}
+      >
         <div className="sync-head">
           <h2 className="sync-title">{t("shell.syncsettings")}</h2>
           <button type="button" className="sync-close" aria-label={t("common.close")} onClick={p.onClose}>

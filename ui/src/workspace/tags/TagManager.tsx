@@ -3,6 +3,7 @@ import { useState } from "react";
 
 import type { Category, CategoryPatch } from "../../data/records";
 import { useT } from "../../i18n";
+import { useDialogFocus } from "../../ui/useDialogFocus";
 import { Backdrop } from "../../ui/Backdrop";
 import { ColourDots } from "./ColourDots";
 import { DEFAULT_TAG_COLOR } from "./tagRules";
@@ -25,6 +26,7 @@ export function TagManager({
   onCreate: (name: string, color: string) => void;
 }) {
   const { t } = useT();
+  const focusBox = useDialogFocus<HTMLDivElement>();
   const [colourRow, setColourRow] = useState<string | null>(null);
   const [confirmRow, setConfirmRow] = useState<string | null>(null);
   const [draft, setDraft] = useState("");
@@ -42,6 +44,7 @@ export function TagManager({
     <Backdrop onClose={onClose}>
       <div
         className="dialog manager glass-strong fade-up"
+        ref={focusBox}
         role="dialog"
         aria-modal="true"
         aria-label={t("shell.managecats")}
