@@ -10,6 +10,11 @@ test.describe.configure({ timeout: 600_000 });
 
 const PICTURED = new Set(["en", "zh", "ja", "de"]);
 
+// Every language takes minutes (each screen is opened afresh), so an ordinary run checks the
+// widest scripts and the pictured ones; KITHRA_E2E_LANGS=all (or a list: "fr,pt") checks others.
+const ASKED = process.env.KITHRA_E2E_LANGS ?? "en,zh,ja,de,ru";
+const CHECKED = LANGS.filter(({ code }) => ASKED === "all" || ASKED.split(",").includes(code));
+
 /**
  * Texts on screen that do not fit their box: an element holding text of its own whose content is
  * wider than its box, or taller where the overflow is hidden or ends in an ellipsis.
@@ -45,7 +50,7 @@ function clippedTexts(): string[] {
   return cut;
 }
 
-for (const { code } of LANGS) {
+for (const { code } of CHECKED) {
   test(`nothing is cut at 1280×820 in ${code}`, async ({ page }, info) => {
     await deviceIn(page, code);
     // Each cut text once, with the first screen it was seen on (the sidebar is on all of them).
