@@ -2,7 +2,14 @@ import { expect, test } from "vitest";
 
 import { placeLabels, type LabelBox } from "./labelPlacement";
 
-const box = (x: number, y: number, weight: number, forced = false): LabelBox => ({ x, y, w: 40, h: 10, weight, forced });
+const box = (x: number, y: number, weight: number, forced = false): LabelBox => ({
+  x,
+  y,
+  w: 40,
+  h: 10,
+  weight,
+  forced,
+});
 
 test.each([
   ["apart, both show", [box(0, 0, 1), box(100, 0, 2)], [0, 1]],
