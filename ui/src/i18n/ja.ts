@@ -192,7 +192,7 @@ export const ja: Messages = {
   "field.phone": "電話",
   "field.email": "メール",
   "field.birthday": "誕生日",
-  "field.birthday.hint": "例: 1990-05-01",
+  "field.birthday.hint": "年-月-日",
   "field.met_at": "出会い",
   "field.resource_tags": "リソース",
   "field.preferences": "好み",

@@ -189,7 +189,7 @@ export const ko: Messages = {
   "field.phone": "전화",
   "field.email": "이메일",
   "field.birthday": "생일",
-  "field.birthday.hint": "예: 1990-05-01",
+  "field.birthday.hint": "연-월-일",
   "field.met_at": "만난 곳",
   "field.resource_tags": "리소스",
   "field.preferences": "선호",

@@ -137,7 +137,7 @@ export const zhTW: Messages = {
   "merge.done": "已合併到「{name}」",
   "merge.failed": "合併失敗：{reason}",
   "field.role": "職位",
-  "field.birthday.hint": "例如 1990-05-01",
+  "field.birthday.hint": "年-月-日",
   "field.industry": "行業",
   "field.phone": "電話",
   "field.email": "郵箱",

@@ -185,7 +185,7 @@ export const zh = {
   "field.phone": "电话",
   "field.email": "邮箱",
   "field.birthday": "生日",
-  "field.birthday.hint": "例如 1990-05-01",
+  "field.birthday.hint": "年-月-日",
   "field.met_at": "认识于",
   "field.resource_tags": "资源标签",
   "field.preferences": "喜好",
