@@ -1,5 +1,8 @@
 import { expect, test } from "@playwright/test";
 
+// The page declares the language it speaks: the reader's, here Chinese.
+test.use({ locale: "zh-CN" });
+
 test("the page declares itself and carries the host's bridge", async ({ page }) => {
   await page.goto("/");
 
@@ -21,7 +24,7 @@ test("before any script runs, the static page already shows the styled waiting s
   expect(await page.locator("body link[rel=stylesheet]").count()).toBe(0);
 
   const screen = page.locator(".waiting.app-bg");
-  await expect(screen).toHaveCSS("color", "rgb(74, 90, 118)");
+  await expect(screen).toHaveCSS("color", "rgb(123, 140, 171)");
   const box = await screen.boundingBox();
   expect(box).toEqual({ x: 0, y: 0, ...page.viewportSize() });
   await expect(screen.locator(".spinner")).toHaveCSS("animation-name", "spin360");
