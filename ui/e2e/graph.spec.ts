@@ -146,7 +146,7 @@ test("the search box lists six matches at most, and picking one opens and centre
   await search.fill("ann");
   const results = page.getByRole("listbox", { name: "搜索结果" }).getByRole("option");
   await expect(results).toHaveCount(1);
-  await results.getByRole("button").click();
+  await results.click();
   await expect(
     page.getByRole("complementary", { name: "联系人详情" }).getByRole("textbox", { name: "姓名" }),
   ).toHaveValue("Ann");
