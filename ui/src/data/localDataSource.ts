@@ -80,6 +80,7 @@ export class LocalDataSource implements DataSource, SyncContext {
   syncing = false;
   /** The pass under way, if any. */
   private running: Promise<boolean> | null = null;
+  private askedAgain: string | null = null;
   _lastErr: string | null = null;
 
   constructor(deps: LocalDataSourceDeps) {
@@ -337,9 +338,18 @@ export class LocalDataSource implements DataSource, SyncContext {
     return { on: this.e2ee.on, key: this.e2ee.key };
   }
 
-  /** One pass; false at once in local mode or while another pass runs. Raises the pass's failure. */
+  /**
+   * One pass; false at once in local mode or while another pass runs. A pass asked for meanwhile
+   * is not lost: one more runs in the background when the current one ends, since what it was
+   * asked for (rows just claimed or written) may have come after the running pass read them.
+   * Raises the pass's failure.
+   */
   async sync(userId: string): Promise<boolean> {
-    if (this.mode === "local" || this.syncing) return false;
+    if (this.mode === "local") return false;
+    if (this.syncing) {
+      this.askedAgain = userId;
+      return false;
+    }
     this.syncing = true;
     try {
       this.running = runPass(this, userId);
@@ -347,6 +357,9 @@ export class LocalDataSource implements DataSource, SyncContext {
     } finally {
       this.syncing = false;
       this.running = null;
+      const again = this.askedAgain;
+      this.askedAgain = null;
+      if (again) this.bgSync(again);
     }
   }
 
