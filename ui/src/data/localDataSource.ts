@@ -77,10 +77,10 @@ export class LocalDataSource implements DataSource, SyncContext {
   readonly e2ee: E2EEState;
   db = "";
   mode: SyncMode = "cloud";
-  syncing = false;
   /** The pass under way, if any. */
   private running: Promise<boolean> | null = null;
-  private askedAgain: string | null = null;
+  /** The pass that runs once the running one ends, for those who asked meanwhile. */
+  private next: Promise<boolean> | null = null;
   _lastErr: string | null = null;
 
   constructor(deps: LocalDataSourceDeps) {
@@ -293,8 +293,7 @@ export class LocalDataSource implements DataSource, SyncContext {
 
   async retryRefused(userId: string, change: RefusedRef): Promise<RetryOutcome> {
     await forgetRefusal(this.bridge, this.db, userId, change);
-    // A pass under way chose its rows already: this one waits for it, then sends its own.
-    await this.running?.catch(() => undefined);
+    // A pass under way chose its rows already: the one asked for here runs after it.
     await this.sync(userId);
     if ((await refusedVersion(this.bridge, this.db, userId, change)) !== null) return "refused";
     return (await isSynced(this.bridge, this.db, userId, change)) ? "sent" : "queued";
@@ -339,28 +338,27 @@ export class LocalDataSource implements DataSource, SyncContext {
   }
 
   /**
-   * One pass; false at once in local mode or while another pass runs. A pass asked for meanwhile
-   * is not lost: one more runs in the background when the current one ends, since what it was
-   * asked for (rows just claimed or written) may have come after the running pass read them.
+   * One pass; false at once in local mode. Asked for while a pass runs, it is not lost: one more
+   * pass runs when the current one ends, shared by everyone who asked meanwhile, since what they
+   * asked for (rows just claimed or written) may have come after the running pass read its rows.
    * Raises the pass's failure.
    */
-  async sync(userId: string): Promise<boolean> {
-    if (this.mode === "local") return false;
-    if (this.syncing) {
-      this.askedAgain = userId;
-      return false;
+  sync(userId: string): Promise<boolean> {
+    if (this.mode === "local") return Promise.resolve(false);
+    if (this.running) {
+      this.next ??= this.running
+        .catch(() => false)
+        .then(() => {
+          this.next = null;
+          return this.sync(userId);
+        });
+      return this.next;
     }
-    this.syncing = true;
-    try {
-      this.running = runPass(this, userId);
-      return await this.running;
-    } finally {
-      this.syncing = false;
-      this.running = null;
-      const again = this.askedAgain;
-      this.askedAgain = null;
-      if (again) this.bgSync(again);
-    }
+    const pass = runPass(this, userId).finally(() => {
+      if (this.running === pass) this.running = null;
+    });
+    this.running = pass;
+    return pass;
   }
 
   bgSync(userId: string): void {

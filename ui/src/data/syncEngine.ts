@@ -1,5 +1,5 @@
 // One sync pass: push every unsynchronised local row, then pull what changed in the cloud since
-// each table's cursor. Runs on the interface's thread; `syncing` keeps it to one pass at a time.
+// each table's cursor. Runs on the interface's thread; the data source keeps it to one pass at a time.
 //
 // The pull cursor is the cloud's own change number (`sync_seq`, drawn by a trigger on every insert
 // and update), never a time a device wrote: clocks differ, and edits made earlier are often pushed
@@ -640,11 +640,32 @@ async function pushAll(push: Push, [contacts, tags, reminders]: Outboxes): Promi
 
 /** Push all three tables, then pull all three; true when a pull received rows. */
 export async function runPass(ctx: SyncContext, userId: string): Promise<boolean> {
+  // A pass that fails keeps no request running behind it: an answer landing after the pass has
+  // ended would overlap the next one.
+  const asked: Promise<Settled<unknown>>[] = [];
+  const keep: Keep = (p) => {
+    asked.push(p);
+    return p;
+  };
+  try {
+    return await passWith(ctx, userId, keep);
+  } finally {
+    await Promise.all(asked);
+  }
+}
+
+type Keep = <T>(p: Promise<Settled<T>>) => Promise<Settled<T>>;
+
+async function passWith(ctx: SyncContext, userId: string, keep: Keep): Promise<boolean> {
+  const ask = (): Pulls => {
+    const { contacts, tags, reminders } = fetchPulls(ctx, userId);
+    return { contacts: keep(contacts), tags: keep(tags), reminders: keep(reminders) };
+  };
   const echo: Echo = new Map();
   const envelopes: Envelopes = new Map();
   // Local reads go out together with the encryption check; the sends then run in order and the
   // first failure ends the pass.
-  const sealing = settle(ctx.ensureSealing(userId));
+  const sealing = keep(settle(ctx.ensureSealing(userId)));
   const [outboxes, refused] = await Promise.all([
     selectOutboxes(ctx, userId),
     refusedVersions(ctx.bridge, ctx.db, userId),
@@ -658,7 +679,7 @@ export async function runPass(ctx: SyncContext, userId: string): Promise<boolean
     notHeld(push, "rel_categories", "id", tagsOut),
     notHeld(push, "reminders", "contact_id", remindersOut),
   ].every((out) => out.rows.length === 0);
-  let pulls = idle ? fetchPulls(ctx, userId) : null;
+  let pulls = idle ? ask() : null;
   if (await take(sealing)) pulls = null;
   let { marked } = await pushAll(push, outboxes);
   // Rows that took a fresh id, and what follows them, go out once more in this pass; a second
@@ -669,7 +690,7 @@ export async function runPass(ctx: SyncContext, userId: string): Promise<boolean
     ({ marked } = await pushAll(push, await selectOutboxes(ctx, userId)));
   }
   // The last marking runs while the cloud is asked for changes; nothing is stored before it ends.
-  const { contacts, tags, reminders } = pulls ?? fetchPulls(ctx, userId);
+  const { contacts, tags, reminders } = pulls ?? ask();
   await marked;
   const pulledContacts = await storeTable(ctx, "contacts", CONTACT_COLUMNS, await take(contacts), echo, envelopes);
   const pulledTags = await storeTable(ctx, "rel_categories", CATEGORY_COLUMNS, await take(tags), echo, envelopes);
