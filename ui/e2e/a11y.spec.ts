@@ -1,28 +1,12 @@
-// The workspace with a keyboard and a screen reader: axe finds nothing serious on any screen, every
-// control is reached by Tab and shows where focus is, dialogs hold focus and give it back, and the
-// map can be walked with the arrow keys.
-import AxeBuilder from "@axe-core/playwright";
+// The workspace with a keyboard: every control is reached by Tab and shows where focus is, dialogs
+// hold focus and give it back, and the map can be walked with the arrow keys. (Axe walks every
+// screen with the cut-text check.)
 import { expect, test, type Page } from "@playwright/test";
 
 import { deviceIn, NETWORK, reload, SCREENS, show } from "./screens";
 
 test.use({ viewport: { width: 1280, height: 820 }, locale: "zh-CN" });
 test.describe.configure({ timeout: 600_000 });
-
-for (const lang of ["en", "zh"]) {
-  test(`axe finds nothing serious or critical on any screen in ${lang}`, async ({ page }) => {
-    await deviceIn(page, lang);
-    const found: string[] = [];
-    for (const screen of SCREENS) {
-      await show(page, screen);
-      const { violations } = await new AxeBuilder({ page }).analyze();
-      for (const v of violations.filter((v) => v.impact === "serious" || v.impact === "critical")) {
-        found.push(`${screen.name}: ${v.id} (${v.impact}) at ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
-      }
-    }
-    expect(found).toEqual([]);
-  });
-}
 
 /** What has focus: where it is, whether it shows a ring, and whether it lies inside `within`. */
 function focusNow(within: string | null) {

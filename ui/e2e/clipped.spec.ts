@@ -1,5 +1,7 @@
-// No label, button or heading is cut short at the window's first size in any of the languages;
-// pictures of every screen in four of them are kept with the results, to be looked at.
+// Every screen, walked once per language: no label, button or heading is cut short at the window's
+// first size, and in English and Chinese axe finds nothing serious for a screen reader. Pictures of
+// every screen in four of the languages are kept with the results, to be looked at.
+import AxeBuilder from "@axe-core/playwright";
 import { expect, test } from "@playwright/test";
 
 import { LANGS } from "../src/i18n/langs";
@@ -9,6 +11,7 @@ test.use({ viewport: { width: 1280, height: 820 }, locale: "zh-CN" });
 test.describe.configure({ timeout: 600_000 });
 
 const PICTURED = new Set(["en", "zh", "ja", "de"]);
+const AXED = new Set(["en", "zh"]);
 
 // Every language takes minutes (each screen is opened afresh), so an ordinary run checks the
 // widest scripts and the pictured ones; KITHRA_E2E_LANGS=all (or a list: "fr,pt") checks others.
@@ -51,17 +54,28 @@ function clippedTexts(): string[] {
 }
 
 for (const { code } of CHECKED) {
-  test(`nothing is cut at 1280×820 in ${code}`, async ({ page }, info) => {
+  const title = AXED.has(code)
+    ? "nothing is cut at 1280×820 and axe finds nothing serious"
+    : "nothing is cut at 1280×820";
+  test(`${title} in ${code}`, async ({ page }, info) => {
     await deviceIn(page, code);
     // Each cut text once, with the first screen it was seen on (the sidebar is on all of them).
     const cut = new Map<string, string>();
+    const axed: string[] = [];
     for (const screen of SCREENS) {
       await show(page, screen);
       for (const c of await page.evaluate(clippedTexts)) if (!cut.has(c)) cut.set(c, screen.name);
+      if (AXED.has(code)) {
+        const { violations } = await new AxeBuilder({ page }).analyze();
+        for (const v of violations.filter((v) => v.impact === "serious" || v.impact === "critical")) {
+          axed.push(`${screen.name}: ${v.id} (${v.impact}) at ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+        }
+      }
       if (PICTURED.has(code)) {
         await page.screenshot({ path: info.outputPath(`${code}-${screen.name.replaceAll(" ", "-")}.png`) });
       }
     }
     expect([...cut].map(([text, screen]) => `${screen} → ${text}`)).toEqual([]);
+    expect(axed).toEqual([]);
   });
 }
