@@ -55,6 +55,20 @@ export class E2EEState {
 
   constructor(private readonly host: E2EEHost) {}
 
+  /** Keys the device's encryption state holds in `sync_meta`, all of one account. */
+  static readonly STORED_KEYS = ["e2ee_on", "e2ee_salt", CHANGED_KEY] as const;
+
+  /** Another account on this device: nothing held of the last one's is read as this one's. */
+  reset(): void {
+    this.on = false;
+    this.key = null;
+    this.resolved = false;
+    this.resolving = null;
+    this.salt = "";
+    this.verified = false;
+    this.changed = false;
+  }
+
   status(): E2EEStatus {
     return {
       enabled: this.on,

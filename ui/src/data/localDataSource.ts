@@ -54,6 +54,8 @@ const ALL_REMINDERS =
 /** Rows per restoring statement: well under SQLite's limit of parameters in one statement. */
 const RESTORE_CHUNK = 500;
 const SYNC_INTERVAL_MS = 45000;
+/** Whose pull cursors and encryption state `sync_meta` holds. */
+const SYNC_OWNER_KEY = "sync_owner";
 
 export interface LocalDataSourceDeps {
   bridge: SqlBridge;
@@ -354,11 +356,30 @@ export class LocalDataSource implements DataSource, SyncContext {
         });
       return this.next;
     }
-    const pass = runPass(this, userId).finally(() => {
-      if (this.running === pass) this.running = null;
-    });
+    const pass = this.ownSyncState(userId)
+      .then(() => runPass(this, userId))
+      .finally(() => {
+        if (this.running === pass) this.running = null;
+      });
     this.running = pass;
     return pass;
+  }
+
+  /**
+   * The pull cursors and the encryption state in `sync_meta` are one account's: when another account
+   * syncs on this device they are set back, so it pulls its own rows from the start and is not held
+   * to the last account's encryption. A device that never recorded whose they are pulls again.
+   */
+  private async ownSyncState(userId: string): Promise<void> {
+    const owner = await this.cursor(SYNC_OWNER_KEY);
+    if (owner === userId) return;
+    for (const table of TABLES) await this.setCursor(pullCursorKey(table), "");
+    await this.setCursor(SKIPPED_SEALED_KEY, "");
+    if (owner !== "") {
+      for (const key of E2EEState.STORED_KEYS) await this.setCursor(key, "");
+      this.e2ee.reset();
+    }
+    await this.setCursor(SYNC_OWNER_KEY, userId);
   }
 
   bgSync(userId: string): void {

@@ -25,11 +25,13 @@ export function memoryKeyring(): ProtectedStore & { data: Map<string, string> } 
   };
 }
 
-export async function startDevice(client: SupabaseClient): Promise<Device> {
+/** A device signed in with `client`; a function gives the client it holds now, as sign-ins change it. */
+export async function startDevice(client: SupabaseClient | (() => SupabaseClient)): Promise<Device> {
   const serve = await startServeBridge();
   const bridge = createSqlBridge(serve.invoke);
   const keyring = memoryKeyring();
-  const ds = new LocalDataSource({ bridge, cloud: () => client, credentials: keyring });
+  const cloud = typeof client === "function" ? client : () => client;
+  const ds = new LocalDataSource({ bridge, cloud, credentials: keyring });
   await ds.init();
   // Tests run passes themselves, one at a time, so background passes would only race them.
   ds.bgSync = () => {};

@@ -671,3 +671,34 @@ describe("end-to-end encryption", () => {
     expect(await cloudSql(cloud, "SELECT mark FROM public.e2ee_departure WHERE user_id=$1", [userId])).toEqual([]);
   });
 });
+
+describe("another account on the same device", () => {
+  test("pulls its own rows from the start and is not held to the last account's encryption", async () => {
+    // The second account already has a contact in the cloud from a device of its own, written
+    // before the first account's last pass on this one.
+    const other = await signUp(cloud);
+    const elsewhere = await device(other.client);
+    await elsewhere.ds.createContact(other.userId, { id: newId(), name: "早先的联系人" });
+    await elsewhere.ds.sync(other.userId);
+
+    let signedIn = await signIn(cloud, email);
+    const shared = await device(() => signedIn);
+    await shared.ds.createContact(userId, { id: newId(), name: "第一个账号的人" });
+    await shared.ds.enableE2EE(userId, "第一个账号的口令");
+    expect(await shared.ds.pendingCount(userId)).toBe(0);
+
+    // Signed out, and the other account signed in on the same device.
+    signedIn = await signIn(cloud, other.email);
+    const id = newId();
+    await shared.ds.createContact(other.userId, { id, name: "本机新人" });
+    await shared.ds.sync(other.userId);
+
+    expect(await shared.ds.pendingCount(other.userId)).toBe(0);
+    expect(shared.ds.getE2EE()).toEqual({ enabled: false, unlocked: false });
+    const [row] = await cloudSql(cloud, "SELECT name, enc FROM public.contacts WHERE id=$1", [id]);
+    expect(row).toEqual({ name: "本机新人", enc: null });
+    expect(await cloudSql(cloud, "SELECT 1 FROM public.e2ee_config WHERE user_id=$1", [other.userId])).toEqual([]);
+    const mine = (await shared.ds.readLocal(other.userId)).contacts.map((c) => c.name).sort();
+    expect(mine).toEqual(["早先的联系人", "本机新人"].sort());
+  });
+});
