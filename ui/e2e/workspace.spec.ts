@@ -73,7 +73,7 @@ test("a first start opens the workspace in local use, with the empty state and n
 test("choosing English changes every frame text at once and survives a reload", async ({ page }) => {
   await fresh(page);
   await page.getByRole("button", { name: /本地模式/ }).click();
-  await page.getByLabel("语言").selectOption("en");
+  await page.getByRole("combobox", { name: "语言" }).selectOption("en");
   await expect(page.getByRole("button", { name: "People" })).toBeVisible();
   await expect(page.getByRole("heading", { name: "No contacts yet" })).toBeVisible();
   await page.reload();
