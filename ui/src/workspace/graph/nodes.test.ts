@@ -3,7 +3,7 @@ import { describe, expect, test } from "vitest";
 import { newContactRecord, type Contact } from "../../data/records";
 import { byStrength, drawnContacts, nextPage, previousPage, searchMatches } from "./drawn";
 import { angleJitter, buildNodes, contactNode, idHash, outerNodes, ringBase, ringFactor } from "./nodes";
-import { nameShown, tooltipLines } from "./painter";
+import { nameShown, nameWeight, tooltipLines } from "./painter";
 import { graphTexts } from "./graphTexts";
 import { SAMPLE_NAMES } from "./sampleNames";
 import { translate, type Lang, type MessageKey, type MessageValues } from "../../i18n";
@@ -202,6 +202,22 @@ describe("labels", () => {
   ])("rank %i at scale %f (tagged %s, emphasised %s) shows its name: %s", (rank, s, tagged, emph, shown) => {
     const n = contactNode(contact("c", { category_id: tagged ? "t" : null }), rank, 30, undefined, NOW);
     expect(nameShown(n, emph, s)).toBe(shown);
+  });
+
+  test("of two crossing names the nearer, then the tagged, then the stronger is written; a dimmed one never first", () => {
+    const node = (degree: number, strength: number, tagged = false) => ({
+      ...contactNode(contact("c", { strength, category_id: tagged ? "t" : null }), 0, 1, undefined, NOW),
+      degree,
+    });
+    const order = [
+      [node(1, 10), false],
+      [node(2, 99, true), false],
+      [node(2, 99), false],
+      [node(2, 40), false],
+      [node(1, 99, true), true],
+    ] as const;
+    const weights = order.map(([n, dimmed]) => nameWeight(n, dimmed));
+    expect([...weights].sort((a, b) => b - a)).toEqual(weights);
   });
 
   test.each(Object.keys(SAMPLE_NAMES) as Lang[])("the illustrative nodes in %s take that language's names", (lang) => {

@@ -5,6 +5,7 @@
 // nodes are moving, frames are drawn straight onto the canvas.
 import { GRAPH, nodeColour, rgbaOf } from "./colour";
 import { worldViewBox, type Box, type Quad } from "./cull";
+import { placeLabels, type LabelBox } from "./labelPlacement";
 import type { GraphTexts } from "./graphTexts";
 import { linkCurve, Links, type LinkFrame } from "./links";
 import {
@@ -83,6 +84,15 @@ export function nameShown(n: GraphNode, emphasised: boolean, s: number): boolean
   if (emphasised || n.contact?.category_id) return true;
   if (n.degree === 1) return n.rank < 22 || s > 1.25;
   return s > 1.35;
+}
+
+/**
+ * Which of two crossing names is written: the nearer circle's, then a tagged contact's, then the
+ * stronger contact's; a name the tag filter dims gives way to every other.
+ */
+export function nameWeight(n: GraphNode, dimmed: boolean): number {
+  const w = 1e6 * (7 - n.degree) + (n.contact?.category_id ? 5e5 : 0) + n.ds;
+  return dimmed ? w - 1e7 : w;
 }
 
 /** A node's body image, with the turn of the light it was drawn at. */
@@ -185,6 +195,8 @@ export class Painter {
   private linksKeySeen = "";
   private linksBounds: { key: string; box: Box } = { key: "", box: { left: 0, top: 0, right: 0, bottom: 0 } };
   private readonly measure: Ctx;
+  /** Names' widths by font, measured once. */
+  private readonly nameWidths = new Map<string, number>();
   private scratch: HTMLCanvasElement | null = null;
   private readonly q: Quad = [0, 0, 0, 0, 0, 0];
 
@@ -243,6 +255,50 @@ export class Painter {
   /** Stamps an upright image on whole device pixels, where letters stay sharp (device transform set). */
   private stampSharp(sprite: Sprite, X: number, Y: number): void {
     this.ctx.drawImage(sprite.image, Math.round(X) - sprite.ox, Math.round(Y) - sprite.oy);
+  }
+
+  /** The nodes whose names are drawn this frame: every name that does not cover a stronger one. */
+  private placeNames(
+    nodes: readonly GraphNode[],
+    skipped: (n: GraphNode) => boolean,
+    scene: GraphScene,
+    dragged: string | null,
+    dim: (n: GraphNode) => number,
+  ): Set<number> {
+    const s = scene.view.s;
+    const boxes: LabelBox[] = [];
+    const owners: number[] = [];
+    for (let i = 0; i < nodes.length; i++) {
+      const n = nodes[i]!;
+      const emphasised = scene.hovered === n.id || dragged === n.id;
+      if (skipped(n) || !nameShown(n, emphasised, s)) continue;
+      const look = nameLook(n, emphasised, s, this.rgba);
+      const key = `${look.font}|${n.name}`;
+      let width = this.nameWidths.get(key);
+      if (width === undefined) {
+        this.measure.font = look.font;
+        width = this.measure.measureText(n.name).width;
+        this.nameWidths.set(key, width);
+      }
+      // Upright on the screen whatever the turn of the map, so compared in device pixels.
+      const y = n.py + n.r + 4;
+      const X = this.wa * n.px + this.wc * y + this.we;
+      const Y = this.wb * n.px + this.wd * y + this.wf;
+      const w = width * this.S;
+      const h = look.size * 1.2 * this.S;
+      boxes.push({
+        x: X - w / 2,
+        y: Y,
+        w,
+        h,
+        forced: emphasised || scene.located?.id === n.id,
+        weight: nameWeight(n, dim(n) < 1),
+      });
+      owners.push(i);
+    }
+    const shown = new Set<number>();
+    for (const k of placeLabels(boxes)) shown.add(owners[k]!);
+    return shown;
   }
 
   /**
@@ -500,6 +556,8 @@ export class Painter {
     ctx.lineJoin = "round";
     // While images are kept, nodes are stamped in device pixels; the world transform is set only
     // for what is drawn in place.
+    // Where two names would cover each other, the weaker contact's waits for hover.
+    const placed = this.placeNames(nodes, (n) => (many && plain(n)) || away(n, u, inView), scene, dragged, dim);
     if (this.cached) this.toDevice();
     for (let i = 0; i < nodes.length; i++) {
       const n = nodes[i]!;
@@ -636,7 +694,7 @@ export class Painter {
         }
       }
 
-      if (named) {
+      if (named && placed.has(i)) {
         const y = n.py + n.r + 4;
         if (!this.again(look.name, n.px, y)) look.name = this.label(nameLook(n, emphasised, s, rgba), n.name, n.px, y);
       }
