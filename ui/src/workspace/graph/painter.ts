@@ -285,7 +285,19 @@ export class Painter {
       const X = this.wa * n.px + this.wc * y + this.we;
       const Y = this.wb * n.px + this.wd * y + this.wf;
       const w = width * this.S;
-      const h = look.size * 1.2 * this.S;
+      // The company and score lines under a name come and go with it.
+      const under = emphasised
+        ? 0
+        : n.degree === 1
+          ? s > 2.2
+            ? 30
+            : s > 1.8 && (n.company || n.industry)
+              ? 20
+              : 0
+          : s > 1.8
+            ? 17
+            : 0;
+      const h = Math.max(look.size * 1.2, under) * this.S;
       boxes.push({
         x: X - w / 2,
         y: Y,
@@ -699,7 +711,7 @@ export class Painter {
         if (!this.again(look.name, n.px, y)) look.name = this.label(nameLook(n, emphasised, s, rgba), n.name, n.px, y);
       }
 
-      if (!emphasised) {
+      if (!emphasised && placed.has(i)) {
         if (n.degree === 1) {
           const line = n.company || n.industry;
           if (line && s > 1.8) {
