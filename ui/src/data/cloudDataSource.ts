@@ -142,12 +142,14 @@ export class CloudDataSource implements DataSource {
 
   async updateContact(userId: string, id: string, patch: ContactPatch): Promise<void> {
     await this.ensureWritable(userId);
-    const { error } = await this.client
+    const { data, error } = await this.client
       .from("contacts")
       .update({ ...patch, updated_at: nowIso() })
       .eq("id", id)
-      .eq("user_id", userId);
+      .eq("user_id", userId)
+      .select("id");
     raise(error);
+    if ((data ?? []).length === 0) throw new TextError("error.rowGone");
   }
 
   async bulkAssignCategory(userId: string, ids: string[], categoryId: string | null): Promise<void> {
@@ -173,12 +175,14 @@ export class CloudDataSource implements DataSource {
 
   async updateCategory(userId: string, id: string, patch: CategoryPatch): Promise<void> {
     await this.ensureWritable(userId);
-    const { error } = await this.client
+    const { data, error } = await this.client
       .from("rel_categories")
       .update({ ...withTagColor(patch), updated_at: nowIso() })
       .eq("id", id)
-      .eq("user_id", userId);
+      .eq("user_id", userId)
+      .select("id");
     raise(error);
+    if ((data ?? []).length === 0) throw new TextError("error.rowGone");
   }
 
   async deleteCategory(userId: string, id: string): Promise<void> {

@@ -6,6 +6,7 @@ import type { SqlBridge } from "./bridge";
 import { insertContacts, mergeContacts, restoreRows, type RestoreTable } from "./batchSql";
 import type { AllRows, DataSource, E2EEStatus, SyncMode } from "./dataSource";
 import { E2EEState } from "./e2ee";
+import { TextError } from "./textError";
 import { LOCAL_DB, REV, revColumnStatement, revTriggerStatement, schemaStatements, SYNCED_TABLES } from "./localSchema";
 import {
   CATEGORY_COLUMNS,
@@ -54,6 +55,11 @@ const ALL_REMINDERS =
 /** Rows per restoring statement: well under SQLite's limit of parameters in one statement. */
 const RESTORE_CHUNK = 500;
 const SYNC_INTERVAL_MS = 45000;
+
+/** An edit of one row that found none (deleted meanwhile, or another account's) is not saved. */
+function changedOne({ rowsAffected }: { rowsAffected: number }): void {
+  if (rowsAffected === 0) throw new TextError("error.rowGone");
+}
 /** Whose pull cursors and encryption state `sync_meta` holds. */
 const SYNC_OWNER_KEY = "sync_owner";
 
@@ -169,7 +175,8 @@ export class LocalDataSource implements DataSource, SyncContext {
 
   async writeContact(userId: string, id: string, patch: ContactPatch): Promise<void> {
     const set = assignments(patchEntries(patch, CONTACT_COLUMNS, "contacts"), nowIso());
-    await this.write(`UPDATE contacts SET ${set.sql} WHERE id=? AND user_id=?`, [...set.values, id, userId]);
+    const sql = `UPDATE contacts SET ${set.sql} WHERE id=? AND user_id=?`;
+    changedOne(await this.bridge.execute(this.db, sql, [...set.values, id, userId]));
   }
 
   async updateContact(userId: string, id: string, patch: ContactPatch): Promise<void> {
@@ -199,7 +206,8 @@ export class LocalDataSource implements DataSource, SyncContext {
     const entries = patchEntries(withTagColor(patch), CATEGORY_COLUMNS, "rel_categories");
     if (entries.length === 0) return;
     const set = assignments(entries, nowIso());
-    await this.write(`UPDATE rel_categories SET ${set.sql} WHERE id=? AND user_id=?`, [...set.values, id, userId]);
+    const sql = `UPDATE rel_categories SET ${set.sql} WHERE id=? AND user_id=?`;
+    changedOne(await this.bridge.execute(this.db, sql, [...set.values, id, userId]));
     this.bgSync(userId);
   }
 

@@ -418,6 +418,7 @@ export const de: Messages = {
   "error.notEncrypted": "Für dieses Konto ist keine Verschlüsselung eingeschaltet",
   "error.wrongPassphrase": "Falsche Passphrase",
   "error.sealedWrite": "Dieses Konto ist Ende-zu-Ende-verschlüsselt; von hier wird nichts geschrieben",
+  "error.rowGone": "Dieser Eintrag ist nicht mehr vorhanden (vielleicht gelöscht); nichts wurde gespeichert",
   "common.retry": "Erneut versuchen",
   "common.loading": "Wird geladen",
   "sync.e2eeChanged.notice":

@@ -419,6 +419,7 @@ export const en: Messages = {
   "error.notEncrypted": "This account has no encryption turned on",
   "error.wrongPassphrase": "Wrong passphrase",
   "error.sealedWrite": "This account is end-to-end encrypted; nothing is written from here",
+  "error.rowGone": "This record is no longer here (it may have been deleted); nothing was saved",
   "common.retry": "Try again",
   "common.loading": "Loading",
   "sync.e2eeChanged.notice":

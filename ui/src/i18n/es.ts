@@ -419,6 +419,7 @@ export const es: Messages = {
   "error.notEncrypted": "Esta cuenta no tiene el cifrado activado",
   "error.wrongPassphrase": "Frase de contraseña incorrecta",
   "error.sealedWrite": "Esta cuenta está cifrada de extremo a extremo; desde aquí no se escribe nada",
+  "error.rowGone": "Este registro ya no existe (quizá se eliminó); no se guardó nada",
   "common.retry": "Reintentar",
   "common.loading": "Cargando",
   "sync.e2eeChanged.notice":

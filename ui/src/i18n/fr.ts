@@ -419,6 +419,7 @@ export const fr: Messages = {
   "error.notEncrypted": "Ce compte n’a pas le chiffrement activé",
   "error.wrongPassphrase": "Phrase secrète incorrecte",
   "error.sealedWrite": "Ce compte est chiffré de bout en bout ; rien n’est écrit d’ici",
+  "error.rowGone": "Cet élément n’existe plus (il a peut-être été supprimé) ; rien n’a été enregistré",
   "common.retry": "Réessayer",
   "common.loading": "Chargement",
   "sync.e2eeChanged.notice":

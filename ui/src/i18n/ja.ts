@@ -414,6 +414,7 @@ export const ja: Messages = {
   "error.notEncrypted": "このアカウントでは暗号化が有効になっていません",
   "error.wrongPassphrase": "パスフレーズが違います",
   "error.sealedWrite": "このアカウントはエンドツーエンド暗号化されているため、ここからは何も書き込みません",
+  "error.rowGone": "この記録は見つかりません（削除された可能性があります）。何も保存されていません",
   "common.retry": "再試行",
   "common.loading": "読み込み中",
   "sync.e2eeChanged.notice":

@@ -411,6 +411,7 @@ export const ko: Messages = {
   "error.notEncrypted": "이 계정은 아직 암호화를 켜지 않았습니다",
   "error.wrongPassphrase": "암호문구가 틀렸습니다",
   "error.sealedWrite": "이 계정은 종단 간 암호화되어 있어 여기에서는 아무것도 쓰지 않습니다",
+  "error.rowGone": "이 기록을 찾을 수 없습니다(삭제되었을 수 있음). 아무것도 저장되지 않았습니다",
   "common.retry": "다시 시도",
   "common.loading": "불러오는 중",
   "sync.e2eeChanged.notice":

@@ -418,6 +418,7 @@ export const pt: Messages = {
   "error.notEncrypted": "Esta conta não tem a criptografia ativada",
   "error.wrongPassphrase": "Frase-senha incorreta",
   "error.sealedWrite": "Esta conta tem criptografia de ponta a ponta; nada é gravado daqui",
+  "error.rowGone": "Este registro não existe mais (talvez tenha sido excluído); nada foi salvo",
   "common.retry": "Tentar de novo",
   "common.loading": "Carregando",
   "sync.e2eeChanged.notice":

@@ -423,6 +423,7 @@ export const ru: Messages = {
   "error.notEncrypted": "Для этого аккаунта шифрование не включено",
   "error.wrongPassphrase": "Неверная парольная фраза",
   "error.sealedWrite": "Аккаунт защищён сквозным шифрованием, отсюда ничего не записывается",
+  "error.rowGone": "Эта запись больше не существует (возможно, удалена); ничего не сохранено",
   "common.retry": "Повторить",
   "common.loading": "Загрузка",
   "sync.e2eeChanged.notice":

@@ -317,6 +317,7 @@ export const zhTW: Messages = {
   "error.notEncrypted": "此帳號尚未啟用加密",
   "error.wrongPassphrase": "口令不正確",
   "error.sealedWrite": "此帳戶已開啟端對端加密，這裡不會寫入任何內容",
+  "error.rowGone": "找不到這筆記錄（可能已被刪除），沒有儲存任何變更",
   "common.retry": "重試",
   "common.loading": "正在載入",
   "sync.e2eeChanged.notice":

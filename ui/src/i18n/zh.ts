@@ -404,6 +404,7 @@ export const zh = {
   "error.notEncrypted": "该账号尚未启用加密",
   "error.wrongPassphrase": "口令不正确",
   "error.sealedWrite": "此账户已开启端到端加密，这里不写入任何内容",
+  "error.rowGone": "找不到这条记录（可能已被删除），没有保存任何改动",
   "common.retry": "重试",
   "common.loading": "正在加载",
   "sync.e2eeChanged.notice":

@@ -86,6 +86,20 @@ describe("start-up", () => {
     await store.initialLoad();
     expect(store.getState()).toMatchObject({ loading: false, loadError: null });
     expect(store.getState().contacts).toHaveLength(3);
+    // A refresh that succeeds after a failed load takes the error screen away as well.
+    fail = true;
+    await store.initialLoad();
+    fail = false;
+    await store.refresh(true);
+    expect(store.getState()).toMatchObject({ loading: false, loadError: null });
+  });
+
+  test("another user's workspace opens with nothing of the last one's selected", async () => {
+    const { store } = await started({ id: "acc", email: "li@example.com" });
+    store.select(store.getState().contacts[0]!);
+    expect(store.getState().selected?.id).toBe("a");
+    await store.setSession(null);
+    expect(store.getState().selected).toBeNull();
   });
 });
 

@@ -231,6 +231,8 @@ export class WorkspaceStore {
 
   private async userChanged(): Promise<void> {
     this.leaveUser();
+    // The last user's contact is not left open over the next one's workspace.
+    this.set({ selected: null });
     const ds = this.state.dataSource;
     if (!ds) return;
     const uid = this.uid;
@@ -329,7 +331,14 @@ export class WorkspaceStore {
       const data = await this.edits.load(() => ds.load(uid));
       if (gen !== this.generation) return;
       const before = this.state.e2ee;
-      this.set({ ...pick(data), ...this.syncState(ds), ...this.sealedState(ds), lastRefresh: this.now() });
+      this.set({
+        ...pick(data),
+        ...this.syncState(ds),
+        ...this.sealedState(ds),
+        lastRefresh: this.now(),
+        loading: false,
+        loadError: null,
+      });
       if (!silent) this.showToast(this.text("toast.refreshed"));
       this.tellE2EEChange(before);
     } catch (e) {

@@ -168,6 +168,15 @@ test("writes raise the cloud's message", async () => {
   await expect(stranger.createContact(userId, { id: newId(), name: "x" })).rejects.toThrow(
     /row-level security|permission|policy/i,
   );
+  // An edit that row security lets through to no row is not taken for a saved one.
+  const theirs = newId();
+  await ds.createContact(userId, { id: theirs, name: "别人的" });
+  await expect(stranger.updateContact(other.userId, theirs, { name: "x" })).rejects.toMatchObject({
+    key: "error.rowGone",
+  });
+  await expect(stranger.updateCategory(other.userId, newId(), { name: "x" })).rejects.toMatchObject({
+    key: "error.rowGone",
+  });
 });
 
 test("imports, merges and backups read every page and write in one go; a restore writes only what is missing or older", async () => {

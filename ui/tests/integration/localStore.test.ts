@@ -86,6 +86,22 @@ describe("contacts", () => {
     expect([c.last_contact_at, c.interaction_count, c.notes]).toEqual(["2026-01-01T00:00:00.000Z", 3, null]);
   });
 
+  test("an edit of a row that is not there, or is another account's, is an error and changes nothing", async () => {
+    const id = newId();
+    const tag = newId();
+    await store.createContact(USER, { id, name: "A" });
+    await store.createCategory(USER, { id: tag, name: "T", color: "#4aa3df", sort: 0 });
+    const edits = [
+      () => store.updateContact(USER, newId(), { name: "B" }),
+      () => store.updateContact("another-account", id, { name: "B" }),
+      () => store.updateCategory(USER, newId(), { name: "U" }),
+      () => store.updateCategory("another-account", tag, { name: "U" }),
+    ];
+    for (const edit of edits) await expect(edit()).rejects.toMatchObject({ key: "error.rowGone" });
+    expect((await row<{ name: string }>("SELECT name FROM contacts")).name).toBe("A");
+    expect((await row<{ name: string }>("SELECT name FROM rel_categories")).name).toBe("T");
+  });
+
   test("a patch naming an unknown or protected field is refused and runs no SQL", async () => {
     const id = newId();
     await store.createContact(USER, { id, name: "A" });
