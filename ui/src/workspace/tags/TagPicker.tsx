@@ -37,6 +37,14 @@ export function TagPicker(props: TagPickerProps) {
   useLayoutEffect(() => {
     latest.current = props;
   });
+  // A picker taken away meanwhile (the selection bar cancelled) assigns nothing when it answers.
+  const shown = useRef(false);
+  useEffect(() => {
+    shown.current = true;
+    return () => {
+      shown.current = false;
+    };
+  }, []);
 
   useEffect(() => {
     if (!open) return;
@@ -72,6 +80,7 @@ export function TagPicker(props: TagPickerProps) {
     setCreating(true);
     const tag = await onCreate(name, colour);
     busy.current = false;
+    if (!shown.current) return;
     setCreating(false);
     if (!tag) return; // the form keeps its text for another try
     latest.current.onChange(tag.id);
