@@ -162,4 +162,22 @@ test("signing up through the overlay, signing out, and resetting the password", 
   await page.getByLabel("密码", { exact: true }).fill("Another-pass-2!");
   await page.getByRole("button", { name: "登录", exact: true }).click();
   await expect(page.getByRole("button", { name: new RegExp(email) })).toBeVisible();
+
+  // A reset refused after its code was taken (the same password again) ends its session and
+  // leaves the screen taking the next sign-in.
+  await page.getByRole("button", { name: new RegExp(email) }).click();
+  await page.getByRole("menuitem", { name: "退出登录", exact: true }).click();
+  await openSignIn(page);
+  await page.getByRole("button", { name: "忘记密码？" }).click();
+  await page.getByLabel("邮箱").fill(email);
+  await page.getByRole("button", { name: "发送验证码" }).click();
+  await expect(page.getByText("验证码已发送到你的邮箱。")).toBeVisible();
+  await page.getByLabel("验证码").fill(/\b(\d{6})\b/.exec((await mailTo(email)).at(-1) ?? "")![1]!);
+  await page.getByLabel("新密码").fill("Another-pass-2!");
+  await page.getByRole("button", { name: "重置密码" }).click();
+  await expect(page.getByText("新密码不能与旧密码相同。请重新获取验证码后再设置。")).toBeVisible();
+  await page.getByRole("button", { name: "← 返回登录" }).click();
+  await page.getByLabel("密码", { exact: true }).fill("Another-pass-2!");
+  await page.getByRole("button", { name: "登录", exact: true }).click();
+  await expect(page.getByRole("button", { name: new RegExp(email) })).toBeVisible();
 });

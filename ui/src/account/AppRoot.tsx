@@ -27,7 +27,9 @@ export function AppRoot() {
         return;
       }
       if (recovering.current) {
-        if (event !== "SIGNED_OUT") return;
+        // Its own events are not the user's; a sign-in made with a password always is, even
+        // where the reset's session could not be ended.
+        if (event !== "SIGNED_OUT" && event !== "SIGNED_IN") return;
         recovering.current = false;
       }
       setSession((old) => {

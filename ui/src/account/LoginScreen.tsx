@@ -70,13 +70,22 @@ export function LoginScreen({ onBack, auth }: { onBack?: () => void; auth?: Supa
         if (!passwordAccepted(password)) return setError({ key: "login.err.weak" });
         const verified = await withTimeout(a.verifyOtp({ email: email.trim(), token: code.trim(), type: "recovery" }));
         if (verified.error) return fail(verified.error);
-        const changed = await withTimeout(a.updateUser({ password }));
-        if (changed.error) return fail(changed.error);
-        // Ends the reset's own session; the new password has already ended every other one.
-        await a.signOut({ scope: "local" });
-        setPassword("");
-        switchMode("signin");
-        setInfo({ key: "login.info.reset" });
+        try {
+          const changed = await withTimeout(a.updateUser({ password }));
+          if (changed.error) {
+            // The code is spent: the next try starts with a new one.
+            setStep(1);
+            setCode("");
+            return fail(changed.error);
+          }
+          setPassword("");
+          switchMode("signin");
+          setInfo({ key: "login.info.reset" });
+        } finally {
+          // The reset's own session ends however the change went; the new password has already
+          // ended every other one.
+          await a.signOut({ scope: "local" }).catch(() => undefined);
+        }
       }
     } catch (e) {
       fail(e);

@@ -24,6 +24,10 @@ describe("loginErrorText", () => {
     [{ code: "over_email_send_rate_limit", message: "x" }, { key: "login.err.rate" }],
     [{ message: "Rate limit reached" }, { key: "login.err.rate" }],
     [{ code: "otp_expired" }, { key: "login.err.otp" }],
+    [
+      { code: "same_password", message: "New password should be different from the old password." },
+      { key: "login.err.samePassword" },
+    ],
     [{ message: "Token has expired or is invalid" }, { key: "login.err.otp" }],
     [{ message: "TypeError: Failed to fetch" }, { key: "login.err.network" }],
     [{ message: "Network request failed" }, { key: "login.err.network" }],

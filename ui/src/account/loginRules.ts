@@ -12,6 +12,7 @@ export type LoginErrorKey =
   | "login.err.rate"
   | "login.err.otp"
   | "login.err.network"
+  | "login.err.samePassword"
   | "login.err.unknown";
 
 /** A catalogue key to show, or the failure's own text when no rule knows it. */
@@ -29,6 +30,7 @@ export function loginErrorText(failure: unknown): LoginErrorText {
   if (code === "invalid_credentials" || msg.includes("invalid login")) return { key: "login.err.invalid" };
   if (code === "email_not_confirmed" || msg.includes("not confirmed")) return { key: "login.err.unconfirmed" };
   if (msg.includes("rate limit") || code.includes("rate")) return { key: "login.err.rate" };
+  if (code === "same_password") return { key: "login.err.samePassword" };
   if (code === "otp_expired" || msg.includes("expired") || msg.includes("token")) return { key: "login.err.otp" };
   if (msg.includes("network") || msg.includes("fetch")) return { key: "login.err.network" };
   return message ? { text: message } : { key: "login.err.unknown" };

@@ -87,6 +87,7 @@ export const de: Messages = {
   "login.err.unconfirmed": "E-Mail noch nicht bestätigt — prüfe deine Bestätigungs-E-Mail.",
   "login.err.rate": "Zu viele Versuche. Bitte versuche es später erneut.",
   "login.err.otp": "Der Code ist ungültig oder abgelaufen.",
+  "login.err.samePassword": "Das neue Passwort muss sich vom alten unterscheiden. Fordere einen neuen Code an und versuche es erneut.",
   "login.err.network": "Netzwerkfehler. Prüfe deine Verbindung und versuche es erneut.",
   "login.err.unknown": "Etwas ist schiefgelaufen. Bitte versuche es erneut.",
   "login.err.exists": "Diese E-Mail ist bereits registriert — bitte melde dich an.",

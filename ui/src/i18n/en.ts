@@ -88,6 +88,7 @@ export const en: Messages = {
   "login.err.unconfirmed": "Email not verified yet — check your confirmation email.",
   "login.err.rate": "Too many attempts. Please try again later.",
   "login.err.otp": "The code is invalid or expired.",
+  "login.err.samePassword": "The new password must differ from the old one. Ask for a new code and try again.",
   "login.err.network": "Network error. Check your connection and retry.",
   "login.err.unknown": "Something went wrong. Please retry.",
   "login.err.exists": "This email is already registered — please sign in.",

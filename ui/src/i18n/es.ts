@@ -87,6 +87,7 @@ export const es: Messages = {
   "login.err.unconfirmed": "Correo aún no verificado: revisa el mensaje de confirmación.",
   "login.err.rate": "Demasiados intentos. Inténtalo de nuevo más tarde.",
   "login.err.otp": "El código no es válido o ha caducado.",
+  "login.err.samePassword": "La nueva contraseña debe ser distinta de la anterior. Pide un código nuevo e inténtalo de nuevo.",
   "login.err.network": "Error de red. Comprueba tu conexión y vuelve a intentarlo.",
   "login.err.unknown": "Algo salió mal. Inténtalo de nuevo.",
   "login.err.exists": "Este correo ya está registrado: inicia sesión.",

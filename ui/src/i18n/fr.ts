@@ -88,6 +88,7 @@ export const fr: Messages = {
   "login.err.unconfirmed": "E-mail pas encore vérifié — consultez l’e-mail de confirmation.",
   "login.err.rate": "Trop de tentatives. Réessayez plus tard.",
   "login.err.otp": "Le code est invalide ou a expiré.",
+  "login.err.samePassword": "Le nouveau mot de passe doit être différent de l’ancien. Demandez un nouveau code et réessayez.",
   "login.err.network": "Erreur réseau. Vérifiez votre connexion et réessayez.",
   "login.err.unknown": "Une erreur est survenue. Réessayez.",
   "login.err.exists": "Cet e-mail est déjà enregistré — veuillez vous connecter.",

@@ -88,6 +88,7 @@ export const ja: Messages = {
   "login.err.unconfirmed": "メールアドレスが未確認です。確認メールをご確認ください。",
   "login.err.rate": "試行回数が多すぎます。しばらくしてから再度お試しください。",
   "login.err.otp": "コードが無効か、有効期限が切れています。",
+  "login.err.samePassword": "新しいパスワードは古いパスワードと別のものにしてください。新しいコードを取得してやり直してください。",
   "login.err.network": "ネットワークエラーです。接続を確認して再試行してください。",
   "login.err.unknown": "エラーが発生しました。もう一度お試しください。",
   "login.err.exists": "このメールアドレスは登録済みです。ログインしてください。",

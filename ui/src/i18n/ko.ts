@@ -87,6 +87,7 @@ export const ko: Messages = {
   "login.err.unconfirmed": "이메일이 아직 인증되지 않았습니다. 확인 메일을 확인하세요.",
   "login.err.rate": "시도 횟수가 너무 많습니다. 잠시 후 다시 시도하세요.",
   "login.err.otp": "코드가 잘못되었거나 만료되었습니다.",
+  "login.err.samePassword": "새 비밀번호는 이전 비밀번호와 달라야 합니다. 새 코드를 받아 다시 시도하세요.",
   "login.err.network": "네트워크 오류입니다. 연결을 확인하고 다시 시도하세요.",
   "login.err.unknown": "문제가 발생했습니다. 다시 시도하세요.",
   "login.err.exists": "이미 가입된 이메일입니다. 로그인하세요.",

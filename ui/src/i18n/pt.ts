@@ -87,6 +87,7 @@ export const pt: Messages = {
   "login.err.unconfirmed": "E-mail ainda não verificado — veja o e-mail de confirmação.",
   "login.err.rate": "Muitas tentativas. Tente novamente mais tarde.",
   "login.err.otp": "O código é inválido ou expirou.",
+  "login.err.samePassword": "A nova senha deve ser diferente da antiga. Peça um novo código e tente novamente.",
   "login.err.network": "Erro de rede. Verifique sua conexão e tente novamente.",
   "login.err.unknown": "Algo deu errado. Tente novamente.",
   "login.err.exists": "Este e-mail já está cadastrado — faça login.",

@@ -51,6 +51,7 @@ export const zhTW: Messages = {
   "login.err.unconfirmed": "信箱尚未驗證，請查收確認信。",
   "login.err.rate": "操作過於頻繁，請稍後再試。",
   "login.err.otp": "驗證碼錯誤或已過期。",
+  "login.err.samePassword": "新密碼不能與舊密碼相同。請重新取得驗證碼後再設定。",
   "login.err.network": "網路異常，請檢查網路後重試。",
   "login.err.unknown": "發生錯誤，請重試。",
   "login.err.exists": "此信箱已註冊，請直接登入。",

@@ -85,6 +85,7 @@ export const zh = {
   "login.err.unconfirmed": "邮箱尚未验证，请查收确认邮件。",
   "login.err.rate": "操作过于频繁，请稍后再试。",
   "login.err.otp": "验证码错误或已过期。",
+  "login.err.samePassword": "新密码不能与旧密码相同。请重新获取验证码后再设置。",
   "login.err.network": "网络异常，请检查网络后重试。",
   "login.err.unknown": "出错了，请重试。",
   "login.err.exists": "该邮箱已注册，请直接登录。",
