@@ -16,12 +16,20 @@ export interface Backend {
   stop(): Promise<void>;
 }
 
+/**
+ * The sources, or with KITHRA_SERVER_PACKAGE set the server as its package installs it (the
+ * folder that holds usr/lib/kithra-server, e.g. a .deb unpacked with dpkg-deb -x).
+ */
 function spawnBackend(env: NodeJS.ProcessEnv) {
-  const child = spawn(
-    process.execPath,
-    ["--import", `data:text/javascript,import{register}from'node:module';register('${hooks}')`, "server/main.ts"],
-    { cwd: cloudRoot, env: { ...process.env, ...env }, stdio: ["ignore", "pipe", "pipe"] },
-  );
+  const packaged = process.env.KITHRA_SERVER_PACKAGE;
+  const args = packaged
+    ? [`${packaged}/usr/lib/kithra-server/dist/server/main.js`]
+    : ["--import", `data:text/javascript,import{register}from'node:module';register('${hooks}')`, "server/main.ts"];
+  const child = spawn(process.execPath, args, {
+    cwd: packaged ?? cloudRoot,
+    env: { ...process.env, ...env },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
   let output = "";
   child.stderr.on("data", (d) => (output += d));
   return { child, output: () => output, add: (s: string) => (output += s) };
