@@ -1,11 +1,12 @@
 // The quiet "Server" line under the sign-in form (desktop only): the build's cloud, or the user's
-// own server by address and public key, checked before it is kept.
-import { useState, type FormEvent } from "react";
+// own server by address and public key. A new server is checked on a page that may reach it
+// (the interface starts again for that), and kept only when it answers as a Kithra server.
+import { useEffect, useState, type FormEvent } from "react";
 
 import { changeServer } from "../data/cloudClient";
-import { chosenServer } from "../data/serverSetting";
+import { chosenServer, pageUrlFor, serverToCheck, setServerToCheck } from "../data/serverSetting";
 import { useT, type MessageKey } from "../i18n";
-import { checkServer, serverLabel, type ServerProblem } from "./serverRules";
+import { probeServer, serverLabel, typedServer, type ServerProblem } from "./serverRules";
 
 const PROBLEM_TEXT: Record<ServerProblem, MessageKey> = {
   address: "login.server.err.address",
@@ -20,26 +21,45 @@ const PROBLEM_TEXT: Record<ServerProblem, MessageKey> = {
 export function ServerChoice() {
   const { t } = useT();
   const [current] = useState(chosenServer);
-  const [open, setOpen] = useState(false);
-  const [own, setOwn] = useState(current !== null);
-  const [address, setAddress] = useState(current?.url ?? "");
-  const [key, setKey] = useState(current?.anonKey ?? "");
-  const [busy, setBusy] = useState(false);
+  const [checking] = useState(serverToCheck);
+  const [open, setOpen] = useState(checking !== null);
+  const [own, setOwn] = useState(checking !== null || current !== null);
+  const [address, setAddress] = useState(checking?.url ?? current?.url ?? "");
+  const [key, setKey] = useState(checking?.anonKey ?? current?.anonKey ?? "");
+  const [busy, setBusy] = useState(checking !== null);
   const [problem, setProblem] = useState<ServerProblem | null>(null);
 
-  async function use(e: FormEvent) {
+  // The server put up for its check before this start: this page may reach it.
+  useEffect(() => {
+    if (!checking) return;
+    let gone = false;
+    void probeServer(checking).then((found) => {
+      if (gone) return;
+      setServerToCheck(null);
+      if (!found) return changeServer(checking);
+      history.replaceState(history.state, "", pageUrlFor(location.href, current));
+      setProblem(found);
+      setBusy(false);
+    });
+    return () => {
+      gone = true;
+    };
+  }, [checking, current]);
+
+  function use(e: FormEvent) {
     e.preventDefault();
     setProblem(null);
-    if (!own) return current ? changeServer(null) : setOpen(false);
-    setBusy(true);
-    try {
-      const checked = await checkServer(address, key);
-      if ("problem" in checked) setProblem(checked.problem);
-      else if (checked.choice.url === current?.url && checked.choice.anonKey === current.anonKey) setOpen(false);
-      else await changeServer(checked.choice);
-    } finally {
-      setBusy(false);
+    if (!own) {
+      if (current) void changeServer(null);
+      else setOpen(false);
+      return;
     }
+    const typed = typedServer(address, key);
+    if ("problem" in typed) return setProblem(typed.problem);
+    if (typed.choice.url === current?.url && typed.choice.anonKey === current.anonKey) return setOpen(false);
+    setBusy(true);
+    setServerToCheck(typed.choice);
+    location.replace(pageUrlFor(location.href, current, typed.choice));
   }
 
   if (!open) {
@@ -50,7 +70,7 @@ export function ServerChoice() {
     );
   }
   return (
-    <form className="login-server glass-strong" onSubmit={(e) => void use(e)} noValidate>
+    <form className="login-server glass-strong" onSubmit={use} noValidate>
       <fieldset className="login-server-kind">
         <legend>{t("login.server")}</legend>
         <label>

@@ -101,16 +101,23 @@ export async function probeServer(choice: ServerChoice, fetchFn: typeof fetch = 
   return answersProblem(health, settings);
 }
 
+/** What the user typed, as a server to check, or what is wrong with it. */
+export function typedServer(address: string, key: string): { choice: ServerChoice } | { problem: ServerProblem } {
+  const parsed = serverAddress(address);
+  if ("problem" in parsed) return parsed;
+  if (!keyAccepted(key)) return { problem: "key" };
+  return { choice: { url: parsed.url, anonKey: key.trim() } };
+}
+
 /** The whole check of what the user typed: the address, the key, then the server itself. */
 export async function checkServer(
   address: string,
   key: string,
   fetchFn: typeof fetch = fetch,
 ): Promise<{ choice: ServerChoice } | { problem: ServerProblem }> {
-  const parsed = serverAddress(address);
-  if ("problem" in parsed) return parsed;
-  if (!keyAccepted(key)) return { problem: "key" };
-  const choice = { url: parsed.url, anonKey: key.trim() };
+  const typed = typedServer(address, key);
+  if ("problem" in typed) return typed;
+  const { choice } = typed;
   const problem = await probeServer(choice, fetchFn);
   return problem ? { problem } : { choice };
 }

@@ -6,7 +6,7 @@ import { getLang } from "../i18n/store";
 import { hostInvoke } from "./bridge";
 import { isDesktopHost } from "./host";
 import { pageStore } from "./pageStorage";
-import { buildCloudSettings, chosenServer, keepServer, type CloudSettings } from "./serverSetting";
+import { buildCloudSettings, chosenServer, keepServer, pageUrlFor, type CloudSettings } from "./serverSetting";
 import { hostCredentialStore, SessionStorageAdapter } from "./sessionStorageAdapter";
 
 export { buildCloudSettings, type CloudSettings };
@@ -58,10 +58,13 @@ export function cloudClient(): SupabaseClient {
  * Moves this device to another server (null: the build's): signs out of the current one first,
  * keeps the choice and starts the interface again on it. Local data stays where it is.
  */
-export async function changeServer(choice: CloudSettings | null, reload = () => location.reload()): Promise<void> {
+export async function changeServer(
+  choice: CloudSettings | null,
+  open = (href: string) => location.replace(href),
+): Promise<void> {
   await cloudClient()
     .auth.signOut({ scope: "local" })
     .catch(() => {});
   keepServer(choice);
-  reload();
+  open(pageUrlFor(location.href, choice));
 }

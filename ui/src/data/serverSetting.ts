@@ -42,3 +42,43 @@ export function takeServerChanged(storage: Storage | null = safeLocalStorage()):
   if (marked) storage?.removeItem(REOPEN_SIGNIN_KEY);
   return marked;
 }
+
+/** Where a server waits for its check, across the start that lets the page reach it. */
+export const CHECK_STORAGE_KEY = "kithra_server_check";
+
+/**
+ * The address of the page that talks to `chosen` (null: the build's server) and may also reach
+ * `checking`, a server about to be checked. The page names their origins in its query (`server`,
+ * `check`), and the desktop host lets the page's connections reach an origin only when the page
+ * names it.
+ */
+export function pageUrlFor(href: string, chosen: CloudSettings | null, checking: CloudSettings | null = null): string {
+  const page = new URL(href);
+  for (const [name, server] of [
+    ["server", chosen],
+    ["check", checking],
+  ] as const) {
+    if (server) page.searchParams.set(name, new URL(server.url).origin);
+    else page.searchParams.delete(name);
+  }
+  return page.href;
+}
+
+/** The server waiting for its check, or null. */
+export function serverToCheck(storage: Storage | null = safeLocalStorage()): CloudSettings | null {
+  try {
+    const v = JSON.parse(storage?.getItem(CHECK_STORAGE_KEY) ?? "null") as Partial<CloudSettings> | null;
+    return v && typeof v.url === "string" && typeof v.anonKey === "string" ? { url: v.url, anonKey: v.anonKey } : null;
+  } catch {
+    return null;
+  }
+}
+
+/** Puts `candidate` up for its check (null: none any more); the sign-in screen opens again for it. */
+export function setServerToCheck(candidate: CloudSettings | null, storage: Storage | null = safeLocalStorage()): void {
+  if (!storage) throw new Error("this device has no storage for the choice of server");
+  if (candidate) {
+    storage.setItem(CHECK_STORAGE_KEY, JSON.stringify(candidate));
+    storage.setItem(REOPEN_SIGNIN_KEY, "1");
+  } else storage.removeItem(CHECK_STORAGE_KEY);
+}
