@@ -217,6 +217,19 @@ describe("a self-hosted server", () => {
     await stop(wrong);
   });
 
+  it("closed to sign-up, says so in its auth settings and refuses new accounts", async () => {
+    const closed = await serve({ KITHRA_CLOUD_SIGNUP: "0" });
+    const settings = (await (
+      await fetch(`${closed.url}/auth/v1/settings`, { headers: { apikey: closed.anonKey } })
+    ).json()) as { disable_signup: boolean };
+    expect(settings.disable_signup).toBe(true);
+    const mails = sink.mails.length;
+    const { error } = await client(closed.url, closed.anonKey).auth.signUp({ email: newEmail(), password: PASSWORD });
+    expect([error?.status, error?.message]).toEqual([422, "Signups not allowed for this instance"]);
+    expect(sink.mails.length).toBe(mails);
+    await stop(closed);
+  });
+
   it.each([
     ["a database with changes of a newer server", {}, "changes from a newer Kithra server (29990101000000_later.sql)"],
     ["a password file others can read", { mode: 0o644 }, "can be read by others (mode 644)"],
