@@ -85,7 +85,7 @@ test("the sign-in screen moves the desktop to the user's own server, which it ch
   await page.getByRole("menuitem", { name: "登录 / 注册" }).click();
   await expect(page.getByRole("heading", { name: "登录" })).toBeVisible();
 
-  await page.getByRole("button", { name: "服务器: Kithra 云" }).click();
+  await page.getByRole("button", { name: "服务器：Kithra 云" }).click();
   await page.getByRole("radio", { name: "自己的服务器" }).check();
   const error = page.locator("form.login-server").getByRole("alert");
   // The build's cloud with another server's key, a port where nobody listens, plain http abroad.
@@ -101,7 +101,7 @@ test("the sign-in screen moves the desktop to the user's own server, which it ch
   // The interface starts again on it, with the sign-in screen open.
   await expect(page).toHaveURL(/[?&]server=http%3A%2F%2F127\.0\.0\.1%3A\d+/);
   await expect(page.getByRole("heading", { name: "登录" })).toBeVisible();
-  await expect(page.getByRole("button", { name: `服务器: 127.0.0.1:${port}` })).toBeVisible();
+  await expect(page.getByRole("button", { name: `服务器：127.0.0.1:${port}` })).toBeVisible();
 
   const email = `e2e-own-${crypto.randomUUID()}@example.test`;
   await signUpHere(page, email);
@@ -119,7 +119,7 @@ test("the sign-in screen moves the desktop to the user's own server, which it ch
   if (!(await page.getByRole("button", { name: new RegExp(email) }).isVisible())) {
     await page.getByRole("button", { name: /本地模式/ }).click();
     await page.getByRole("menuitem", { name: "登录 / 注册" }).click();
-    await expect(page.getByRole("button", { name: `服务器: 127.0.0.1:${port}` })).toBeVisible();
+    await expect(page.getByRole("button", { name: `服务器：127.0.0.1:${port}` })).toBeVisible();
     await page.getByLabel("邮箱").fill(email);
     await page.getByLabel("密码", { exact: true }).fill(PASSWORD);
     await page.locator("form.login-card").getByRole("button", { name: "登录", exact: true }).click();

@@ -65,7 +65,7 @@ export function ServerChoice() {
   if (!open) {
     return (
       <button type="button" className="login-server-line" onClick={() => setOpen(true)}>
-        {t("login.server")}: {serverLabel(current) ?? t("login.server.build")}
+        {t("login.server.line", { name: serverLabel(current) ?? t("login.server.build") })}
       </button>
     );
   }

@@ -430,6 +430,7 @@ export const de: Messages = {
   "login.showPassword": "Passwort anzeigen",
   "login.hidePassword": "Passwort verbergen",
   "login.server": "Server",
+  "login.server.line": "Server: {name}",
   "login.server.build": "Kithra-Cloud",
   "login.server.own": "Eigener Server",
   "login.server.address": "Serveradresse (https://…)",

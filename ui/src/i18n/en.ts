@@ -430,6 +430,7 @@ export const en: Messages = {
   "login.showPassword": "Show password",
   "login.hidePassword": "Hide password",
   "login.server": "Server",
+  "login.server.line": "Server: {name}",
   "login.server.build": "Kithra cloud",
   "login.server.own": "My own server",
   "login.server.address": "Server address (https://…)",

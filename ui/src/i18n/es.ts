@@ -430,6 +430,7 @@ export const es: Messages = {
   "login.showPassword": "Mostrar contraseña",
   "login.hidePassword": "Ocultar contraseña",
   "login.server": "Servidor",
+  "login.server.line": "Servidor: {name}",
   "login.server.build": "Nube de Kithra",
   "login.server.own": "Mi propio servidor",
   "login.server.address": "Dirección del servidor (https://…)",

@@ -430,6 +430,7 @@ export const fr: Messages = {
   "login.showPassword": "Afficher le mot de passe",
   "login.hidePassword": "Masquer le mot de passe",
   "login.server": "Serveur",
+  "login.server.line": "Serveur : {name}",
   "login.server.build": "Cloud Kithra",
   "login.server.own": "Mon propre serveur",
   "login.server.address": "Adresse du serveur (https://…)",

@@ -424,6 +424,7 @@ export const ja: Messages = {
   "login.showPassword": "パスワードを表示",
   "login.hidePassword": "パスワードを隠す",
   "login.server": "サーバー",
+  "login.server.line": "サーバー：{name}",
   "login.server.build": "Kithra クラウド",
   "login.server.own": "自分のサーバー",
   "login.server.address": "サーバーのアドレス（https://…）",

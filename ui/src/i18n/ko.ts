@@ -421,6 +421,7 @@ export const ko: Messages = {
   "login.showPassword": "비밀번호 표시",
   "login.hidePassword": "비밀번호 숨기기",
   "login.server": "서버",
+  "login.server.line": "서버: {name}",
   "login.server.build": "Kithra 클라우드",
   "login.server.own": "내 서버",
   "login.server.address": "서버 주소 (https://…)",

@@ -429,6 +429,7 @@ export const pt: Messages = {
   "login.showPassword": "Mostrar senha",
   "login.hidePassword": "Ocultar senha",
   "login.server": "Servidor",
+  "login.server.line": "Servidor: {name}",
   "login.server.build": "Nuvem do Kithra",
   "login.server.own": "Meu próprio servidor",
   "login.server.address": "Endereço do servidor (https://…)",

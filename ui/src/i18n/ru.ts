@@ -434,6 +434,7 @@ export const ru: Messages = {
   "login.showPassword": "Показать пароль",
   "login.hidePassword": "Скрыть пароль",
   "login.server": "Сервер",
+  "login.server.line": "Сервер: {name}",
   "login.server.build": "Облако Kithra",
   "login.server.own": "Свой сервер",
   "login.server.address": "Адрес сервера (https://…)",

@@ -327,6 +327,7 @@ export const zhTW: Messages = {
   "login.showPassword": "顯示密碼",
   "login.hidePassword": "隱藏密碼",
   "login.server": "伺服器",
+  "login.server.line": "伺服器：{name}",
   "login.server.build": "Kithra 雲端",
   "login.server.own": "自己的伺服器",
   "login.server.address": "伺服器位址（https://…）",

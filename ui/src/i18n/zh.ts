@@ -414,6 +414,7 @@ export const zh = {
   "login.showPassword": "显示密码",
   "login.hidePassword": "隐藏密码",
   "login.server": "服务器",
+  "login.server.line": "服务器：{name}",
   "login.server.build": "Kithra 云",
   "login.server.own": "自己的服务器",
   "login.server.address": "服务器地址（https://…）",
