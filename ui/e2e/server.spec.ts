@@ -1,12 +1,13 @@
 // The desktop pointed at a server of the user's own from the sign-in screen: a second cloud,
-// started here, is checked, kept, signed up to and synchronised with; the build's cloud never
-// hears of the account.
+// started here, is checked, kept, signed up to and synchronised with, and a browser edition
+// built for it sees the contact; the build's cloud never hears of the account.
 import { expect, test, type Page } from "@playwright/test";
-import { spawn, type ChildProcess } from "node:child_process";
+import { execFile, spawn, type ChildProcess } from "node:child_process";
 import { chmodSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { createInterface } from "node:readline";
+import { promisify } from "node:util";
 
 import { PASSWORD, signUpHere } from "./account";
 
@@ -76,7 +77,9 @@ async function chooseServer(page: Page, address: string, key: string) {
   await box.getByRole("button", { name: "检查并使用" }).click();
 }
 
-test("the sign-in screen moves the desktop to the user's own server, which it checks first", async ({ page }) => {
+test("the sign-in screen moves the desktop to the user's own server, which it checks first; a browser built for it syncs with it", async ({
+  page,
+}) => {
   const server = own!;
   await page.goto("/");
   await page.evaluate(() => localStorage.clear());
@@ -125,4 +128,28 @@ test("the sign-in screen moves the desktop to the user's own server, which it ch
     await page.locator("form.login-card").getByRole("button", { name: "登录", exact: true }).click();
   }
   await expect(page.getByRole("button", { name: new RegExp(email) })).toBeVisible();
+
+  // A second device: the browser edition built for that server, as its owner would build it.
+  const web = join(server.dir, "web");
+  await promisify(execFile)("npx", ["vite", "build", "--outDir", web, "--emptyOutDir", "--logLevel", "error"], {
+    cwd: resolve(import.meta.dirname, ".."),
+    env: { ...process.env, KITHRA_SUPABASE_URL: server.url, KITHRA_SUPABASE_ANON_KEY: server.anonKey },
+  });
+  const host = spawn("node", [resolve(import.meta.dirname, "../web/serve.mjs"), "--root", web, "--port", "0"], {
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  try {
+    const webUrl = await new Promise<string>((done) =>
+      createInterface({ input: host.stdout }).once("line", (line) => done(line.trim())),
+    );
+    const other = await (await page.context().browser()!.newContext({ locale: "zh-CN" })).newPage();
+    await other.goto(webUrl);
+    await other.getByLabel("邮箱").fill(email);
+    await other.getByLabel("密码", { exact: true }).fill(PASSWORD);
+    await other.getByRole("button", { name: "登录", exact: true }).click();
+    await other.getByRole("button", { name: "人脉", exact: true }).click();
+    await expect(other.getByRole("grid", { name: "联系人" }).getByText("自建服务器上的人")).toBeVisible();
+  } finally {
+    host.kill("SIGTERM");
+  }
 });
