@@ -21,9 +21,9 @@ describe("the server address", () => {
     ["https://example.org/kithra/", { url: "https://example.org/kithra" }],
     ["https://KITHRA.example.org:8443", { url: "https://kithra.example.org:8443" }],
     ["http://127.0.0.1:54321", { url: "http://127.0.0.1:54321" }],
-    ["http://127.8.9.10:8000", { url: "http://127.8.9.10:8000" }],
+    ["http://127.8.9.10:8000", { problem: "insecure" }],
     ["http://localhost:8000", { url: "http://localhost:8000" }],
-    ["http://[::1]:8000", { url: "http://[::1]:8000" }],
+    ["http://[::1]:8000", { problem: "insecure" }],
     ["http://kithra.example.org", { problem: "insecure" }],
     ["http://192.168.1.20:8000", { problem: "insecure" }],
     ["http://127.0.0.1.example.org", { problem: "insecure" }],
@@ -39,15 +39,14 @@ describe("the server address", () => {
 
   it.each([
     ["localhost", true],
-    ["app.localhost", true],
+    ["LOCALHOST", true],
     ["127.0.0.1", true],
-    ["127.255.255.254", true],
-    ["[::1]", true],
-    ["128.0.0.1", false],
-    ["127.0.0.256", false],
+    ["app.localhost", false],
+    ["127.0.0.2", false],
+    ["[::1]", false],
     ["localhost.example.org", false],
     ["0.0.0.0", false],
-  ])("%s is this computer: %s", (host, loopback) => {
+  ])("%s is this computer, as plain http may reach it: %s", (host, loopback) => {
     expect(isLoopbackHost(host)).toBe(loopback);
   });
 });

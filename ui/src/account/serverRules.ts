@@ -8,12 +8,13 @@ export interface ServerChoice {
   anonKey: string;
 }
 
-/** 127.0.0.0/8, ::1 and localhost: plain http never leaves this computer there. */
+/**
+ * This computer by the two names the desktop's content policy can admit for plain http:
+ * localhost and 127.0.0.1.
+ */
 export function isLoopbackHost(hostname: string): boolean {
-  const h = hostname.toLowerCase().replace(/^\[|\]$/g, "");
-  if (h === "localhost" || h.endsWith(".localhost") || h === "::1") return true;
-  const m = /^(\d{1,3})\.(\d{1,3})\.(\d{1,3})\.(\d{1,3})$/.exec(h);
-  return !!m && Number(m[1]) === 127 && m.slice(1).every((n) => Number(n) <= 255);
+  const h = hostname.toLowerCase();
+  return h === "localhost" || h === "127.0.0.1";
 }
 
 /**
