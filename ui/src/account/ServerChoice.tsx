@@ -13,6 +13,7 @@ const PROBLEM_TEXT: Record<ServerProblem, MessageKey> = {
   insecure: "login.server.err.insecure",
   key: "login.server.err.key",
   unreachable: "login.server.err.unreachable",
+  unreachableSecure: "login.server.err.unreachableSecure",
   certificate: "login.server.err.certificate",
   notKithra: "login.server.err.notKithra",
   wrongKey: "login.server.err.wrongKey",

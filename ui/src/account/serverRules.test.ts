@@ -81,14 +81,16 @@ describe("the server's answers", () => {
     expect(answersProblem(h, s)).toBe(problem);
   });
 
+  // WebKitGTK says "Load failed" both for a port nobody listens on and for a refused certificate.
   it.each([
-    [new TypeError("Failed to fetch"), "unreachable"],
-    [new TypeError("Load failed"), "unreachable"],
-    [new TypeError("Unacceptable TLS certificate"), "certificate"],
-    [new Error("SSL handshake failed"), "certificate"],
-    ["self signed certificate in certificate chain", "certificate"],
-  ])("no answer (%s) is %s", (e, problem) => {
-    expect(unansweredProblem(e)).toBe(problem);
+    [new TypeError("Failed to fetch"), "http://127.0.0.1:1", "unreachable"],
+    [new TypeError("Load failed"), "http://localhost:8000", "unreachable"],
+    [new TypeError("Load failed"), "https://kithra.example.org", "unreachableSecure"],
+    [new TypeError("Unacceptable TLS certificate"), "https://kithra.example.org", "certificate"],
+    [new Error("SSL handshake failed"), "https://kithra.example.org", "certificate"],
+    ["self signed certificate in certificate chain", "https://kithra.example.org", "certificate"],
+  ])("no answer (%s) from %s is %s", (e, url, problem) => {
+    expect(unansweredProblem(e, url)).toBe(problem);
   });
 });
 
@@ -127,6 +129,7 @@ describe("the whole check", () => {
 
   it("names a server that does not answer", async () => {
     const down: typeof fetch = () => Promise.reject(new TypeError("Failed to fetch"));
-    expect(await checkServer("https://kithra.example.org", ANON, down)).toEqual({ problem: "unreachable" });
+    expect(await checkServer("https://kithra.example.org", ANON, down)).toEqual({ problem: "unreachableSecure" });
+    expect(await checkServer("http://localhost:1", ANON, down)).toEqual({ problem: "unreachable" });
   });
 });

@@ -1,7 +1,8 @@
 // Rules for choosing the cloud server: which addresses and keys are accepted, how the answers of
 // a server are read, and how a failure is named.
 
-export type ServerProblem = "address" | "insecure" | "key" | "unreachable" | "certificate" | "notKithra" | "wrongKey";
+export type ServerProblem =
+  "address" | "insecure" | "key" | "unreachable" | "unreachableSecure" | "certificate" | "notKithra" | "wrongKey";
 
 export interface ServerChoice {
   url: string;
@@ -56,10 +57,15 @@ export function keyAccepted(text: string): boolean {
   }
 }
 
-/** What a request that got no answer at all says about the server. */
-export function unansweredProblem(e: unknown): ServerProblem {
+/**
+ * What a request that got no answer at all says about the server at `url`. A web view tells a
+ * refused certificate from a missing server only in some engines' messages; where it does not,
+ * an https server that does not answer may be either, and is named so.
+ */
+export function unansweredProblem(e: unknown, url: string): ServerProblem {
   const msg = e instanceof Error ? e.message : String(e);
-  return /certificate|ssl|tls|trust/i.test(msg) ? "certificate" : "unreachable";
+  if (/certificate|ssl|tls|trust/i.test(msg)) return "certificate";
+  return url.startsWith("https:") ? "unreachableSecure" : "unreachable";
 }
 
 export interface Answer {
@@ -97,7 +103,7 @@ export async function probeServer(choice: ServerChoice, fetchFn: typeof fetch = 
     health = await ask("health");
     settings = await ask("settings");
   } catch (e) {
-    return unansweredProblem(e);
+    return unansweredProblem(e, choice.url);
   }
   return answersProblem(health, settings);
 }

@@ -444,6 +444,8 @@ export const de: Messages = {
   "login.server.err.key":
     "Dieser öffentliche Schlüssel ist ungültig: Kopiere den ganzen anon-Schlüssel, den dein Server ausgegeben hat.",
   "login.server.err.unreachable": "Der Server ist nicht erreichbar. Prüfe die Adresse und dein Netzwerk.",
+  "login.server.err.unreachableSecure":
+    "Der Server ist nicht erreichbar, oder seinem Zertifikat wird nicht vertraut. Prüfe die Adresse und dein Netzwerk.",
   "login.server.err.certificate": "Dem Zertifikat des Servers wird nicht vertraut.",
   "login.server.err.notKithra": "Diese Adresse antwortet nicht wie ein Kithra-Server.",
   "login.server.err.wrongKey": "Der Server nimmt diesen öffentlichen Schlüssel nicht an.",

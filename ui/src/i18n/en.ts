@@ -443,6 +443,8 @@ export const en: Messages = {
   "login.server.err.insecure": "Use https: plain http is allowed only to this computer (localhost).",
   "login.server.err.key": "This public key is not valid: copy the whole anon key your server printed.",
   "login.server.err.unreachable": "The server cannot be reached. Check the address and your network.",
+  "login.server.err.unreachableSecure":
+    "The server cannot be reached, or its certificate is not trusted. Check the address and your network.",
   "login.server.err.certificate": "The server's certificate is not trusted.",
   "login.server.err.notKithra": "That address does not answer as a Kithra server.",
   "login.server.err.wrongKey": "The server does not accept this public key.",

@@ -443,6 +443,8 @@ export const es: Messages = {
   "login.server.err.insecure": "Usa https: http solo se permite hacia este ordenador (localhost).",
   "login.server.err.key": "La clave pública no es válida: copia entera la clave anon que mostró tu servidor.",
   "login.server.err.unreachable": "No se puede conectar con el servidor. Revisa la dirección y tu red.",
+  "login.server.err.unreachableSecure":
+    "No se puede conectar con el servidor, o su certificado no es de confianza. Revisa la dirección y tu red.",
   "login.server.err.certificate": "El certificado del servidor no es de confianza.",
   "login.server.err.notKithra": "Esa dirección no responde como un servidor de Kithra.",
   "login.server.err.wrongKey": "El servidor no acepta esta clave pública.",

@@ -443,6 +443,8 @@ export const fr: Messages = {
   "login.server.err.insecure": "Utilisez https : http n’est permis que vers cet ordinateur (localhost).",
   "login.server.err.key": "Cette clé publique n’est pas valide : copiez toute la clé anon affichée par votre serveur.",
   "login.server.err.unreachable": "Le serveur est injoignable. Vérifiez l’adresse et votre réseau.",
+  "login.server.err.unreachableSecure":
+    "Le serveur est injoignable, ou son certificat n’est pas reconnu comme fiable. Vérifiez l’adresse et votre réseau.",
   "login.server.err.certificate": "Le certificat du serveur n’est pas reconnu comme fiable.",
   "login.server.err.notKithra": "Cette adresse ne répond pas comme un serveur Kithra.",
   "login.server.err.wrongKey": "Le serveur n’accepte pas cette clé publique.",

@@ -437,6 +437,8 @@ export const ja: Messages = {
   "login.server.err.insecure": "https を使ってください。http はこのコンピューター（localhost）への接続にだけ使えます。",
   "login.server.err.key": "公開キーが正しくありません。サーバーが表示した anon キーをすべてコピーしてください。",
   "login.server.err.unreachable": "サーバーに接続できません。アドレスとネットワークを確認してください。",
+  "login.server.err.unreachableSecure":
+    "サーバーに接続できないか、サーバーの証明書が信頼されていません。アドレスとネットワークを確認してください。",
   "login.server.err.certificate": "サーバーの証明書は信頼されていません。",
   "login.server.err.notKithra": "このアドレスは Kithra サーバーとして応答しません。",
   "login.server.err.wrongKey": "サーバーがこの公開キーを受け付けません。",

@@ -434,6 +434,8 @@ export const ko: Messages = {
   "login.server.err.insecure": "https를 사용하세요. http는 이 컴퓨터(localhost)에만 허용됩니다.",
   "login.server.err.key": "공개 키가 올바르지 않습니다. 서버가 표시한 anon 키 전체를 복사하세요.",
   "login.server.err.unreachable": "서버에 연결할 수 없습니다. 주소와 네트워크를 확인하세요.",
+  "login.server.err.unreachableSecure":
+    "서버에 연결할 수 없거나 서버의 인증서를 신뢰할 수 없습니다. 주소와 네트워크를 확인하세요.",
   "login.server.err.certificate": "서버의 인증서를 신뢰할 수 없습니다.",
   "login.server.err.notKithra": "이 주소는 Kithra 서버로 응답하지 않습니다.",
   "login.server.err.wrongKey": "서버가 이 공개 키를 받지 않습니다.",

@@ -442,6 +442,8 @@ export const pt: Messages = {
   "login.server.err.insecure": "Use https: http só é permitido para este computador (localhost).",
   "login.server.err.key": "A chave pública não é válida: copie inteira a chave anon que o seu servidor mostrou.",
   "login.server.err.unreachable": "Não foi possível conectar ao servidor. Verifique o endereço e a rede.",
+  "login.server.err.unreachableSecure":
+    "Não foi possível conectar ao servidor, ou o certificado dele não é confiável. Verifique o endereço e a rede.",
   "login.server.err.certificate": "O certificado do servidor não é confiável.",
   "login.server.err.notKithra": "Esse endereço não responde como um servidor Kithra.",
   "login.server.err.wrongKey": "O servidor não aceita esta chave pública.",

@@ -447,6 +447,8 @@ export const ru: Messages = {
   "login.server.err.insecure": "Используйте https: http разрешён только к этому компьютеру (localhost).",
   "login.server.err.key": "Открытый ключ неверен: скопируйте целиком ключ anon, который показал ваш сервер.",
   "login.server.err.unreachable": "Не удаётся связаться с сервером. Проверьте адрес и сеть.",
+  "login.server.err.unreachableSecure":
+    "Не удаётся связаться с сервером, или его сертификату нет доверия. Проверьте адрес и сеть.",
   "login.server.err.certificate": "Сертификату сервера нет доверия.",
   "login.server.err.notKithra": "По этому адресу отвечает не сервер Kithra.",
   "login.server.err.wrongKey": "Сервер не принимает этот открытый ключ.",

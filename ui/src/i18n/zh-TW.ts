@@ -340,6 +340,7 @@ export const zhTW: Messages = {
   "login.server.err.insecure": "請使用 https：只有連接本機（localhost）時才允許 http。",
   "login.server.err.key": "公開金鑰無效：請複製伺服器給出的完整 anon 金鑰。",
   "login.server.err.unreachable": "無法連線到伺服器，請檢查位址和網路。",
+  "login.server.err.unreachableSecure": "無法連線到伺服器，或伺服器的憑證不受信任。請檢查位址和網路。",
   "login.server.err.certificate": "伺服器的憑證不受信任。",
   "login.server.err.notKithra": "這個位址上不是 Kithra 伺服器。",
   "login.server.err.wrongKey": "伺服器不接受這個公開金鑰。",

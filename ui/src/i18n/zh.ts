@@ -427,6 +427,7 @@ export const zh = {
   "login.server.err.insecure": "请使用 https：只有连接本机（localhost）时才允许 http。",
   "login.server.err.key": "公开密钥无效：请复制服务器给出的完整 anon 密钥。",
   "login.server.err.unreachable": "无法连接到服务器，请检查地址和网络。",
+  "login.server.err.unreachableSecure": "无法连接到服务器，或服务器的证书不受信任。请检查地址和网络。",
   "login.server.err.certificate": "服务器的证书不受信任。",
   "login.server.err.notKithra": "这个地址上不是 Kithra 服务器。",
   "login.server.err.wrongKey": "服务器不接受这个公开密钥。",
