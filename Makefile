@@ -2,7 +2,7 @@
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup ui build run lint format test test-busy soak bench cloud web web-serve package clean fuzz
+.PHONY: all setup ui build run lint format test test-busy soak bench cloud cloud-package web web-serve package clean fuzz
 
 all: build
 
@@ -59,6 +59,10 @@ package: build
 
 cloud: setup
 	@scripts/cloud.sh
+
+# build/kithra-server_<version>_all.deb: the sync server as a systemd service, checked by lintian.
+cloud-package: setup
+	scripts/cloud-package.sh
 
 # The interface alone, as static files for any web host (build/web/), working on the cloud named by
 # the build settings KITHRA_SUPABASE_URL and KITHRA_SUPABASE_ANON_KEY (default: the local cloud).

@@ -12,7 +12,7 @@ DEB_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox imagemagick x11-utils xdotool wmctrl
   chromium nodejs npm
-  dbus gnome-keyring dunst lintian
+  dbus gnome-keyring dunst lintian openssl systemd
   postgresql
   iproute2
   stress-ng

@@ -55,13 +55,26 @@ export async function createApp(ctx: Context): Promise<App> {
   async function mailbox(req: IncomingMessage, res: ServerResponse) {
     if (
       req.method !== "GET" ||
-      !ctx.settings.mailbox ||
+      !ctx.mailbox ||
       !isLoopback(req.socket.remoteAddress) ||
       !mailboxHostAllowed(req.headers.host, req.socket.localPort)
     ) {
       throw new HttpError(404, { message: "not found" });
     }
     sendJson(res, 200, await ctx.mailbox.list());
+  }
+
+  /** Liveness (the process answers) and readiness (its database answers), for supervisors. */
+  async function health(req: IncomingMessage, res: ServerResponse, path: string) {
+    if (req.method !== "GET" && req.method !== "HEAD") throw new HttpError(405, { message: "use GET" });
+    if (path === "/health") return sendJson(res, 200, { status: "ok" });
+    try {
+      await ctx.db.admin.query("select 1");
+      await ctx.db.api.query("select 1");
+    } catch {
+      return sendJson(res, 503, { status: "unavailable", reason: "the database does not answer" });
+    }
+    sendJson(res, 200, { status: "ready" });
   }
 
   function fail(req: IncomingMessage, res: ServerResponse, e: unknown) {
@@ -92,6 +105,7 @@ export async function createApp(ctx: Context): Promise<App> {
       throw new HttpError(421, { message: "this server does not answer for that host name" });
     }
     if (url.pathname === "/dev/mailbox") return mailbox(req, res);
+    if (url.pathname === "/health" || url.pathname === "/ready") return health(req, res, url.pathname);
     const cors = corsHeaders(req, ctx.settings.corsOrigins);
     for (const [k, v] of Object.entries(cors)) res.setHeader(k, v);
     if (req.method === "OPTIONS") return send(res, 204, null);

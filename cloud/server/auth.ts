@@ -7,6 +7,8 @@ import type { Context } from "./context.ts";
 import { HttpError, bearer, parseJsonBody, readBody, send, sendJson } from "./http.ts";
 import { addressKey, takeAttempt } from "./limits.ts";
 import { weakPasswordReasons } from "./passwords.ts";
+import { confirmationMail, mailLang, resetCodeMail, type MailContent } from "./mail-texts.ts";
+import { MailError } from "./smtp.ts";
 import { ACCESS_TOKEN_SECONDS, TokenError, signAccessToken, type AccessClaims } from "./tokens.ts";
 
 const RECOVERY_CODE_SECONDS = 3600;
@@ -130,7 +132,7 @@ export class Auth {
     const route = `${method} ${path}`;
     switch (route) {
       case "POST /signup":
-        return sendJson(res, 200, await this.signUp(b));
+        return sendJson(res, 200, await this.signUp(req, b));
       case "POST /token": {
         const grant = query.get("grant_type");
         if (grant === "password") return sendJson(res, 200, await this.signIn(req, b));
@@ -138,7 +140,7 @@ export class Auth {
         throw authError(400, "unsupported_grant_type", "unsupported_grant_type");
       }
       case "POST /recover":
-        await this.recover(b);
+        await this.recover(req, b);
         return sendJson(res, 200, {});
       case "POST /verify":
         return sendJson(res, 200, await this.verifyCode(req, b));
@@ -154,7 +156,7 @@ export class Auth {
       case "GET /settings":
         return sendJson(res, 200, {
           external: { email: true },
-          disable_signup: false,
+          disable_signup: !this.ctx.settings.signupOpen,
           mailer_autoconfirm: !this.ctx.settings.confirmSignup,
         });
       case "GET /health":
@@ -260,7 +262,18 @@ export class Auth {
 
   // ---- endpoints ---------------------------------------------------------------------------
 
-  private async signUp(b: Record<string, unknown>) {
+  /** Sends a mail or fails the request with the reason (a mail server that refused, for example). */
+  private async mail(kind: string, to: string, content: MailContent) {
+    try {
+      await this.ctx.mailer.send(to, content);
+    } catch (e) {
+      const reason = e instanceof MailError ? e.message : "the mail could not be stored";
+      throw authError(500, "email_send_failed", `The ${kind} e-mail could not be sent: ${reason}.`);
+    }
+  }
+
+  private async signUp(req: IncomingMessage, b: Record<string, unknown>) {
+    if (!this.ctx.settings.signupOpen) throw authError(422, "signup_disabled", "Signups not allowed for this instance");
     const email = emailOf(b);
     if (!EMAIL_RE.test(email))
       throw authError(400, "validation_failed", "Unable to validate email address: invalid format");
@@ -282,11 +295,13 @@ export class Auth {
     const token = randomBytes(24).toString("base64url");
     await this.saveOneTimeToken(u.id, "confirmation", sha256(token), CONFIRMATION_LINK_SECONDS);
     const link = `${this.ctx.settings.publicUrl}/auth/v1/verify?token=${token}&type=signup`;
-    await this.ctx.mailbox.send(
-      email,
-      "Kithra：请确认你的邮箱",
-      `欢迎使用 Kithra。打开下面的链接即可完成注册：\n${link}\n\n链接 24 小时内有效。如果不是你本人注册，请忽略这封邮件。`,
-    );
+    try {
+      await this.mail("confirmation", email, confirmationMail(mailLang(req.headers["accept-language"]), link));
+    } catch (e) {
+      // Nobody could confirm this account: the address stays free for the next try.
+      await this.ctx.db.admin.query("delete from auth.users where id = $1", [u.id]);
+      throw e;
+    }
     return { ...userJson(u), confirmation_sent_at: new Date().toISOString() };
   }
 
@@ -365,7 +380,7 @@ export class Auth {
     );
   }
 
-  private async recover(b: Record<string, unknown>) {
+  private async recover(req: IncomingMessage, b: Record<string, unknown>) {
     const email = emailOf(b);
     if (!EMAIL_RE.test(email))
       throw authError(400, "validation_failed", "Unable to validate email address: invalid format");
@@ -375,11 +390,7 @@ export class Auth {
     if (!u) return;
     const code = String(randomInt(0, 1_000_000)).padStart(6, "0");
     await this.saveOneTimeToken(u.id, "recovery", sha256(`${u.id}:${code}`), RECOVERY_CODE_SECONDS);
-    await this.ctx.mailbox.send(
-      email,
-      "Kithra：密码重置验证码",
-      `你的 Kithra 密码重置验证码是：${code}\n\n验证码 1 小时内有效，只能使用一次。如果不是你本人操作，请忽略这封邮件。`,
-    );
+    await this.mail("password reset", email, resetCodeMail(mailLang(req.headers["accept-language"]), code));
   }
 
   private async verifyCode(req: IncomingMessage, b: Record<string, unknown>) {

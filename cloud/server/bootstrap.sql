@@ -1,11 +1,18 @@
 -- Local backend only: what a hosted project already has (roles, auth.uid()) and the backend's
--- own tables (accounts, sessions, one-time codes, the development mailbox). Idempotent.
+-- own tables (accounts, sessions, one-time codes). Idempotent.
 
 do $$
 begin
   if not exists (select 1 from pg_roles where rolname = 'anon') then create role anon nologin noinherit; end if;
   if not exists (select 1 from pg_roles where rolname = 'authenticated') then create role authenticated nologin noinherit; end if;
-  if not exists (select 1 from pg_roles where rolname = 'service_role') then create role service_role nologin noinherit bypassrls; end if;
+  -- Only a superuser may hand out bypassrls; an owner's role without it gets a plain role.
+  if not exists (select 1 from pg_roles where rolname = 'service_role') then
+    if (select rolsuper from pg_roles where rolname = current_user) then
+      create role service_role nologin noinherit bypassrls;
+    else
+      create role service_role nologin noinherit;
+    end if;
+  end if;
   if not exists (select 1 from pg_roles where rolname = 'authenticator') then create role authenticator login noinherit; end if;
 end
 $$;
@@ -62,15 +69,6 @@ create table if not exists auth.one_time_tokens (
   expires_at timestamptz not null,
   attempts   integer not null default 0,
   primary key (user_id, kind)
-);
-
-create schema if not exists dev;
-create table if not exists dev.mailbox (
-  seq        bigserial primary key,
-  recipient  text not null,
-  subject    text not null,
-  body       text not null,
-  sent_at    timestamptz not null default now()
 );
 
 create table if not exists auth.schema_migrations (

@@ -33,4 +33,28 @@ export async function openInstance(dir: string): Promise<InstanceSecrets> {
   return secrets;
 }
 
+/** The secrets of a server on its owner's database, generated at first start. */
+export type ServiceSecrets = Omit<InstanceSecrets, "pgPassword">;
+
+/**
+ * `dir` (the service's state folder, outside any source tree) keeps secrets.json, readable by the
+ * service's user only. The signing secret may also come from the settings (jwtSecret).
+ */
+export async function openServiceSecrets(dir: string): Promise<ServiceSecrets> {
+  mkdirSync(dir, { recursive: true, mode: 0o700 });
+  const file = join(dir, "secrets.json");
+  if (existsSync(file)) {
+    chmodSync(file, 0o600);
+    return JSON.parse(readFileSync(file, "utf8")) as ServiceSecrets;
+  }
+  const jwtSecret = randomBytes(48).toString("base64url");
+  const secrets: ServiceSecrets = {
+    jwtSecret,
+    authenticatorPassword: randomBytes(24).toString("base64url"),
+    anonKey: await signAnonKey(jwtSecret, randomBytes(11).toString("hex")),
+  };
+  writeFileSync(file, JSON.stringify(secrets, null, 2) + "\n", { mode: 0o600, flag: "wx" });
+  return secrets;
+}
+
 export const clusterDir = (dir: string) => join(dir, "pg");

@@ -1,5 +1,7 @@
 // Development mailbox: outgoing mail is stored, printed to the log and listed at GET /dev/mailbox.
 import type pg from "pg";
+import type { MailContent } from "./mail-texts.ts";
+import type { Mailer } from "./smtp.ts";
 
 export interface Mail {
   to: string;
@@ -8,13 +10,13 @@ export interface Mail {
   sent_at: string;
 }
 
-export class Mailbox {
+export class Mailbox implements Mailer {
   constructor(
     private admin: pg.Pool,
     private log: (line: string) => void,
   ) {}
 
-  async send(to: string, subject: string, text: string): Promise<void> {
+  async send(to: string, { subject, text }: MailContent): Promise<void> {
     await this.admin.query("insert into dev.mailbox (recipient, subject, body) values ($1, $2, $3)", [
       to,
       subject,

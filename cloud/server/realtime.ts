@@ -97,13 +97,7 @@ export class Realtime {
   }
 
   private async listen(): Promise<void> {
-    const client = new pg.Client({
-      host: "127.0.0.1",
-      port: this.ctx.db.port,
-      database: "postgres",
-      user: "postgres",
-      password: this.ctx.db.pgPassword,
-    });
+    const client = new pg.Client(this.ctx.db.adminConfig);
     client.on("notification", (n) => {
       if (n.channel !== "kithra_changes" || !n.payload) return;
       let change: Change;

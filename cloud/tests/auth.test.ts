@@ -319,7 +319,8 @@ describe("sign-up of a taken address", () => {
       jwtSecret: cloud.jwtSecret,
       tokens: new TokenVerifier(cloud.jwtSecret, cloud.anonKey, false),
       limiter: new RateLimiter(),
-      mailbox: new Mailbox(db.admin, () => {}),
+      mailer: new Mailbox(db.admin, () => {}),
+      mailbox: null,
       passwords: {
         hash: (p) => (counts.hash++, PASSWORDS.hash(p)),
         verify: (p, stored) => (counts.verify++, PASSWORDS.verify(p, stored)),

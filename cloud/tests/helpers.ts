@@ -8,11 +8,16 @@ import { connect } from "node:net";
 export const cloud = inject("cloud");
 export const PASSWORD = "Kithra-pass1";
 
-export function client(url = cloud.url, key = cloud.anonKey, from?: string): SupabaseClient {
+export function client(
+  url = cloud.url,
+  key = cloud.anonKey,
+  from?: string,
+  headers?: Record<string, string>,
+): SupabaseClient {
   return createClient(url, key, {
     auth: { persistSession: false, autoRefreshToken: false, detectSessionInUrl: false },
     realtime: { transport: WebSocket as never },
-    ...(from ? { global: { fetch: fetchFrom(from) } } : {}),
+    global: { ...(from ? { fetch: fetchFrom(from) } : {}), ...(headers ? { headers } : {}) },
   });
 }
 

@@ -2,54 +2,16 @@
 // crash it, and a backend killed outright does not keep the next start from working.
 import { afterEach, describe, expect, it } from "vitest";
 import pg from "pg";
-import { execFile, spawn, type ChildProcess } from "node:child_process";
+import { execFile } from "node:child_process";
 import { randomUUID } from "node:crypto";
 import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { createInterface } from "node:readline";
-import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
 import { settingsFromEnv } from "../server/settings.ts";
 import { startCloud, type RunningCloud } from "../server/start.ts";
+import { startBackend } from "./backend.ts";
 import { client, newEmail, now, PASSWORD, rawHttp, stillAnswers } from "./helpers.ts";
-
-const cloudRoot = fileURLToPath(new URL("..", import.meta.url));
-const hooks = new URL("./ts-hooks.mjs", import.meta.url).href;
-
-interface Backend {
-  child: ChildProcess;
-  url: string;
-  anonKey: string;
-}
-
-/** node server/main.ts in its own process, as `make cloud` starts it. */
-function startBackend(dir: string): Promise<Backend> {
-  const child = spawn(
-    process.execPath,
-    ["--import", `data:text/javascript,import{register}from'node:module';register('${hooks}')`, "server/main.ts"],
-    {
-      cwd: cloudRoot,
-      env: { ...process.env, KITHRA_CLOUD_DIR: dir, KITHRA_CLOUD_PORT: "0" },
-      stdio: ["ignore", "pipe", "pipe"],
-    },
-  );
-  const seen: Record<string, string> = {};
-  let errors = "";
-  child.stderr.on("data", (d) => {
-    errors += d;
-  });
-  return new Promise((resolve, reject) => {
-    child.once("exit", (code) => reject(new Error(`the backend exited with ${code}: ${errors}`)));
-    createInterface({ input: child.stdout }).on("line", (line) => {
-      const m = /^(KITHRA_SUPABASE_URL|KITHRA_SUPABASE_ANON_KEY)=(.*)$/.exec(line);
-      if (m) seen[m[1]] = m[2];
-      if (seen.KITHRA_SUPABASE_URL && seen.KITHRA_SUPABASE_ANON_KEY) {
-        resolve({ child, url: seen.KITHRA_SUPABASE_URL, anonKey: seen.KITHRA_SUPABASE_ANON_KEY });
-      }
-    });
-  });
-}
 
 /** Running, not merely waiting to be reaped by its parent. */
 function alive(pid: number): boolean {

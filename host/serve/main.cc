@@ -154,6 +154,7 @@ int main(int argc, char** argv) {
     // The pages run under the app's policy, which lets the start script in by a nonce of this answer's own.
     std::string policy = app.content_policy();
     if (kithra::ends_with(asset.key, ".html")) {
+      kithra::admit_chosen_server(req.target, asset.body, policy);
       const std::string nonce = kithra::new_invoke_key();
       asset.body = kithra::inject_start_script(asset.body, script, nonce);
       policy = kithra::with_script_nonce(policy, nonce);

@@ -16,4 +16,18 @@ std::string policy_header(std::string_view built);
 // server's own. A policy without script-src restricts no script and is answered as it is.
 std::string with_script_nonce(std::string_view policy, std::string_view nonce);
 
+// The cloud server the user chose, named by the page's URL as `?server=<origin>` (or, with
+// `param` "check", the one the page is about to check before it is chosen): an https origin, or
+// an http one on this computer (localhost, 127.0.0.1); empty when the URL names none or names
+// something else (a path, a user, another scheme, plain http elsewhere).
+std::string chosen_server_origin(std::string_view url, std::string_view param = "server");
+// `policy` letting connections to `origin` and to its WebSocket twin (ws:, wss:) through as well.
+std::string with_connect_origin(std::string_view policy, std::string_view origin);
+// `html` with the content of its policy meta tag replaced by `policy`; unchanged without one.
+std::string with_page_policy(std::string_view html, std::string_view policy);
+// For an entry page asked for with a chosen server, or one to check: both its policies, the
+// answer's `header` and the page's own meta tag in `html`, let connections to those servers
+// through. The build's cloud stays allowed; nothing else is.
+void admit_chosen_server(std::string_view url, std::string& html, std::string& header);
+
 }  // namespace kithra

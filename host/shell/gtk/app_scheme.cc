@@ -1,7 +1,9 @@
 #include "app_scheme.h"
 
 #include "../../core/assets/asset_request.h"
+#include "../../core/assets/content_policy.h"
 #include "../../core/config.h"
+#include "../../core/text.h"
 #include "scheme_response.h"
 
 namespace kithra::gtk {
@@ -21,11 +23,14 @@ void register_app_scheme(WebKitWebContext* context, const AssetTable& assets, st
       context, scheme.c_str(),
       [](WebKitURISchemeRequest* request, gpointer data) {
         const auto& app = *static_cast<const AppScheme*>(data);
-        auto asset = serve_asset(app.assets, webkit_uri_scheme_request_get_uri(request));
+        const char* uri = webkit_uri_scheme_request_get_uri(request);
+        auto asset = serve_asset(app.assets, uri);
+        std::string policy = app.content_policy;
+        if (ends_with(asset.key, ".html")) admit_chosen_server(uri, asset.body, policy);
         finish_scheme_request(request, asset.status,
                               {{"Content-Type", asset.mime},
                                {"Access-Control-Allow-Origin", std::string(kAppOrigin)},
-                               {"Content-Security-Policy", app.content_policy}},
+                               {"Content-Security-Policy", std::move(policy)}},
                               std::move(asset.body));
       },
       new AppScheme{assets, std::move(content_policy)}, [](gpointer data) { delete static_cast<AppScheme*>(data); });

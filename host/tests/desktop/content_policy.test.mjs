@@ -63,6 +63,26 @@ test("the page is served with the app's policy, which also forbids framing", asy
   assert.equal(`${served.meta}; frame-ancestors 'none'`, served.header);
 });
 
+test("a page that names a server the user chose may also connect to it, and only to such a server", async () => {
+  const connectSources = (query) =>
+    session.executeAsync(`
+      const done = arguments[arguments.length - 1];
+      fetch(location.origin + "/index.html" + ${JSON.stringify(query)}).then(
+        async (r) => {
+          const page = new DOMParser().parseFromString(await r.text(), "text/html");
+          const meta = page.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content ?? "";
+          const connect = (p) => p.split("; ").find((d) => d.startsWith("connect-src "));
+          done([connect(r.headers.get("content-security-policy")), connect(meta)]);
+        },
+        (e) => done({ failed: String(e) }),
+      );`);
+  const built = "connect-src 'self' kithra-ipc: http://127.0.0.1:54321 ws://127.0.0.1:54321";
+  const chosen = `${built} https://kithra.example.org wss://kithra.example.org`;
+  assert.deepEqual(await connectSources("?server=https%3A%2F%2Fkithra.example.org"), [chosen, chosen]);
+  assert.deepEqual(await connectSources("?server=http%3A%2F%2Fkithra.example.org"), [built, built]);
+  assert.deepEqual(await connectSources(""), [built, built]);
+});
+
 test("the interface works under it: styled, in its own fonts, on its local store, with its shortcuts", async () => {
   const empty = await shows(`return document.querySelector(".empty-title")?.textContent`, "the empty workspace");
   assert.equal(empty, "No contacts yet");

@@ -4,11 +4,13 @@ import type { SupabaseClient } from "@supabase/supabase-js";
 import { useState, type FormEvent } from "react";
 
 import { cloudClient } from "../data/cloudClient";
+import { isDesktopHost } from "../data/host";
 import { withTimeout } from "../data/withTimeout";
 import { useT, type MessageKey } from "../i18n";
 import { Icon } from "../ui/Icon";
 import { legalPageUrl } from "./legalPages";
 import { loginErrorText, passwordAccepted } from "./loginRules";
+import { ServerChoice } from "./ServerChoice";
 import "./login.css";
 
 type Mode = "signin" | "signup" | "reset";
@@ -215,6 +217,7 @@ export function LoginScreen({ onBack, auth }: { onBack?: () => void; auth?: Supa
           </button>
         )}
       </form>
+      {isDesktopHost() && <ServerChoice />}
     </div>
   );
 }

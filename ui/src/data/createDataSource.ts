@@ -3,6 +3,7 @@
 import type { SupabaseClient } from "@supabase/supabase-js";
 
 import { createSqlBridge, hostInvoke, type Invoke } from "./bridge";
+import { cloudSettings } from "./cloudClient";
 import { CloudDataSource } from "./cloudDataSource";
 import type { DataSource } from "./dataSource";
 import { isDesktopHost } from "./host";
@@ -20,6 +21,7 @@ export function dataSourceFallbackReason(): string | null {
 export async function createDataSource(
   cloud: () => SupabaseClient,
   invoke: Invoke | null = hostInvoke(),
+  server: string = cloudSettings().url,
 ): Promise<DataSource> {
   if (isDesktopHost()) {
     try {
@@ -28,6 +30,7 @@ export async function createDataSource(
         bridge: createSqlBridge(invoke),
         cloud,
         credentials: hostCredentialStore(invoke),
+        server,
       });
       await local.init();
       return local;

@@ -69,7 +69,12 @@ export interface LocalDataSourceDeps {
   cloud: () => SupabaseClient;
   /** The protected credential store; null where the platform has none. */
   credentials: ProtectedStore | null;
+  /** The cloud server's address: pull cursors belong to one server and restart on another. */
+  server?: string;
 }
+
+/** Where `sync_meta` keeps the address of the server the pull cursors belong to. */
+const SERVER_KEY = "cloud_server";
 
 /** Builds "a=?,b=?,updated_at=?,synced=0" and its values from a checked patch. */
 function assignments(entries: [string, unknown][], now: string): { sql: string; values: unknown[] } {
@@ -83,6 +88,7 @@ export class LocalDataSource implements DataSource, SyncContext {
   readonly bridge: SqlBridge;
   readonly cloud: () => SupabaseClient;
   readonly e2ee: E2EEState;
+  private readonly server: string | undefined;
   db = "";
   mode: SyncMode = "cloud";
   /** The pass under way, if any. */
@@ -94,6 +100,7 @@ export class LocalDataSource implements DataSource, SyncContext {
   constructor(deps: LocalDataSourceDeps) {
     this.bridge = deps.bridge;
     this.cloud = deps.cloud;
+    this.server = deps.server;
     this.e2ee = new E2EEState({
       cloud: deps.cloud,
       credentials: deps.credentials,
@@ -115,6 +122,21 @@ export class LocalDataSource implements DataSource, SyncContext {
       await this.bridge.execute(this.db, revTriggerStatement(table), []);
     }
     this.mode = (await this.cursor("sync_mode")) === "local" ? "local" : "cloud";
+    if (this.server !== undefined) await this.followServer(this.server);
+  }
+
+  /**
+   * Another server numbers its changes anew: a cursor from the last one would pass rows over, so
+   * every table is pulled from the beginning. The rows themselves stay as they are.
+   */
+  private async followServer(server: string): Promise<void> {
+    const last = await this.cursor(SERVER_KEY);
+    if (last === server) return;
+    if (last !== "") {
+      for (const { table } of SYNCED_TABLES) await this.setCursor(pullCursorKey(table), "");
+      await this.setCursor(SKIPPED_SEALED_KEY, "");
+    }
+    await this.setCursor(SERVER_KEY, server);
   }
 
   /** Gives an older file the change counter; another window may be doing the same at this moment. */

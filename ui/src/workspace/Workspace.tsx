@@ -5,6 +5,7 @@ import { cloudClient } from "../data/cloudClient";
 import { createDataSource, dataSourceFallbackReason } from "../data/createDataSource";
 import { dataFilePath } from "../data/dataFile";
 import { isDesktopHost } from "../data/host";
+import { takeServerChanged } from "../data/serverSetting";
 import { useT } from "../i18n";
 import { handleShortcut, paletteCommands } from "./commands";
 import { MainArea } from "./MainArea";
@@ -73,8 +74,10 @@ export function Workspace({
 
   useEffect(() => {
     void store.start();
+    // Just moved to another server: the user came from the sign-in screen and goes back to it.
+    if (!given && isDesktopHost() && takeServerChanged()) store.open("signInOpen");
     return () => store.dispose();
-  }, [store]);
+  }, [store, given]);
 
   useEffect(() => {
     void store.setSession(session);

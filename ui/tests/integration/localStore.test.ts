@@ -227,6 +227,27 @@ describe("settings and accounts", () => {
     expect((await again.readLocal(USER)).contacts.map((c) => c.name)).toEqual(["kept"]);
   });
 
+  test("the pull cursors restart on another server and stay on the same one; the rows stay", async () => {
+    const on = async (server: string) => {
+      const s = new LocalDataSource({ ...deps(), server });
+      await s.init();
+      s.bgSync = () => {};
+      return s;
+    };
+    const cursors = (s: LocalDataSource) =>
+      Promise.all(["pull_seq_contacts", "pull_seq_rel_categories", "pull_seq_reminders"].map((k) => s.cursor(k)));
+    const first = await on("https://a.example.org");
+    await first.createContact(USER, { id: newId(), name: "kept" });
+    for (const k of ["pull_seq_contacts", "pull_seq_rel_categories", "pull_seq_reminders"])
+      await first.setCursor(k, "42");
+    expect(await cursors(await on("https://a.example.org"))).toEqual(["42", "42", "42"]);
+    const moved = await on("https://b.example.org");
+    expect(await cursors(moved)).toEqual(["", "", ""]);
+    expect((await moved.readLocal(USER)).contacts.map((c) => c.name)).toEqual(["kept"]);
+    await moved.setCursor("pull_seq_contacts", "7");
+    expect(await cursors(await on("https://b.example.org"))).toEqual(["7", "", ""]);
+  });
+
   test("claimAccount moves every row of the device, deleted ones too, and pendingCount counts them", async () => {
     const device = "dev-device";
     await store.createContact(device, { id: newId(), name: "A" });
