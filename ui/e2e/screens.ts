@@ -156,9 +156,26 @@ export const SCREENS: Screen[] = [
   },
 ];
 
-/** Brings `screen` up on a freshly loaded workspace and waits until it shows. */
+/** Whatever a screen leaves open: a workspace showing none of it is as good as a fresh one. */
+const LEFT_OPEN =
+  "[role=dialog], [role=menu], .contact-panel, .signin-overlay, .selection-bar, .graph-results, .graph-menu";
+
+/**
+ * Back to the graph with nothing open, as a person gets there: Escape, then the graph in the
+ * sidebar. Only where that leaves something open is the page loaded afresh, which costs seconds.
+ */
+async function home(page: Page): Promise<void> {
+  for (let i = 0; i < 3; i++) await page.keyboard.press("Escape");
+  await nav(page, 0).click();
+  await page.locator(".graph-search input").fill("");
+  const clean = await page.evaluate((open) => document.querySelector(open) === null, LEFT_OPEN);
+  if (clean) await expect(page.locator(".graph-bar")).toBeVisible();
+  else await reload(page);
+}
+
+/** Brings `screen` up on a workspace with nothing open and waits until it shows. */
 export async function show(page: Page, screen: Screen): Promise<void> {
-  await reload(page);
+  await home(page);
   await screen.open(page);
   await expect(page.locator(screen.shows).first()).toBeVisible();
   // Entrances are short fades; what is measured and pictured is the screen at rest.

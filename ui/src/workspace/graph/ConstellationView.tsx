@@ -46,6 +46,8 @@ export function ConstellationView({
   const select = useRef(onSelect);
   /** Asks the frame loop for a frame after a change. */
   const wake = useRef<() => void>(() => {});
+  /** Called when fonts the canvas asked for have come. */
+  const fontsIn = useRef<() => void>(() => {});
   useLayoutEffect(() => {
     frameInputs.current = { catColor, filter, texts };
     select.current = onSelect;
@@ -56,7 +58,7 @@ export function ConstellationView({
 
   useLayoutEffect(() => {
     scene.rebuild(drawn.contacts, depth, Date.now(), texts.sampleNames, true);
-    void loadCanvasFonts(scene.nodes, textCharacters(texts));
+    void loadCanvasFonts(scene.nodes, textCharacters(texts)).then(() => fontsIn.current());
   }, [scene, drawn.contacts, depth, texts]);
 
   useEffect(() => {
@@ -113,10 +115,19 @@ export function ConstellationView({
       },
     );
     wake.current = loop.wake;
+    // Texts drawn before their font came are drawn again once it has.
+    const onFonts = () => {
+      painter?.fontsChanged();
+      loop.wake();
+    };
+    fontsIn.current = onFonts;
+    document.fonts?.addEventListener("loadingdone", onFonts);
     loop.start();
     return () => {
       loop.stop();
+      document.fonts?.removeEventListener("loadingdone", onFonts);
       wake.current = () => {};
+      fontsIn.current = () => {};
     };
   }, [scene]);
 

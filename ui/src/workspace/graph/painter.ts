@@ -209,6 +209,15 @@ export class Painter {
     this.measure = document.createElement("canvas").getContext("2d")!;
   }
 
+  /**
+   * A font came in: texts drawn before it (in a fallback face, or as empty boxes where no face had
+   * the glyphs) are drawn again, and names measured again.
+   */
+  fontsChanged(): void {
+    this.sprites.forget();
+    this.nameWidths.clear();
+  }
+
   /** The picture's transform for this frame, from world units to device pixels. */
   private wa = 1;
   private wb = 0;

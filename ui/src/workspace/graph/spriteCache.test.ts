@@ -16,6 +16,10 @@ describe("SpriteCache", () => {
     expect(cache.atScale(3)).toBe(false);
     expect(cache.size).toBe(0);
     expect(cache.get("a", make)).toBe("image 3");
+    // A font that came in: every image is drawn again, at the same scale too.
+    cache.forget();
+    expect(cache.atScale(3)).toBe(false);
+    expect(cache.get("a", make)).toBe("image 4");
   });
 
   it("forgets the longest unused image beyond its limit", () => {

@@ -14,6 +14,12 @@ export class SpriteCache<T> {
     return false;
   }
 
+  /** Forgets every image: what they show would be drawn differently now (a font came in). */
+  forget(): void {
+    this.images.clear();
+    this.scale = Number.NaN;
+  }
+
   get size(): number {
     return this.images.size;
   }
