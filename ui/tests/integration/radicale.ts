@@ -14,7 +14,10 @@ export interface Radicale {
   book: string;
   /** A request as another client (a phone) makes it, with the user's credentials. */
   request(method: string, url: string, body?: string, headers?: Record<string, string>): Promise<Response>;
+  /** Stops the server and removes its folder. */
   stop(): Promise<void>;
+  /** Stops the server only, as an outage does; start() brings it back with its cards. */
+  stopServer(): Promise<void>;
   start(): Promise<void>;
 }
 
@@ -93,6 +96,7 @@ export async function startRadicale(user = "ana", password = "s3cret pass"): Pro
     book,
     request,
     start,
+    stopServer: stop,
     async stop() {
       await stop();
       rmSync(dir, { recursive: true, force: true });
