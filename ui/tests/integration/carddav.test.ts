@@ -10,7 +10,8 @@ import { createSqlBridge } from "../../src/data/bridge";
 import { runPass, type PassDeps } from "../../src/data/carddav/carddavPass";
 import { readCard } from "../../src/data/carddav/cardText";
 import { CardDavClient, type AddressBook } from "../../src/data/carddav/davClient";
-import { fetchTransport } from "../../src/data/carddav/davTransport";
+import { fetchTransport, type DavTransport } from "../../src/data/carddav/davTransport";
+import { connectRelay, hostTransport } from "../../src/data/carddav/hostTransport";
 import { linkBook, readBook } from "../../src/data/carddav/firstSync";
 import { LinkStore, type CardDavAccount } from "../../src/data/carddav/linkStore";
 import { LocalDataSource } from "../../src/data/localDataSource";
@@ -48,93 +49,100 @@ const FORREST = corpus("nodevcf-vcard-3.0.vcf")
 const CARLA =
   "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:carla\r\nFN:Carla Diaz\r\nEMAIL:carla@example.org\r\nTITLE:Editor\r\nEND:VCARD\r\n";
 
-let radicale: Radicale;
-let serve: ServeBridge;
-let store: LocalDataSource;
-let links: LinkStore;
-let book: AddressBook;
-let account: CardDavAccount;
-const asked: number[] = [];
-let answer = true;
+// The same journey with the requests sent from the page and through the host's relay.
+describe.each([["the page's fetch"], ["the host's relay"]])("a CardDAV address book through %s, both ways", (via) => {
+  let radicale: Radicale;
+  let serve: ServeBridge;
+  let store: LocalDataSource;
+  let links: LinkStore;
+  let book: AddressBook;
+  let account: CardDavAccount;
+  const asked: number[] = [];
+  let answer = true;
 
-const client = () => new CardDavClient(fetchTransport(), radicale.user, radicale.password);
-const deps = (): PassDeps => ({
-  userId: USER,
-  client: client(),
-  links,
-  contacts: store,
-  confirmDeletes: async (n) => {
-    asked.push(n);
-    return answer;
-  },
-  label: (f) => f,
-});
-const pass = () => runPass(deps(), account);
-const contacts = async () => (await store.readLocal(USER)).contacts;
-const byName = async (name: string) => (await contacts()).find((c) => c.name === name);
-const cardAt = async (href: string) => {
-  const res = await radicale.request("GET", href);
-  return { status: res.status, text: await res.text(), etag: res.headers.get("ETag") };
-};
-const hrefOf = async (name: string) => {
-  const c = await byName(name);
-  return (await links.links(USER)).find((l) => l.contactId === c?.id)?.href;
-};
-const phonePut = (href: string, text: string, etag?: string | null) =>
-  radicale.request("PUT", href, text, {
-    "Content-Type": "text/vcard",
-    ...(etag ? { "If-Match": etag } : { "If-None-Match": "*" }),
-  });
-
-beforeAll(async () => {
-  radicale = await startRadicale();
-  serve = await startServeBridge();
-  store = new LocalDataSource({
-    bridge: createSqlBridge(serve.invoke),
-    cloud: () => {
-      throw new Error("no cloud here");
+  let transport: DavTransport;
+  const client = () => new CardDavClient(transport, radicale.user, radicale.password);
+  const deps = (): PassDeps => ({
+    userId: USER,
+    client: client(),
+    links,
+    contacts: store,
+    confirmDeletes: async (n) => {
+      asked.push(n);
+      return answer;
     },
-    credentials: null,
+    label: (f) => f,
   });
-  await store.init();
-  await store.setSyncMode(USER, "local");
-  links = new LinkStore(store.bridge, store.db);
-  const here: Contact[] = [
-    newContactRecord({
-      id: newId(),
-      user_id: USER,
-      name: "Bob Stone",
-      company: "Initech",
-      role: "",
-      phone: "+44 20 7946 0000",
-    }),
-    newContactRecord({
-      id: newId(),
-      user_id: USER,
-      name: "Carla Diaz",
-      company: "",
-      role: "",
-      phone: "+34 600 000 000",
-      email: "carla@example.org",
-    }),
-  ];
-  await store.createContacts(USER, here);
-  for (const [name, text] of [
-    ["ann.vcf", PHONE_CARD],
-    ["forrest.vcf", FORREST],
-    ["carla.vcf", CARLA],
-  ])
-    expect((await phonePut(`${radicale.book}${name}`, text!)).status).toBe(201);
-});
+  const pass = () => runPass(deps(), account);
+  const contacts = async () => (await store.readLocal(USER)).contacts;
+  const byName = async (name: string) => (await contacts()).find((c) => c.name === name);
+  const cardAt = async (href: string) => {
+    const res = await radicale.request("GET", href);
+    return { status: res.status, text: await res.text(), etag: res.headers.get("ETag") };
+  };
+  const hrefOf = async (name: string) => {
+    const c = await byName(name);
+    return (await links.links(USER)).find((l) => l.contactId === c?.id)?.href;
+  };
+  const phonePut = (href: string, text: string, etag?: string | null) =>
+    radicale.request("PUT", href, text, {
+      "Content-Type": "text/vcard",
+      ...(etag ? { "If-Match": etag } : { "If-None-Match": "*" }),
+    });
 
-afterAll(async () => {
-  await radicale?.stop();
-  await serve?.stop();
-});
+  beforeAll(async () => {
+    radicale = await startRadicale();
+    serve = await startServeBridge();
+    store = new LocalDataSource({
+      bridge: createSqlBridge(serve.invoke),
+      cloud: () => {
+        throw new Error("no cloud here");
+      },
+      credentials: null,
+    });
+    await store.init();
+    await store.setSyncMode(USER, "local");
+    links = new LinkStore(store.bridge, store.db);
+    if (via === "the page's fetch") transport = fetchTransport();
+    else {
+      transport = hostTransport(serve.invoke);
+      await connectRelay(serve.invoke, new URL(radicale.origin));
+    }
+    const here: Contact[] = [
+      newContactRecord({
+        id: newId(),
+        user_id: USER,
+        name: "Bob Stone",
+        company: "Initech",
+        role: "",
+        phone: "+44 20 7946 0000",
+      }),
+      newContactRecord({
+        id: newId(),
+        user_id: USER,
+        name: "Carla Diaz",
+        company: "",
+        role: "",
+        phone: "+34 600 000 000",
+        email: "carla@example.org",
+      }),
+    ];
+    await store.createContacts(USER, here);
+    for (const [name, text] of [
+      ["ann.vcf", PHONE_CARD],
+      ["forrest.vcf", FORREST],
+      ["carla.vcf", CARLA],
+    ])
+      expect((await phonePut(`${radicale.book}${name}`, text!)).status).toBe(201);
+  });
 
-describe("a CardDAV address book, both ways", () => {
+  afterAll(async () => {
+    await radicale?.stop();
+    await serve?.stop();
+  });
+
   test("a wrong password is named as such", async () => {
-    const wrong = new CardDavClient(fetchTransport(), radicale.user, "not it");
+    const wrong = new CardDavClient(transport, radicale.user, "not it");
     await expect(wrong.discover(radicale.origin)).rejects.toMatchObject({ fault: "auth" });
   });
 

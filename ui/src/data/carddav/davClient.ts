@@ -51,6 +51,8 @@ function basic(user: string, password: string): string {
   return `Basic ${btoa(bin)}`;
 }
 
+const REDIRECT = new Set([301, 302, 307, 308]);
+
 const ok = (status: number) => status >= 200 && status < 300;
 
 export class CardDavClient {
@@ -70,7 +72,10 @@ export class CardDavClient {
     const headers: Record<string, string> = { Authorization: this.auth, ...request.headers };
     if (request.body !== undefined && !headers["Content-Type"])
       headers["Content-Type"] = 'application/xml; charset="utf-8"';
-    const res = await this.transport({ ...request, headers });
+    let res = await this.transport({ ...request, headers });
+    // Redirects the transport left to us (the host's relay does): within the server, a few hops.
+    for (let hop = 0; hop < 5 && REDIRECT.has(res.status) && res.header("Location"); hop++)
+      res = await this.transport({ ...request, headers, url: new URL(res.header("Location")!, res.url).href });
     if (res.status === 401) throw new DavError("auth", 401);
     return res;
   }
