@@ -447,6 +447,8 @@ export const de: Messages = {
   "carddav.ask.yes": "Löschen",
   "carddav.ask.no": "Behalten",
   "carddav.skipped": "Karten, die nicht gelesen werden konnten ({n})",
+  "carddav.e2ee":
+    "Die Ende-zu-Ende-Verschlüsselung ist an, aber der Adressbuchserver sieht deine Kontakte im Klartext. Trotzdem verknüpfen?",
   "carddav.fault.address": "Das ist keine Serveradresse",
   "carddav.fault.insecure": "Unverschlüsseltes http nur zu diesem Computer; nutze https",
   "carddav.fault.notfound": "Server nicht gefunden",

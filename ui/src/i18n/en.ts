@@ -447,6 +447,8 @@ export const en: Messages = {
   "carddav.ask.yes": "Delete",
   "carddav.ask.no": "Keep",
   "carddav.skipped": "Cards that could not be read ({n})",
+  "carddav.e2ee":
+    "End-to-end encryption is on, but the address book server sees your contacts in the clear. Link anyway?",
   "carddav.fault.address": "That is not a server address",
   "carddav.fault.insecure": "Plain http only to this computer; use https",
   "carddav.fault.notfound": "Server not found",

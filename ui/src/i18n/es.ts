@@ -448,6 +448,8 @@ export const es: Messages = {
   "carddav.ask.yes": "Borrar",
   "carddav.ask.no": "Conservar",
   "carddav.skipped": "Tarjetas que no se pudieron leer ({n})",
+  "carddav.e2ee":
+    "El cifrado de extremo a extremo está activado, pero el servidor de la libreta ve tus contactos sin cifrar. ¿Vincular de todos modos?",
   "carddav.fault.address": "Eso no es la dirección de un servidor",
   "carddav.fault.insecure": "http sin cifrar solo hacia este ordenador; usa https",
   "carddav.fault.notfound": "Servidor no encontrado",

@@ -448,6 +448,8 @@ export const fr: Messages = {
   "carddav.ask.yes": "Supprimer",
   "carddav.ask.no": "Garder",
   "carddav.skipped": "Fiches illisibles ({n})",
+  "carddav.e2ee":
+    "Le chiffrement de bout en bout est activé, mais le serveur du carnet voit vos contacts en clair. Lier quand même ?",
   "carddav.fault.address": "Ce n'est pas une adresse de serveur",
   "carddav.fault.insecure": "http en clair seulement vers cet ordinateur ; utilisez https",
   "carddav.fault.notfound": "Serveur introuvable",

@@ -441,6 +441,8 @@ export const ja: Messages = {
   "carddav.ask.yes": "削除",
   "carddav.ask.no": "残す",
   "carddav.skipped": "読み取れなかった名刺（{n}）",
+  "carddav.e2ee":
+    "エンドツーエンド暗号化がオンですが、アドレス帳サーバーには連絡先が平文で見えます。それでもリンクしますか？",
   "carddav.fault.address": "サーバーのアドレスではありません",
   "carddav.fault.insecure": "http はこのコンピューターにのみ使えます。https を使ってください",
   "carddav.fault.notfound": "サーバーが見つかりません",

@@ -438,6 +438,7 @@ export const ko: Messages = {
   "carddav.ask.yes": "삭제",
   "carddav.ask.no": "유지",
   "carddav.skipped": "읽을 수 없는 명함({n})",
+  "carddav.e2ee": "종단 간 암호화가 켜져 있지만 주소록 서버는 연락처를 평문으로 봅니다. 그래도 연결할까요?",
   "carddav.fault.address": "서버 주소가 아닙니다",
   "carddav.fault.insecure": "일반 http는 이 컴퓨터에만 쓸 수 있습니다. https를 사용하세요",
   "carddav.fault.notfound": "서버를 찾을 수 없습니다",

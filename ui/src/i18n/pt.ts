@@ -446,6 +446,8 @@ export const pt: Messages = {
   "carddav.ask.yes": "Apagar",
   "carddav.ask.no": "Manter",
   "carddav.skipped": "Cartões que não puderam ser lidos ({n})",
+  "carddav.e2ee":
+    "A criptografia de ponta a ponta está ativada, mas o servidor da agenda vê seus contatos sem criptografia. Vincular mesmo assim?",
   "carddav.fault.address": "Isso não é um endereço de servidor",
   "carddav.fault.insecure": "http sem criptografia só para este computador; use https",
   "carddav.fault.notfound": "Servidor não encontrado",

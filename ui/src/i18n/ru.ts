@@ -451,6 +451,8 @@ export const ru: Messages = {
   "carddav.ask.yes": "Удалить",
   "carddav.ask.no": "Оставить",
   "carddav.skipped": "Нечитаемые карточки ({n})",
+  "carddav.e2ee":
+    "Сквозное шифрование включено, но сервер адресной книги видит контакты в открытом виде. Всё равно связать?",
   "carddav.fault.address": "Это не адрес сервера",
   "carddav.fault.insecure": "Обычный http только к этому компьютеру; используйте https",
   "carddav.fault.notfound": "Сервер не найден",

@@ -344,6 +344,7 @@ export const zhTW: Messages = {
   "carddav.ask.yes": "刪除",
   "carddav.ask.no": "保留",
   "carddav.skipped": "無法讀取的名片（{n}）",
+  "carddav.e2ee": "端對端加密已開啟，但通訊錄伺服器會看到聯絡人的明文。確定要連結嗎？",
   "carddav.fault.address": "這不是伺服器位址",
   "carddav.fault.insecure": "明文 http 只能連本機，請用 https",
   "carddav.fault.notfound": "找不到伺服器",

@@ -431,6 +431,7 @@ export const zh = {
   "carddav.ask.yes": "删除",
   "carddav.ask.no": "保留",
   "carddav.skipped": "无法读取的名片（{n}）",
+  "carddav.e2ee": "端到端加密已开启，但通讯录服务器会看到联系人的明文。确定要关联吗？",
   "carddav.fault.address": "这不是服务器地址",
   "carddav.fault.insecure": "明文 http 只能连本机，请用 https",
   "carddav.fault.notfound": "找不到服务器",

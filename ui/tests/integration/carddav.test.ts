@@ -247,6 +247,37 @@ describe.each([["the page's fetch"], ["the host's relay"]])("a CardDAV address b
     expect(await pass()).toMatchObject({ pulled: 0, pushed: 0 });
   });
 
+  test("a card changed on the phone while the pass writes it (412) is read again and merged", async () => {
+    const forrest = (await byName("Forrest Gump"))!;
+    await store.updateContact(USER, forrest.id, { role: "Captain" });
+    const href = (await hrefOf("Forrest Gump"))!;
+    // The phone writes between the pass's read and its write: the first PUT meets a new ETag.
+    const inner = transport;
+    let raced = false;
+    transport = async (request) => {
+      if (request.method === "PUT" && request.url === href && !raced) {
+        raced = true;
+        const now = await cardAt(href);
+        const edited = now.text.replace(
+          /EMAIL;TYPE=PREF,INTERNET:[^\r\n]*/,
+          "EMAIL;TYPE=PREF,INTERNET:forrest@phone.example",
+        );
+        expect((await phonePut(href, edited, now.etag)).status).toBeLessThan(300);
+      }
+      return inner(request);
+    };
+    try {
+      expect(await pass()).toMatchObject({ pushed: 1 });
+    } finally {
+      transport = inner;
+    }
+    expect(raced).toBe(true);
+    const card = await cardAt(href);
+    expect(readCard(card.text)).toMatchObject({ role: "Captain", email: "forrest@phone.example" });
+    expect(await byName("Forrest Gump")).toMatchObject({ role: "Captain", email: "forrest@phone.example" });
+    expect(await pass()).toMatchObject({ pulled: 0, pushed: 0 });
+  });
+
   test("a card deleted on the phone goes in Kithra, asking first when it is more than a tenth", async () => {
     const href = (await hrefOf("Bob Stone"))!;
     const card = await cardAt(href);

@@ -8,7 +8,8 @@ import { DuplicateList } from "../transfer/DuplicateList";
 import type { DuplicateChoice } from "../transfer/importPlan";
 import { canConnect, FAULT_TEXT } from "./cardDavRules";
 
-export function CardDavSection({ sync }: { sync: CardDavSync }) {
+/** `encrypted`: end-to-end encryption is on, which the address book server does not share. */
+export function CardDavSection({ sync, encrypted }: { sync: CardDavSync; encrypted: boolean }) {
   const { t } = useT();
   const s = useSyncExternalStore(sync.subscribe, sync.getState);
   const [server, setServer] = useState(s.server);
@@ -76,6 +77,11 @@ export function CardDavSection({ sync }: { sync: CardDavSync }) {
           <p className="sync-carddav-text">
             {t("carddav.preview", { n: s.read.preview.rows.length, d: s.read.preview.duplicates })}
           </p>
+          {encrypted && (
+            <p className="sync-carddav-fault" role="alert">
+              {t("carddav.e2ee")}
+            </p>
+          )}
           <DuplicateList
             preview={s.read.preview}
             choices={choices}

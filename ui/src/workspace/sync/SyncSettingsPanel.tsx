@@ -182,7 +182,7 @@ export function SyncSettingsPanel(p: SyncSettingsProps) {
           </div>
         )}
 
-        {p.cardDav && <CardDavSection sync={p.cardDav} />}
+        {p.cardDav && <CardDavSection sync={p.cardDav} encrypted={p.e2ee.enabled} />}
 
         <p className="sync-foot">
           {fileBefore}
