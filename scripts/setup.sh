@@ -16,7 +16,7 @@ DEB_PACKAGES=(
   postgresql
   iproute2
   stress-ng
-  radicale
+  radicale xandikos
 )
 
 missing=()

@@ -2,8 +2,6 @@
 // phone puts them reach Kithra through the first sync's preview, and from then on edits, conflicts,
 // deletions and an outage on either side leave both sides equal, with every line Kithra does not
 // read kept on the cards.
-import { readFileSync } from "node:fs";
-import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 
 import { createSqlBridge } from "../../src/data/bridge";
@@ -17,35 +15,12 @@ import { LinkStore, type CardDavAccount } from "../../src/data/carddav/linkStore
 import { LocalDataSource } from "../../src/data/localDataSource";
 import { newContactRecord, newId, type Contact } from "../../src/data/records";
 import type { DuplicateChoice } from "../../src/workspace/transfer/importPlan";
+import { FORREST, PHONE_CARD } from "./phoneCards";
 import { startRadicale, type Radicale } from "./radicale";
 import { startServeBridge, type ServeBridge } from "./serveBridge";
 
 const USER = "dev-33333333-3333-4333-8333-333333333333";
-const corpus = (name: string) =>
-  readFileSync(join(import.meta.dirname, "../../src/workspace/transfer/corpus", name), "utf8");
-
-// As a phone writes it: vCard 3.0, a photo, two numbers, an address Kithra does not read whole.
-const PHONE_CARD = [
-  "BEGIN:VCARD",
-  "VERSION:3.0",
-  "UID:ann-phone-1",
-  "N:Lee;Ann;;;",
-  "FN:Ann Lee",
-  "TEL;TYPE=CELL:+1 555 0101",
-  "TEL;TYPE=WORK:+1 555 0202",
-  "EMAIL;TYPE=INTERNET:ann@example.com",
-  "ADR;TYPE=HOME:;;1 Main St;Springfield;IL;62701;USA",
-  "PHOTO;ENCODING=b;TYPE=PNG:iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==",
-  "REV:2020-01-01T00:00:00Z",
-  "END:VCARD",
-  "",
-].join("\r\n");
-
-// A public sample (corpus/manifest.json names its source) with the UID a server asks for, and a
-// card that looks like a contact already in Kithra.
-const FORREST = corpus("nodevcf-vcard-3.0.vcf")
-  .replace(/\n/g, "\r\n")
-  .replace("VERSION:3.0\r\n", "VERSION:3.0\r\nUID:forrest-gump\r\n");
+// A card that looks like a contact already in Kithra.
 const CARLA =
   "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:carla\r\nFN:Carla Diaz\r\nEMAIL:carla@example.org\r\nTITLE:Editor\r\nEND:VCARD\r\n";
 

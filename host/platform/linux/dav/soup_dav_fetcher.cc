@@ -6,8 +6,9 @@ namespace kithra::linux_platform {
 
 namespace {
 
-// Seconds a request may wait for the server before it counts as a network fault.
-constexpr guint kTimeoutSeconds = 30;
+// Seconds a request may wait for the server before it counts as a network fault. Generous: a
+// server's first listing of a large book can take most of a minute while it fills its caches.
+constexpr guint kTimeoutSeconds = 120;
 
 struct GErrorFree {
   void operator()(GError* e) const { g_error_free(e); }
