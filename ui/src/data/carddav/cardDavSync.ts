@@ -171,7 +171,8 @@ export class CardDavSync {
         read,
         choices,
       );
-      await this.deps.credentials?.set(passwordKey(userId), this.password ?? "");
+      // Without a keyring (or with one that fails) the password lasts as long as this run.
+      await this.deps.credentials?.set(passwordKey(userId), this.password ?? "").catch(() => undefined);
       this.set({ phase: "linked", read: null });
       this.deps.changed();
       await this.syncNow();
@@ -188,7 +189,8 @@ export class CardDavSync {
     if (!account) return;
     this.set({ syncing: true, fault: null });
     try {
-      const password = this.password ?? (await this.deps.credentials?.get(passwordKey(userId))) ?? "";
+      const kept = await this.deps.credentials?.get(passwordKey(userId)).catch(() => null);
+      const password = this.password ?? kept ?? "";
       this.password = password;
       const client = await this.client(account.server, account.username, password);
       const last = await runPass(
@@ -226,7 +228,7 @@ export class CardDavSync {
   async disconnect(): Promise<void> {
     const userId = this.deps.userId();
     await this.links.disconnect(userId);
-    await this.deps.credentials?.remove(passwordKey(userId));
+    await this.deps.credentials?.remove(passwordKey(userId)).catch(() => undefined);
     this.password = null;
     this.set({ phase: "off", books: [], read: null, fault: null, last: null, skipped: [] });
   }

@@ -56,7 +56,7 @@ export function CardDavSection({ sync, encrypted }: { sync: CardDavSync; encrypt
             value={password}
             onChange={(e) => setPassword(e.currentTarget.value)}
           />
-          <button type="submit" className="sync-pass-go" disabled={!canConnect(server, username, password, busy)}>
+          <button type="submit" className="sync-carddav-go" disabled={!canConnect(server, username, password, busy)}>
             {t(busy ? "carddav.connecting" : "carddav.connect")}
           </button>
         </form>
@@ -65,7 +65,7 @@ export function CardDavSection({ sync, encrypted }: { sync: CardDavSync; encrypt
       {s.phase === "choose" && (
         <div className="sync-carddav-books" role="group" aria-label={t("carddav.choose")}>
           {s.books.map((b) => (
-            <button key={b.url} type="button" className="sync-e2ee-off" onClick={() => void sync.chooseBook(b)}>
+            <button key={b.url} type="button" className="sync-carddav-quiet" onClick={() => void sync.chooseBook(b)}>
               {b.name}
             </button>
           ))}
@@ -93,11 +93,11 @@ export function CardDavSection({ sync, encrypted }: { sync: CardDavSync; encrypt
               })
             }
           />
-          <div className="sync-pass-row">
-            <button type="button" className="sync-pass-go" onClick={() => void sync.link(choices)}>
+          <div className="sync-carddav-actions">
+            <button type="button" className="sync-carddav-go" onClick={() => void sync.link(choices)}>
               {t("carddav.link")}
             </button>
-            <button type="button" className="sync-e2ee-off" onClick={() => sync.cancel()}>
+            <button type="button" className="sync-carddav-quiet" onClick={() => sync.cancel()}>
               {t("carddav.cancel")}
             </button>
           </div>
@@ -110,11 +110,16 @@ export function CardDavSection({ sync, encrypted }: { sync: CardDavSync; encrypt
           {s.last && (
             <p className="sync-carddav-text">{t("carddav.last", { pulled: s.last.pulled, pushed: s.last.pushed })}</p>
           )}
-          <div className="sync-pass-row">
-            <button type="button" className="sync-pass-go" disabled={s.syncing} onClick={() => void sync.syncNow()}>
+          <div className="sync-carddav-actions">
+            <button type="button" className="sync-carddav-go" disabled={s.syncing} onClick={() => void sync.syncNow()}>
               {t(s.syncing ? "sync.syncing" : "sync.now")}
             </button>
-            <button type="button" className="sync-e2ee-off" disabled={s.syncing} onClick={() => void sync.disconnect()}>
+            <button
+              type="button"
+              className="sync-carddav-quiet"
+              disabled={s.syncing}
+              onClick={() => void sync.disconnect()}
+            >
               {t("carddav.disconnect")}
             </button>
           </div>
@@ -124,11 +129,11 @@ export function CardDavSection({ sync, encrypted }: { sync: CardDavSync; encrypt
       {s.askDeletes !== null && (
         <div className="sync-e2ee-changed" role="alert">
           <p>{t("carddav.ask", { n: s.askDeletes })}</p>
-          <div className="sync-pass-row">
-            <button type="button" onClick={() => sync.answerDeletes(true)}>
+          <div className="sync-carddav-actions">
+            <button type="button" className="sync-carddav-go" onClick={() => sync.answerDeletes(true)}>
               {t("carddav.ask.yes")}
             </button>
-            <button type="button" onClick={() => sync.answerDeletes(false)}>
+            <button type="button" className="sync-carddav-quiet" onClick={() => sync.answerDeletes(false)}>
               {t("carddav.ask.no")}
             </button>
           </div>
