@@ -74,6 +74,7 @@ CREATE TABLE IF NOT EXISTS carddav_links (
   href TEXT NOT NULL,
   etag TEXT NOT NULL,
   card TEXT NOT NULL,
+  fields TEXT NOT NULL,
   PRIMARY KEY (user_id, contact_id)
 )
 `;

@@ -2,6 +2,7 @@
 // user name, book, the book's sync token, cards that could not be read) and one link per contact
 // (its card's address, ETag and text). The password is never here: it lives in the keyring.
 import type { SqlBridge } from "../bridge";
+import { NO_FIELDS, readCard, type CardFields } from "./cardText";
 import type { CardVersion } from "./davClient";
 
 export interface CardDavAccount {
@@ -21,6 +22,8 @@ export interface CardLink {
   etag: string;
   /** The card's text as last agreed by both sides. */
   card: string;
+  /** The fields that text holds, as stored beside it (read once, when the link is written). */
+  base?: CardFields;
 }
 
 interface AccountRow {
@@ -37,10 +40,11 @@ interface LinkRow {
   href: string;
   etag: string;
   card: string;
+  fields: string;
 }
 
-// 5 values a link: 6,000 stay under SQLite's limit of 32,766 values in one statement.
-const LINK_BATCH = 6000;
+// 6 values a link: 5,000 stay under SQLite's limit of 32,766 values in one statement.
+const LINK_BATCH = 5000;
 
 export class LinkStore {
   constructor(
@@ -86,10 +90,16 @@ export class LinkStore {
   async links(userId: string): Promise<CardLink[]> {
     const rows = await this.bridge.select<LinkRow>(
       this.db,
-      "SELECT contact_id,href,etag,card FROM carddav_links WHERE user_id=?",
+      "SELECT contact_id,href,etag,card,fields FROM carddav_links WHERE user_id=?",
       [userId],
     );
-    return rows.map((r) => ({ contactId: r.contact_id, href: r.href, etag: r.etag, card: r.card }));
+    return rows.map((r) => ({
+      contactId: r.contact_id,
+      href: r.href,
+      etag: r.etag,
+      card: r.card,
+      base: JSON.parse(r.fields) as CardFields,
+    }));
   }
 
   async saveLinks(userId: string, links: readonly CardLink[]): Promise<void> {
@@ -97,9 +107,17 @@ export class LinkStore {
       const batch = links.slice(i, i + LINK_BATCH);
       await this.bridge.execute(
         this.db,
-        `INSERT INTO carddav_links (user_id,contact_id,href,etag,card) VALUES ${batch.map(() => "(?,?,?,?,?)").join(",")} ` +
-          "ON CONFLICT(user_id,contact_id) DO UPDATE SET href=excluded.href, etag=excluded.etag, card=excluded.card",
-        batch.flatMap((l) => [userId, l.contactId, l.href, l.etag, l.card]),
+        `INSERT INTO carddav_links (user_id,contact_id,href,etag,card,fields) VALUES ${batch.map(() => "(?,?,?,?,?,?)").join(",")} ` +
+          "ON CONFLICT(user_id,contact_id) DO UPDATE SET href=excluded.href, etag=excluded.etag, card=excluded.card, " +
+          "fields=excluded.fields",
+        batch.flatMap((l) => [
+          userId,
+          l.contactId,
+          l.href,
+          l.etag,
+          l.card,
+          JSON.stringify(readCard(l.card) ?? NO_FIELDS),
+        ]),
       );
     }
   }

@@ -76,6 +76,9 @@ export function patchTo(contact: Contact, fields: CardFields): ContactPatch {
   return patch;
 }
 
+/** What both sides agreed on at the last pass: stored with the link, else read from its card. */
+const baseOf = (link: CardLink): CardFields => link.base ?? readCard(link.card) ?? NO_FIELDS;
+
 const cardUrl = (book: string, id: string) => `${book}${encodeURIComponent(id)}.vcf`;
 
 export function planPass(input: PlanInput): PassPlan {
@@ -120,7 +123,7 @@ export function planPass(input: PlanInput): PassPlan {
       restore(card, remote);
       continue;
     }
-    const base = readCard(link.card) ?? NO_FIELDS;
+    const base = baseOf(link);
     const local = fieldsOf(contact);
     if (sameFields(local, base) || sameFields(local, remote)) {
       const patch = patchTo(contact, remote);
@@ -152,7 +155,7 @@ export function planPass(input: PlanInput): PassPlan {
     const contact = contacts.get(link.contactId);
     plan.unlinks.push(link.contactId);
     if (!contact) continue;
-    const base = readCard(link.card) ?? NO_FIELDS;
+    const base = baseOf(link);
     const local = fieldsOf(contact);
     if (sameFields(local, base)) plan.localDeletes.push(contact.id);
     else {
@@ -175,7 +178,7 @@ export function planPass(input: PlanInput): PassPlan {
       plan.remoteDeletes.push(link);
       continue;
     }
-    const base = readCard(link.card) ?? NO_FIELDS;
+    const base = baseOf(link);
     const local = fieldsOf(contact);
     if (!sameFields(local, base))
       plan.pushes.push({
