@@ -16,6 +16,7 @@ DEB_PACKAGES=(
   postgresql
   iproute2
   stress-ng
+  radicale xandikos
 )
 
 missing=()

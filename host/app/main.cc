@@ -5,6 +5,7 @@
 
 #include "../core/allocator.h"
 #include "../core/app.h"
+#include "../platform/linux/dav/soup_dav_fetcher.h"
 #include "../platform/linux/notify/dbus_notifier.h"
 #include "../platform/linux/secret_service_store.h"
 #include "../shell/shell.h"
@@ -17,7 +18,8 @@ int run() {
                                {.credentials = kithra::linux_platform::create_secret_service_store(),
                                 .file_dialogs = kithra::create_file_dialogs(),
                                 .notifier = kithra::linux_platform::create_dbus_notifier(
-                                    std::string(config.product_name), std::string(config.identifier))});
+                                    std::string(config.product_name), std::string(config.identifier)),
+                                .dav_fetcher = kithra::linux_platform::create_soup_dav_fetcher()});
   if (!app) {
     std::fprintf(stderr, "kithra: %s\n", app.error().c_str());
     return 1;

@@ -58,6 +58,10 @@ App::App(const AppConfig& config, const AssetTable& assets, EnvLookup env, HostP
     notifier_ = std::move(parts.notifier);
     add_notification_commands(router_, *notifier_);
   }
+  if (parts.dav_fetcher) {
+    carddav_ = std::make_unique<CardDavCommands>(std::move(parts.dav_fetcher));
+    carddav_->add_commands(router_);
+  }
 }
 
 Result<std::unique_ptr<App>> build_app(const AppConfig& config, const AssetTable& assets, EnvLookup env,

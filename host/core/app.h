@@ -5,6 +5,7 @@
 #include <string>
 
 #include "assets/asset_table.h"
+#include "carddav/carddav_commands.h"
 #include "config.h"
 #include "credentials/credential_commands.h"
 #include "files/file_commands.h"
@@ -23,6 +24,7 @@ struct HostParts {
   std::unique_ptr<CredentialStore> credentials;  // none: the credential commands are not offered
   std::unique_ptr<FileDialogs> file_dialogs;     // none: the file commands are not offered
   std::unique_ptr<Notifier> notifier;            // none: the notification commands are not offered
+  std::unique_ptr<DavFetcher> dav_fetcher;       // none: the address book relay is not offered
 };
 
 class App {
@@ -51,6 +53,7 @@ class App {
   std::unique_ptr<CredentialCommands> credentials_;
   std::unique_ptr<FileCommands> files_;
   std::unique_ptr<Notifier> notifier_;
+  std::unique_ptr<CardDavCommands> carddav_;
   ServiceRegistry services_;
   CommandRouter router_;
 };

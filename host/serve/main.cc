@@ -15,6 +15,7 @@
 #include "../core/ipc/invoke_key.h"
 #include "../core/ipc/start_script.h"
 #include "../core/text.h"
+#include "../platform/linux/dav/soup_dav_fetcher.h"
 #include "../platform/linux/secret_service_store.h"
 
 namespace {
@@ -109,9 +110,10 @@ int main(int argc, char** argv) {
   // The pages served here are this server's own: the permission check treats them as local.
   const std::string origin = "http://127.0.0.1:" + std::to_string(bound);
 
-  auto built =
-      kithra::build_app(kithra::app_config(), kithra::AssetTable::embedded(), kithra::process_env(),
-                        {.local_origin = origin, .credentials = kithra::linux_platform::create_secret_service_store()});
+  auto built = kithra::build_app(kithra::app_config(), kithra::AssetTable::embedded(), kithra::process_env(),
+                                 {.local_origin = origin,
+                                  .credentials = kithra::linux_platform::create_secret_service_store(),
+                                  .dav_fetcher = kithra::linux_platform::create_soup_dav_fetcher()});
   if (!built) {
     std::fprintf(stderr, "kithra-serve: %s\n", built.error().c_str());
     return 1;

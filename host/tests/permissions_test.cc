@@ -29,7 +29,7 @@ TEST(AllowedCommandTable, HoldsTheGrantedKeysInOrderEachWithOneGrantToMain) {
   const auto entries = allowed_commands().entries();
   // 99 of the shell and its two services, the credential store's 3, the drag regions' move, the
   // 4 commands for files the user picks in a dialog, and the one notification
-  ASSERT_EQ(entries.size(), 108u);
+  ASSERT_EQ(entries.size(), 110u);
   std::map<std::string, int> per_group;
   for (size_t i = 0; i < entries.size(); ++i) {
     const auto& e = entries[i];

@@ -22,6 +22,8 @@ constexpr std::array kEntries{
     grant("plugin:app|shell_version"),
     grant("plugin:app|supports_multiple_windows"),
     grant("plugin:app|version"),
+    grant("plugin:carddav|connect"),
+    grant("plugin:carddav|request"),
     grant("plugin:credentials|get"),
     grant("plugin:credentials|remove"),
     grant("plugin:credentials|set"),

@@ -273,6 +273,17 @@ export class LocalDataSource implements DataSource, SyncContext {
     this.bgSync(userId);
   }
 
+  /** Deletes contacts as a deletion in Kithra does: the rows stay, marked, until the cloud has them. */
+  async deleteContacts(userId: string, ids: string[]): Promise<void> {
+    if (ids.length === 0) return;
+    const now = nowIso();
+    await this.write(
+      `UPDATE contacts SET deleted_at=?, updated_at=?, synced=0 WHERE user_id=? AND id IN (${ids.map(() => "?").join(",")})`,
+      [now, now, userId, ...ids],
+    );
+    this.bgSync(userId);
+  }
+
   async allRows(userId: string): Promise<AllRows> {
     const [contacts, categories, reminders] = await Promise.all([
       this.bridge.select<Contact>(this.db, SELECT_CONTACTS, [userId]),

@@ -58,6 +58,24 @@ CREATE TABLE IF NOT EXISTS sync_refused (
   reason TEXT,
   refused_at TEXT,
   PRIMARY KEY (tbl, row_key)
+);
+CREATE TABLE IF NOT EXISTS carddav_account (
+  user_id TEXT PRIMARY KEY,
+  server TEXT NOT NULL,
+  username TEXT NOT NULL,
+  book TEXT NOT NULL,
+  version TEXT NOT NULL,
+  sync_token TEXT,
+  skipped TEXT
+);
+CREATE TABLE IF NOT EXISTS carddav_links (
+  user_id TEXT NOT NULL,
+  contact_id TEXT NOT NULL,
+  href TEXT NOT NULL,
+  etag TEXT NOT NULL,
+  card TEXT NOT NULL,
+  fields TEXT NOT NULL,
+  PRIMARY KEY (user_id, contact_id)
 )
 `;
 

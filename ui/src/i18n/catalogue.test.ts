@@ -61,7 +61,7 @@ const UNSPACED = new Set(["zh", "zh-TW", "ja"]);
 test("the switcher lists the ten languages in order, each with a table", () => {
   expect(LANGS.map((l) => l.code)).toEqual(["zh", "zh-TW", "en", "ja", "ko", "es", "fr", "de", "pt", "ru"]);
   expect(Object.keys(CATALOGUE).sort()).toEqual(LANGS.map((l) => l.code).sort());
-  expect(KEYS).toHaveLength(429);
+  expect(KEYS).toHaveLength(457);
 });
 
 test.each(LANGS.map((l) => l.code))("%s has every key, no other, and no empty text", (lang) => {

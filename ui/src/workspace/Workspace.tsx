@@ -17,6 +17,7 @@ import { hostInvoke } from "../data/bridge";
 import { MergeDialog } from "./duplicates/MergeDialog";
 import { startReminderNotifier } from "./reminders/reminderNotifier";
 import { SyncSettingsPanel } from "./sync/SyncSettingsPanel";
+import { useCardDav } from "./sync/useCardDav";
 import { Sidebar } from "./Sidebar";
 import { SignInOverlay } from "./SignInOverlay";
 import { WorkspaceStore, type Session } from "./store";
@@ -58,6 +59,7 @@ export function Workspace({
   const marked = useRef(false);
   const { t } = useT();
   const commands = useMemo(() => paletteCommands(store, t), [store, t]);
+  const cardDav = useCardDav(store, s.dataSource, t);
   // Counted only while the manager shows them.
   const counts = useMemo(() => (s.tagManagerOpen ? tagCounts(s.contacts) : {}), [s.tagManagerOpen, s.contacts]);
 
@@ -164,6 +166,7 @@ export function Workspace({
           onDisableE2EE={() => void store.disableE2EE()}
           onDismissE2EEChange={() => void store.dismissE2EEChange()}
           onClose={() => store.closeSyncSettings()}
+          cardDav={cardDav}
         />
       )}
       {s.mergePair && (

@@ -2,11 +2,13 @@
 // for the cloud, sync now, and end-to-end encryption.
 import { useState } from "react";
 
+import type { CardDavSync } from "../../data/carddav/cardDavSync";
 import type { E2EEStatus, SyncMode } from "../../data/dataSource";
 import type { RefusedChange, RefusedRef } from "../../data/refusals";
 import { useT } from "../../i18n";
 import { useDialogFocus } from "../../ui/useDialogFocus";
 import { Icon } from "../../ui/Icon";
+import { CardDavSection } from "./CardDavSection";
 import { RefusedChanges } from "./RefusedChanges";
 import { e2eeView, MODE_CARDS, passphraseReady } from "./syncRules";
 import "./sync.css";
@@ -34,6 +36,8 @@ export interface SyncSettingsProps {
   /** The user has read the notice that the encryption setting was changed without the passphrase. */
   onDismissE2EEChange?: () => void;
   onClose: () => void;
+  /** The linked address book, where the data source keeps links (the local store does). */
+  cardDav?: CardDavSync | null;
 }
 
 export function SyncSettingsPanel(p: SyncSettingsProps) {
@@ -177,6 +181,8 @@ export function SyncSettingsPanel(p: SyncSettingsProps) {
             )}
           </div>
         )}
+
+        {p.cardDav && <CardDavSection sync={p.cardDav} encrypted={p.e2ee.enabled} />}
 
         <p className="sync-foot">
           {fileBefore}

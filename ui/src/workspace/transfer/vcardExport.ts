@@ -4,10 +4,10 @@
 import type { Contact } from "../../data/records";
 
 /** A text value: backslash, comma and line breaks escaped. */
-const text = (value: string) => value.replace(/[\\,]/g, "\\$&").replace(/\r\n|\r|\n/g, "\\n");
+export const text = (value: string) => value.replace(/[\\,]/g, "\\$&").replace(/\r\n|\r|\n/g, "\\n");
 
 /** One part of a structured value (ORG, ADR), where ";" separates the parts and is escaped too. */
-const part = (value: string) => text(value).replace(/;/g, "\\;");
+export const part = (value: string) => text(value).replace(/;/g, "\\;");
 
 /** UTF-8 length of one UTF-16 code unit; a surrogate pair counts 2 + 2. */
 const octets = (unit: number) => (unit < 0x80 ? 1 : unit < 0x800 || (unit >= 0xd800 && unit < 0xe000) ? 2 : 3);

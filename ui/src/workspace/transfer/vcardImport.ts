@@ -12,7 +12,7 @@ import { decodeValue, parseHead, splitValue, unescapeText, type Params, type Pro
 // for its ":" and never decoded.
 const KEPT = new Set(["FN", "N", "NICKNAME", "ORG", "TITLE", "ROLE", "TEL", "EMAIL", "ADR", "BDAY", "NOTE"]);
 
-interface Prop {
+export interface Prop {
   params: Params;
   value: string;
 }
@@ -32,7 +32,7 @@ const UNANSWERED = new Set(["fax", "pager"]);
  * Properties preferred first: TYPE=PREF (2.1, 3.0) or PREF=1 (4.0), then in file order; a fax or
  * pager number comes after every other number.
  */
-function byPreference(props: readonly Prop[]): Prop[] {
+export function byPreference<P extends Prop>(props: readonly P[]): P[] {
   const rank = (p: Prop) =>
     (p.params.types.some((t) => UNANSWERED.has(t)) ? 1000 : 0) +
     (p.params.types.includes("pref") ? 1 : (p.params.pref ?? 101));

@@ -1,0 +1,84 @@
+// What the sync settings' address book section drives, against Radicale and the real bridge: a
+// wrong password named, then connect, the first sync's preview, linking, and passes that keep
+// the two sides equal, through the host's relay as in the desktop app.
+import { afterAll, beforeAll, expect, test } from "vitest";
+
+import { createSqlBridge } from "../../src/data/bridge";
+import { CardDavSync } from "../../src/data/carddav/cardDavSync";
+import { readCard } from "../../src/data/carddav/cardText";
+import { LocalDataSource } from "../../src/data/localDataSource";
+import { startRadicale, type Radicale } from "./radicale";
+import { startServeBridge, type ServeBridge } from "./serveBridge";
+
+const USER = "dev-44444444-4444-4444-8444-444444444444";
+const CARD =
+  "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:dana\r\nFN:Dana Ruiz\r\nN:Ruiz;Dana;;;\r\nTEL;TYPE=CELL:+1 555 0404\r\nEND:VCARD\r\n";
+
+let radicale: Radicale;
+let serve: ServeBridge;
+let source: LocalDataSource;
+let changes = 0;
+
+beforeAll(async () => {
+  radicale = await startRadicale();
+  serve = await startServeBridge();
+  source = new LocalDataSource({
+    bridge: createSqlBridge(serve.invoke),
+    cloud: () => {
+      throw new Error("no cloud here");
+    },
+    credentials: null,
+  });
+  await source.init();
+  await source.setSyncMode(USER, "local");
+  const put = await radicale.request("PUT", `${radicale.book}dana.vcf`, CARD, { "Content-Type": "text/vcard" });
+  expect(put.status).toBe(201);
+});
+
+afterAll(async () => {
+  await radicale?.stop();
+  await serve?.stop();
+});
+
+const controller = () =>
+  new CardDavSync({
+    source,
+    userId: () => USER,
+    credentials: null,
+    invoke: serve.invoke,
+    changed: () => changes++,
+  });
+
+test("connect, preview, link and sync as the settings do", async () => {
+  const sync = controller();
+  await sync.connect(radicale.origin, radicale.user, "wrong");
+  expect(sync.getState()).toMatchObject({ phase: "off", fault: "auth" });
+  await sync.connect("http://192.0.2.1:5232", radicale.user, radicale.password);
+  expect(sync.getState()).toMatchObject({ phase: "off", fault: "insecure" });
+
+  await sync.connect(radicale.origin, radicale.user, radicale.password);
+  const preview = sync.getState();
+  expect(preview).toMatchObject({ phase: "preview", fault: null });
+  expect(preview.read?.preview.rows.map((r) => r.name)).toEqual(["Dana Ruiz"]);
+
+  await sync.link([]);
+  expect(sync.getState()).toMatchObject({ phase: "linked", fault: null, syncing: false });
+  expect(changes).toBeGreaterThan(0);
+  const [dana] = (await source.readLocal(USER)).contacts;
+  expect(dana).toMatchObject({ name: "Dana Ruiz", phone: "+1 555 0404" });
+
+  // A later run: the link is read back from the database and a pass carries an edit.
+  const again = controller();
+  await again.connect(radicale.origin, radicale.user, radicale.password);
+  again.cancel();
+  await source.updateContact(USER, dana!.id, { company: "Umbrella" });
+  await again.start();
+  again.stop();
+  expect(again.getState()).toMatchObject({ phase: "linked", fault: null });
+  expect(again.getState().last).toMatchObject({ pushed: 1 });
+  const card = await (await radicale.request("GET", `${radicale.book}dana.vcf`)).text();
+  expect(readCard(card)).toMatchObject({ name: "Dana Ruiz", company: "Umbrella", phone: "+1 555 0404" });
+
+  await again.disconnect();
+  expect(again.getState().phase).toBe("off");
+});
