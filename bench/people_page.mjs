@@ -85,7 +85,7 @@ async function pageBenchmark({ runs }, { painted, sleep, until, button }) {
   search.blur();
 
   // The sidebar's search button, with its key cap.
-  button("快速搜索⌘K").click();
+  document.querySelector(".tool-search").click();
   const field = await until("the palette", () => document.querySelector('[role="dialog"] [role="combobox"]'));
   if (document.activeElement !== field) throw new Error("the palette's field has no focus");
   const palette = [];
@@ -110,7 +110,9 @@ async function pageBenchmark({ runs }, { painted, sleep, until, button }) {
     await painted();
     const start = performance.now();
     tag.click();
-    await until("the toast", () => document.querySelector(".toast")?.textContent.includes("已归类 1000 人"));
+    await until("the toast", () =>
+      document.querySelector(".toast")?.textContent.replace(/[,\s]/g, "").includes("已归类1000人"),
+    );
     await painted();
     bulk.push(performance.now() - start);
   }
