@@ -119,3 +119,25 @@ test("a birthday that is not a date is shown as text and kept when left unchange
   await p.leave(field, "五月初一");
   expect(p.calls).toEqual([]);
 });
+
+test("a field not being edited shows what is stored: an undone save, a change from elsewhere, a guess", async () => {
+  const p = await render(ann, { classify: { ok: true, data: { industry: "科技", tags: ["投资"] } } });
+  // The save of "Beta" failed and was undone, and notes came from another device.
+  await p.leave(p.input("公司"), "Beta");
+  await p.show({ ...ann, company: "Beta" });
+  await p.show({ ...ann, notes: "在别处写的" });
+  expect([p.input("公司").value, p.input("备注").value]).toEqual(["Acme", "在别处写的"]);
+  // What the user is typing stays while the field has focus.
+  p.input("城市").focus();
+  p.input("城市").value = "正在输入";
+  await p.show({ ...ann, city: "上海" });
+  expect(p.input("城市").value).toBe("正在输入");
+  p.input("城市").blur();
+  // A guess leaves the summary on screen.
+  await act(async () => p.button("AI 概括这段关系")!.click());
+  await act(async () => p.pending[0]!({ ok: true, data: { text: "Ann 是老朋友" } }));
+  await act(async () => p.button("AI 补全行业")!.click());
+  await p.show({ ...ann, resource_tags: "投资" });
+  expect(p.input("资源标签").value).toBe("投资");
+  expect(p.container.textContent).toContain("Ann 是老朋友");
+});

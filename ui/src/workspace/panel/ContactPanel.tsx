@@ -24,6 +24,7 @@ import { ReminderBox } from "./ReminderBox";
 import { StatTile } from "./StatTile";
 import { SummaryBox } from "./SummaryBox";
 import "./panel.css";
+import { useShownStored } from "./useShownStored";
 
 export type Ask = (task: AssistantTask, extra: Record<string, unknown>) => Promise<AssistantResult>;
 
@@ -48,8 +49,8 @@ export function ContactPanel(props: ContactPanelProps) {
   const { t, lang } = useT();
   const [dialogOpen, setDialogOpen] = useState(false);
   const [guessing, setGuessing] = useState(false);
-  // Raised when a guess has changed fields: the form is built again from what is stored.
-  const [generation, setGeneration] = useState(0);
+  const nameField = useShownStored<HTMLInputElement>(c.name);
+  const notesField = useShownStored<HTMLTextAreaElement>(c.notes);
 
   const save = (field: keyof Patch) => (value: string | null) => onUpdate(c.id, { [field]: value });
 
@@ -61,7 +62,6 @@ export function ContactPanel(props: ContactPanelProps) {
     const changes = result.ok ? guessChanges(asked, result.data, t("remind.list.sep")) : null;
     if (!changes) return;
     onUpdate(asked.id, changes);
-    setGeneration((g) => g + 1);
   };
 
   const colour = avatarColour(c, props.catColor);
@@ -74,7 +74,7 @@ export function ContactPanel(props: ContactPanelProps) {
         <button type="button" className="panel-close" aria-label={t("common.close")} onClick={props.onClose}>
           ✕
         </button>
-        <div key={`${c.id}:${generation}`} className="panel-body">
+        <div key={c.id} className="panel-body">
           <div className="panel-head">
             <div
               className="panel-avatar"
@@ -86,6 +86,7 @@ export function ContactPanel(props: ContactPanelProps) {
               {initial(c.name)}
             </div>
             <input
+              ref={nameField}
               className="panel-name"
               aria-label={t("field.name")}
               defaultValue={c.name ?? ""}
@@ -159,6 +160,7 @@ export function ContactPanel(props: ContactPanelProps) {
             <label className="panel-field wide panel-notes">
               <span className="panel-field-caption">{t("field.notes")}</span>
               <textarea
+                ref={notesField}
                 className="panel-input"
                 rows={3}
                 placeholder={t("panel.notes.hint")}
