@@ -26,7 +26,8 @@ export function AssistantDialog({
   onLog?: (id: string) => void;
 }) {
   const { t } = useT();
-  const focusBox = useDialogFocus<HTMLDivElement>();
+  // Escape closes this dialog only, and only while nothing is open over it.
+  const focusBox = useDialogFocus<HTMLDivElement>(onClose);
   const [loading, setLoading] = useState(true);
   const [text, setText] = useState("");
   const [failure, setFailure] = useState<AssistantFailure | null>(null);
@@ -60,18 +61,6 @@ export function AssistantDialog({
     setCopied(false);
     request();
   };
-
-  useEffect(() => {
-    // Escape closes this dialog only: caught before the workspace's own Escape (which would also
-    // close the contact panel under it).
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Escape") return;
-      e.stopPropagation();
-      onClose();
-    };
-    window.addEventListener("keydown", onKey, true);
-    return () => window.removeEventListener("keydown", onKey, true);
-  }, [onClose]);
 
   useEffect(() => {
     if (!copied) return;

@@ -1,5 +1,5 @@
 // Two contacts side by side: which one is kept, and per field which value it keeps.
-import { useEffect, useMemo, useState } from "react";
+import { useMemo, useState } from "react";
 
 import type { Contact } from "../../data/records";
 import { useT, type MessageKey } from "../../i18n";
@@ -25,7 +25,8 @@ export function MergeDialog({
   onClose: () => void;
 }) {
   const { t } = useT();
-  const focusBox = useDialogFocus<HTMLDivElement>();
+  // Escape closes this dialog and nothing behind it.
+  const focusBox = useDialogFocus<HTMLDivElement>(onClose);
   const a = contacts.find((c) => c.id === pair[0]);
   const b = contacts.find((c) => c.id === pair[1]);
   const [keptId, setKeptId] = useState(() => (a && b ? firstAdded(a, b).id : pair[0]));
@@ -33,13 +34,6 @@ export function MergeDialog({
   const other = keptId === a?.id ? b : a;
   const defaults = useMemo(() => (kept && other ? defaultChoices(kept, other) : null), [kept, other]);
   const [picked, setPicked] = useState<Partial<MergeChoices>>({});
-  useEffect(() => {
-    const escape = (e: KeyboardEvent) => {
-      if (e.key === "Escape") onClose();
-    };
-    window.addEventListener("keydown", escape);
-    return () => window.removeEventListener("keydown", escape);
-  }, [onClose]);
   if (!a || !b || !kept || !other || !defaults) return null;
   const choices: MergeChoices = { ...defaults, ...picked };
   const shown = MERGE_FIELDS.filter((f) => (a[f] ?? "").trim() !== "" || (b[f] ?? "").trim() !== "");

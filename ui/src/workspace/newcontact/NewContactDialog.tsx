@@ -18,7 +18,8 @@ export function NewContactDialog({
   onCreate: (form: Required<NewContactForm>) => void;
 }) {
   const { t } = useT();
-  const focusBox = useDialogFocus<HTMLDivElement>();
+  // Escape closes this dialog and nothing behind it.
+  const focusBox = useDialogFocus<HTMLDivElement>(onClose);
   const [form, setForm] = useState(EMPTY);
   const name = form.name.trim();
 
@@ -34,8 +35,6 @@ export function NewContactDialog({
     if (e.key === "Enter" && !e.nativeEvent.isComposing) {
       e.preventDefault();
       submit();
-    } else if (e.key === "Escape") {
-      onClose();
     }
   };
 
