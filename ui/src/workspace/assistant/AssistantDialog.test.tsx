@@ -69,7 +69,7 @@ test("another try asks again; logging logs the contact and closes; Escape and th
   await act(async () => d.button("记为已联系")!.click());
   expect(logged).toEqual(["a1"]);
   expect(d.onClose).toHaveBeenCalledTimes(1);
-  await act(async () => window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" })));
+  await act(async () => document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })));
   expect(d.onClose).toHaveBeenCalledTimes(2);
   // A press inside the dialog does not close it; one on the layer around it does.
   const layer = d.container.querySelector(".assistant-layer")!;
