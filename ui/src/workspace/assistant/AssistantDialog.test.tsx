@@ -27,9 +27,9 @@ async function open(answers: AssistantResult[], onLog?: (id: string) => void) {
     createRoot(container).render(<AssistantDialog contact={ann} ask={ask} onClose={onClose} onLog={onLog} />),
   );
   const button = (label: string) =>
-    [...container.querySelectorAll("button")].find((b) => b.textContent?.includes(label));
-  const text = () => container.querySelector(".assistant-text")!.textContent;
-  return { container, ask, asked, onClose, button, text };
+    [...document.querySelectorAll("button")].find((b) => b.textContent?.includes(label));
+  const text = () => document.querySelector(".assistant-text")!.textContent;
+  return { ask, asked, onClose, button, text };
 }
 
 test.each([
@@ -72,9 +72,9 @@ test("another try asks again; logging logs the contact and closes; Escape and th
   await act(async () => document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })));
   expect(d.onClose).toHaveBeenCalledTimes(2);
   // A press inside the dialog does not close it; one on the layer around it does.
-  const layer = d.container.querySelector(".assistant-layer")!;
+  const layer = document.querySelector(".assistant-layer")!;
   await act(async () =>
-    d.container.querySelector(".assistant-dialog")!.dispatchEvent(new MouseEvent("mousedown", { bubbles: true })),
+    document.querySelector(".assistant-dialog")!.dispatchEvent(new MouseEvent("mousedown", { bubbles: true })),
   );
   expect(d.onClose).toHaveBeenCalledTimes(2);
   await act(async () => layer.dispatchEvent(new MouseEvent("mousedown", { bubbles: true })));

@@ -1,6 +1,7 @@
 // Writes a greeting to get back in touch with one contact: run on open and on "换一句", copy,
 // and mark the contact as contacted.
 import { useCallback, useEffect, useRef, useState } from "react";
+import { createPortal } from "react-dom";
 
 import type { Contact } from "../../data/records";
 import { useT } from "../../i18n";
@@ -77,7 +78,9 @@ export function AssistantDialog({
     }
   };
 
-  return (
+  // Drawn at the page's own dialog level, whatever opened it: inside the contact panel it would
+  // sit in the panel's layer, under toasts and the other dialogs.
+  return createPortal(
     <div className="assistant-layer" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
       <div
         className="assistant-dialog glass fade-up"
@@ -167,6 +170,7 @@ export function AssistantDialog({
           )}
         </div>
       </div>
-    </div>
+    </div>,
+    document.body,
   );
 }

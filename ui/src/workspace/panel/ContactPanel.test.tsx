@@ -141,3 +141,11 @@ test("a field not being edited shows what is stored: an undone save, a change fr
   expect(p.input("资源标签").value).toBe("投资");
   expect(p.container.textContent).toContain("Ann 是老朋友");
 });
+
+test("the assistant opened from the panel is drawn at the page's dialog level, not inside the panel", async () => {
+  const p = await render(ann);
+  await act(async () => p.container.querySelector<HTMLButtonElement>(".panel-compose")!.click());
+  const dialog = document.querySelector(".assistant-layer")!;
+  expect(dialog.closest(".contact-panel")).toBeNull();
+  expect(dialog.parentElement).toBe(document.body);
+});
