@@ -5,7 +5,8 @@
 // sets how many operations to make (make soak runs a long one).
 import { afterAll, expect, inject, test, vi } from "vitest";
 
-import { newId } from "../../src/data/records";
+import { newId, type ContactPatch } from "../../src/data/records";
+import { TextError } from "../../src/data/textError";
 import { signInBehind, signUp, type Net } from "./cloudHarness";
 import { cloudSnapshot, deviceSnapshot } from "./compare";
 import { startDevice, type Device } from "./devices";
@@ -58,6 +59,17 @@ test(`${OPERATIONS} random operations on three devices converge (seed ${SEED})`,
     }
   }
 
+  /** An edit on a phone that has not pulled the contact yet finds no row there, and says so. */
+  async function edit(p: Phone, id: string, patch: () => ContactPatch): Promise<boolean> {
+    try {
+      await at(p, () => p.d.ds.updateContact(p.owner, id, patch()));
+      return true;
+    } catch (e) {
+      if (e instanceof TextError && e.key === "error.rowGone") return false;
+      throw e;
+    }
+  }
+
   const ops: [number, (p: Phone) => Promise<string>][] = [
     [
       4,
@@ -75,8 +87,8 @@ test(`${OPERATIONS} random operations on three devices converge (seed ${SEED})`,
         const id = rnd.pick(contacts);
         const field = rnd.pick(["notes", "city", "phone", "role", "strength"] as const);
         const value = field === "strength" ? rnd.int(101) : `${p.name}-${rnd.int(1000)}`;
-        await at(p, () => p.d.ds.updateContact(p.owner, id, { [field]: value }));
-        return `edit ${id.slice(0, 4)} ${field}`;
+        const done = await edit(p, id, () => ({ [field]: value }));
+        return `edit ${id.slice(0, 4)} ${field}${done ? "" : " (not here)"}`;
       },
     ],
     [
@@ -84,8 +96,8 @@ test(`${OPERATIONS} random operations on three devices converge (seed ${SEED})`,
       async (p) => {
         if (!contacts.length) return "delete (none)";
         const id = rnd.pick(contacts);
-        await at(p, () => p.d.ds.updateContact(p.owner, id, { deleted_at: new Date().toISOString() }));
-        return `delete ${id.slice(0, 4)}`;
+        const done = await edit(p, id, () => ({ deleted_at: new Date().toISOString() }));
+        return `delete ${id.slice(0, 4)}${done ? "" : " (not here)"}`;
       },
     ],
     [
