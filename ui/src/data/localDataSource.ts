@@ -430,7 +430,13 @@ export class LocalDataSource implements DataSource, SyncContext {
   async load(userId: string): Promise<Dataset> {
     this._lastErr = null;
     try {
-      await this.sync(userId);
+      // With a pass under way the rows are read once it ends; the pass asked for here runs after
+      // it in the background, so the workspace does not wait for two passes.
+      const running = this.mode === "cloud" ? this.running : null;
+      if (running) {
+        this.bgSync(userId);
+        await running.catch(() => undefined);
+      } else await this.sync(userId);
     } catch (e) {
       this._lastErr = errorMessage(e);
       console.warn("[sync] load 时同步失败(离线可用):", e);
