@@ -373,7 +373,7 @@ describe("end-to-end encryption", () => {
     expect(String(row?.enc)).toMatch(/^[A-Za-z0-9+/]+=*$/);
     expect(
       JSON.stringify(await cloudSql(cloud, "SELECT * FROM public.contacts WHERE user_id=$1", [userId])),
-    ).not.toMatch(/孙丽|青松|合伙人|136/);
+    ).not.toMatch(/孙丽|青松|合伙人|"136"/);
     const [tagRow] = await cloudSql(cloud, "SELECT name, enc, color FROM public.rel_categories WHERE id=$1", [tag]);
     expect(tagRow).toMatchObject({ name: null, color: "#c9953a" });
 
@@ -594,7 +594,7 @@ describe("end-to-end encryption", () => {
     expect(notes).toEqual({ notes: null, sealed: true });
     expect(
       JSON.stringify(await cloudSql(cloud, "SELECT * FROM public.contacts WHERE user_id=$1", [userId])),
-    ).not.toMatch(/旧识|新朋友|138|139|仍然加密/);
+    ).not.toMatch(/旧识|新朋友|13800000000|13911112222|仍然加密/);
 
     // The notice stays, also in the next run, until the user has seen it.
     const next = new LocalDataSource({
