@@ -4,7 +4,6 @@
 // read kept on the cards.
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 
-import { createSqlBridge } from "../../src/data/bridge";
 import { runPass, type PassDeps } from "../../src/data/carddav/carddavPass";
 import { readCard } from "../../src/data/carddav/cardText";
 import { CardDavClient, type AddressBook } from "../../src/data/carddav/davClient";
@@ -17,6 +16,7 @@ import { newContactRecord, newId, type Contact } from "../../src/data/records";
 import type { DuplicateChoice } from "../../src/workspace/transfer/importPlan";
 import { FORREST, PHONE_CARD } from "./phoneCards";
 import { startRadicale, type Radicale } from "./radicale";
+import { localOnlyStore } from "./devices";
 import { startServeBridge, type ServeBridge } from "./serveBridge";
 
 const USER = "dev-33333333-3333-4333-8333-333333333333";
@@ -68,15 +68,7 @@ describe.each([["the page's fetch"], ["the host's relay"]])("a CardDAV address b
   beforeAll(async () => {
     radicale = await startRadicale();
     serve = await startServeBridge();
-    store = new LocalDataSource({
-      bridge: createSqlBridge(serve.invoke),
-      cloud: () => {
-        throw new Error("no cloud here");
-      },
-      credentials: null,
-    });
-    await store.init();
-    await store.setSyncMode(USER, "local");
+    store = await localOnlyStore(serve, USER);
     links = new LinkStore(store.bridge, store.db);
     if (via === "the page's fetch") transport = fetchTransport();
     else {

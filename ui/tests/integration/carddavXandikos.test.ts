@@ -2,7 +2,6 @@
 // differ in how they answer (sync tokens, hrefs, what they keep of a card).
 import { afterAll, beforeAll, expect, test } from "vitest";
 
-import { createSqlBridge } from "../../src/data/bridge";
 import { runPass, type PassDeps } from "../../src/data/carddav/carddavPass";
 import { readCard } from "../../src/data/carddav/cardText";
 import { CardDavClient } from "../../src/data/carddav/davClient";
@@ -12,6 +11,7 @@ import { LinkStore, type CardDavAccount } from "../../src/data/carddav/linkStore
 import { LocalDataSource } from "../../src/data/localDataSource";
 import { newContactRecord, newId } from "../../src/data/records";
 import { FORREST, PHONE_CARD } from "./phoneCards";
+import { localOnlyStore } from "./devices";
 import { startServeBridge, type ServeBridge } from "./serveBridge";
 import { startXandikos, type Xandikos } from "./xandikos";
 
@@ -23,15 +23,7 @@ let store: LocalDataSource;
 beforeAll(async () => {
   server = await startXandikos();
   serve = await startServeBridge();
-  store = new LocalDataSource({
-    bridge: createSqlBridge(serve.invoke),
-    cloud: () => {
-      throw new Error("no cloud here");
-    },
-    credentials: null,
-  });
-  await store.init();
-  await store.setSyncMode(USER, "local");
+  store = await localOnlyStore(serve, USER);
   await store.createContacts(USER, [
     newContactRecord({
       id: newId(),

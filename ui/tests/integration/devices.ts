@@ -57,3 +57,17 @@ export function deviceSet() {
     },
   };
 }
+
+/** A store behind `serve` with no cloud at all, in local use for `userId`. */
+export async function localOnlyStore(serve: ServeBridge, userId: string): Promise<LocalDataSource> {
+  const store = new LocalDataSource({
+    bridge: createSqlBridge(serve.invoke),
+    cloud: () => {
+      throw new Error("no cloud here");
+    },
+    credentials: null,
+  });
+  await store.init();
+  await store.setSyncMode(userId, "local");
+  return store;
+}
