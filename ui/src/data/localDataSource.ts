@@ -36,6 +36,7 @@ import {
   type RetryOutcome,
 } from "./refusals";
 import { checkRestoreRows } from "./restoreCheck";
+import { LinkStore } from "./carddav/linkStore";
 import type { ProtectedStore } from "./sessionStorageAdapter";
 import { pullCursorKey, runPass, SKIPPED_SEALED_KEY, takeCloudVersion, type SyncContext } from "./syncEngine";
 import { tagColor, withTagColor } from "./tagColor";
@@ -353,6 +354,7 @@ export class LocalDataSource implements DataSource, SyncContext {
     for (const table of TABLES) {
       await this.write(`UPDATE ${table} SET user_id=?, synced=0 WHERE user_id=?`, [toId, fromId]);
     }
+    await new LinkStore(this.bridge, this.db).claim(fromId, toId);
   }
 
   /** Every contact and tag of the user goes out again with the next push. */

@@ -82,3 +82,59 @@ test("connect, preview, link and sync as the settings do", async () => {
   await again.disconnect();
   expect(again.getState().phase).toBe("off");
 });
+
+test("a book linked before signing in moves to the account; the next account never uses its password", async () => {
+  const DEVICE = "dev-55555555-5555-4555-8555-555555555555";
+  const ACCOUNT = "66666666-6666-4666-8666-666666666666";
+  const OTHER = "77777777-7777-4777-8777-777777777777";
+  const keyring = new Map<string, string>();
+  const credentials = {
+    get: async (k: string) => keyring.get(k) ?? null,
+    set: async (k: string, v: string) => void keyring.set(k, v),
+    remove: async (k: string) => void keyring.delete(k),
+  };
+  let user = DEVICE;
+  const make = () =>
+    new CardDavSync({ source, userId: () => user, credentials, invoke: serve.invoke, changed: () => changes++ });
+
+  await source.setSyncMode(DEVICE, "local");
+  const sync = make();
+  await sync.start();
+  await sync.connect(radicale.origin, radicale.user, radicale.password);
+  await sync.link([]);
+  expect(sync.getState()).toMatchObject({ phase: "linked", fault: null });
+
+  // Signing in: the contacts and the book go to the account, and so does the password.
+  await source.claimAccount(DEVICE, ACCOUNT);
+  user = ACCOUNT;
+  await sync.userLoaded();
+  expect(sync.getState()).toMatchObject({ phase: "linked", server: radicale.origin });
+  expect([...keyring.keys()]).toEqual([`carddav.password.${ACCOUNT}`]);
+  await sync.syncNow();
+  expect(sync.getState()).toMatchObject({ fault: null, last: { pushed: 0 } });
+  const later = make();
+  await later.start();
+  later.stop();
+  expect(later.getState()).toMatchObject({ phase: "linked", fault: null });
+  expect((await source.readLocal(ACCOUNT)).contacts.map((c) => c.name)).toContain("Dana Ruiz");
+
+  // Another account with a book on the same server but no password of its own is refused there,
+  // rather than let in with the last account's password.
+  const { LinkStore } = await import("../../src/data/carddav/linkStore");
+  await new LinkStore(source.bridge, source.db).saveAccount(OTHER, {
+    server: radicale.origin,
+    username: radicale.user,
+    book: radicale.book,
+    version: "3.0",
+    syncToken: null,
+    skipped: [],
+  });
+  user = OTHER;
+  await sync.syncNow(); // before the workspace has loaded the next account: nothing runs
+  expect(sync.getState()).toMatchObject({ fault: null, last: { pushed: 0 } });
+  await sync.userLoaded();
+  expect(sync.getState()).toMatchObject({ phase: "linked", last: null });
+  await sync.syncNow();
+  sync.stop();
+  expect(sync.getState()).toMatchObject({ fault: "auth", last: null });
+});

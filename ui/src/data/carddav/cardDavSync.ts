@@ -45,6 +45,9 @@ export interface CardDavDeps {
 
 const passwordKey = (userId: string) => `carddav.password.${userId}`;
 
+/** Nothing linked, nothing under way. */
+const OFF = { phase: "off", books: [], read: null, fault: null, last: null, skipped: [], askDeletes: null } as const;
+
 const faultOf = (e: unknown): DavFault => (e instanceof DavError ? e.fault : "network");
 
 export class CardDavSync {
@@ -66,6 +69,8 @@ export class CardDavSync {
   private timer: ReturnType<typeof setInterval> | null = null;
   private readonly links: LinkStore;
   private label: (field: ImportField) => string = (field) => field;
+  /** The user whose book the section shows; null until the first load. */
+  private owner: string | null = null;
 
   constructor(private readonly deps: CardDavDeps) {
     this.links = new LinkStore(deps.source.bridge, deps.source.db);
@@ -101,10 +106,52 @@ export class CardDavSync {
   async start(): Promise<void> {
     globalThis.addEventListener?.("focus", this.onFocus);
     this.timer = setInterval(() => void this.syncNow(), PASS_EVERY_MS);
-    const account = await this.links.account(this.deps.userId()).catch(() => null);
-    if (!account || this.timer === null) return;
-    this.set({ phase: "linked", server: account.server, username: account.username, skipped: account.skipped });
-    await this.syncNow();
+    await this.userLoaded();
+    if (this.timer !== null) await this.syncNow();
+  }
+
+  /**
+   * The workspace has loaded a user's data: the section shows that user's book. Another account
+   * never sees the last one's book or uses its password; a book linked before signing in has
+   * moved to the account with the contacts, and its password moves with it.
+   */
+  async userLoaded(): Promise<void> {
+    const userId = this.deps.userId();
+    const before = { owner: this.owner, server: this.state.server, username: this.state.username };
+    if (userId !== this.owner) {
+      const password = this.password;
+      this.owner = userId;
+      this.password = null;
+      this.answerDeletes(false);
+      this.set({ ...OFF, server: "", username: "", syncing: false });
+      const account = await this.links.account(userId).catch(() => null);
+      if (!account || this.owner !== userId) return;
+      const moved =
+        before.owner !== null &&
+        account.server === before.server &&
+        account.username === before.username &&
+        !(await this.links.account(before.owner).catch(() => null));
+      if (moved) await this.movePassword(before.owner!, userId, password);
+      if (this.owner !== userId) return;
+      this.set({ phase: "linked", server: account.server, username: account.username, skipped: account.skipped });
+      return;
+    }
+    // Same user: only a settled section is brought in line with the database.
+    if (this.state.phase !== "off" && this.state.phase !== "linked") return;
+    const account = await this.links.account(userId).catch(() => null);
+    if (this.owner !== userId) return;
+    if (account)
+      this.set({ phase: "linked", server: account.server, username: account.username, skipped: account.skipped });
+    else if (this.state.phase === "linked") this.set({ ...OFF, server: "", username: "" });
+  }
+
+  private async movePassword(from: string, to: string, known: string | null): Promise<void> {
+    const store = this.deps.credentials;
+    const password = known ?? (await store?.get(passwordKey(from)).catch(() => null)) ?? null;
+    if (password === null) return;
+    this.password = password;
+    await store?.set(passwordKey(to), password).catch(() => undefined);
+    await store?.remove(passwordKey(from)).catch(() => undefined);
   }
 
   stop(): void {
@@ -116,6 +163,7 @@ export class CardDavSync {
   private onFocus = () => void this.syncNow();
 
   async connect(server: string, username: string, password: string): Promise<void> {
+    this.owner = this.deps.userId();
     this.set({ phase: "connecting", fault: null, server, username });
     try {
       const books = await (await this.client(server, username, password)).discover(server);
@@ -185,6 +233,8 @@ export class CardDavSync {
   async syncNow(): Promise<void> {
     if (this.state.phase !== "linked" || this.state.syncing) return;
     const userId = this.deps.userId();
+    // Another user signed in and the section has not caught up: this book and password are not theirs.
+    if (userId !== this.owner) return;
     const account = await this.links.account(userId);
     if (!account) return;
     this.set({ syncing: true, fault: null });
@@ -208,12 +258,12 @@ export class CardDavSync {
         },
         account,
       );
-      this.set({ last, skipped: last.skipped });
       if (last.pulled + last.deletedHere > 0 || last.conflicts > 0) this.deps.changed();
+      if (this.owner === userId) this.set({ last, skipped: last.skipped });
     } catch (e) {
-      this.set({ fault: faultOf(e) });
+      if (this.owner === userId) this.set({ fault: faultOf(e) });
     } finally {
-      this.set({ syncing: false });
+      if (this.owner === userId) this.set({ syncing: false });
     }
   }
 

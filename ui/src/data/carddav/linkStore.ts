@@ -132,6 +132,16 @@ export class LinkStore {
   }
 
   /** Forgets the book and every link; the contacts stay. */
+  /**
+   * A book linked before signing in goes to the account with the contacts. An account that has a
+   * book of its own keeps it; the device's link then stays behind, unused, like its contacts' ids.
+   */
+  async claim(fromId: string, toId: string): Promise<void> {
+    if (await this.account(toId)) return;
+    await this.bridge.execute(this.db, "UPDATE carddav_account SET user_id=? WHERE user_id=?", [toId, fromId]);
+    await this.bridge.execute(this.db, "UPDATE carddav_links SET user_id=? WHERE user_id=?", [toId, fromId]);
+  }
+
   async disconnect(userId: string): Promise<void> {
     await this.bridge.execute(this.db, "DELETE FROM carddav_links WHERE user_id=?", [userId]);
     await this.bridge.execute(this.db, "DELETE FROM carddav_account WHERE user_id=?", [userId]);

@@ -28,7 +28,17 @@ export function useCardDav(store: WorkspaceStore, source: DataSource | null, t: 
   useEffect(() => {
     if (!sync) return;
     void sync.start();
-    return () => sync.stop();
-  }, [sync]);
+    // Each finished load may be another user's (sign-in, sign-out) or a book that moved to the account.
+    let loading = store.getState().loading;
+    const unsubscribe = store.subscribe(() => {
+      const now = store.getState().loading;
+      if (loading && !now) void sync.userLoaded();
+      loading = now;
+    });
+    return () => {
+      unsubscribe();
+      sync.stop();
+    };
+  }, [store, sync]);
   return sync;
 }
