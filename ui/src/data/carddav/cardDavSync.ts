@@ -46,7 +46,15 @@ export interface CardDavDeps {
 const passwordKey = (userId: string) => `carddav.password.${userId}`;
 
 /** Nothing linked, nothing under way. */
-const OFF = { phase: "off", books: [], read: null, fault: null, last: null, skipped: [], askDeletes: null } as const;
+const OFF = (): Partial<CardDavState> => ({
+  phase: "off",
+  books: [],
+  read: null,
+  fault: null,
+  last: null,
+  skipped: [],
+  askDeletes: null,
+});
 
 const faultOf = (e: unknown): DavFault => (e instanceof DavError ? e.fault : "network");
 
@@ -123,7 +131,7 @@ export class CardDavSync {
       this.owner = userId;
       this.password = null;
       this.answerDeletes(false);
-      this.set({ ...OFF, server: "", username: "", syncing: false });
+      this.set({ ...OFF(), server: "", username: "", syncing: false });
       const account = await this.links.account(userId).catch(() => null);
       if (!account || this.owner !== userId) return;
       const moved =
@@ -142,7 +150,7 @@ export class CardDavSync {
     if (this.owner !== userId) return;
     if (account)
       this.set({ phase: "linked", server: account.server, username: account.username, skipped: account.skipped });
-    else if (this.state.phase === "linked") this.set({ ...OFF, server: "", username: "" });
+    else if (this.state.phase === "linked") this.set({ ...OFF(), server: "", username: "" });
   }
 
   private async movePassword(from: string, to: string, known: string | null): Promise<void> {
