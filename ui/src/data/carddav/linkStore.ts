@@ -131,7 +131,6 @@ export class LinkStore {
     );
   }
 
-  /** Forgets the book and every link; the contacts stay. */
   /**
    * A book linked before signing in goes to the account with the contacts. An account that has a
    * book of its own keeps it; the device's link then stays behind, unused, like its contacts' ids.
@@ -142,6 +141,7 @@ export class LinkStore {
     await this.bridge.execute(this.db, "UPDATE carddav_links SET user_id=? WHERE user_id=?", [toId, fromId]);
   }
 
+  /** Forgets the book and every link; the contacts stay. */
   async disconnect(userId: string): Promise<void> {
     await this.bridge.execute(this.db, "DELETE FROM carddav_links WHERE user_id=?", [userId]);
     await this.bridge.execute(this.db, "DELETE FROM carddav_account WHERE user_id=?", [userId]);
