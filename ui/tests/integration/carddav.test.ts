@@ -48,7 +48,8 @@ describe.each([["the page's fetch"], ["the host's relay"]])("a CardDAV address b
     },
     label: (f) => f,
   });
-  const pass = () => runPass(deps(), account);
+  // Each pass reads the account afresh, as the settings do: the token the last pass left.
+  const pass = async () => runPass(deps(), (await links.account(USER))!);
   const contacts = async () => (await store.readLocal(USER)).contacts;
   const byName = async (name: string) => (await contacts()).find((c) => c.name === name);
   const cardAt = async (href: string) => {
@@ -181,6 +182,15 @@ describe.each([["the page's fetch"], ["the host's relay"]])("a CardDAV address b
     expect(lines).toContain("TEL;TYPE=WORK:+1 555 0202");
     expect(lines).toContain("ADR;TYPE=HOME:;;1 Main St;Springfield;IL;62701;USA");
     expect(lines.find((l) => l.startsWith("PHOTO"))).toContain("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJ");
+  });
+
+  test("after passes with nothing to do, a change another window wrote straight into the file still goes", async () => {
+    expect(await pass()).toMatchObject({ pulled: 0, pushed: 0 });
+    expect(await pass()).toMatchObject({ pulled: 0, pushed: 0 });
+    const ann = (await byName("Ann Lee"))!;
+    await store.bridge.execute(store.db, "UPDATE contacts SET birthday=? WHERE id=?", ["1990-03-04", ann.id]);
+    expect(await pass()).toMatchObject({ pulled: 0, pushed: 1 });
+    expect(readCard((await cardAt((await hrefOf("Ann Lee"))!)).text)).toMatchObject({ birthday: "1990-03-04" });
   });
 
   test("an edit on the phone reaches Kithra", async () => {

@@ -10,6 +10,7 @@ import type { BookChanges, RemoteCard } from "./davClient";
 import { DavError } from "./davError";
 import type { CardDavAccount, CardLink, LinkStore } from "./linkStore";
 import { mustAsk, planPass, withoutDeletions, deletionsIn, patchTo, type Push } from "./passPlan";
+import { isQuiet, markAfter } from "./quietPass";
 
 /** The requests a pass makes of the server. */
 export interface DavBook {
@@ -57,14 +58,23 @@ interface RemoteChanges {
   token: string | null;
 }
 
-/** What changed on the server since the account's token, or by ETags where the book keeps no tokens. */
+/**
+ * What changed on the server since the account's token, or by ETags where the book keeps no tokens;
+ * `sinceToken`: the server's answer for the token, when the pass has asked already.
+ */
 async function remoteChanges(
   client: DavBook,
   account: CardDavAccount,
   links: readonly CardLink[],
+  sinceToken?: BookChanges | null,
 ): Promise<RemoteChanges> {
   const known = new Map(links.map((l) => [l.href, l.etag]));
-  let changes = account.syncToken ? await client.changesSince(account.book, account.syncToken) : null;
+  let changes =
+    sinceToken !== undefined
+      ? sinceToken
+      : account.syncToken
+        ? await client.changesSince(account.book, account.syncToken)
+        : null;
   let listing: Map<string, string> | null = null;
   let deleted: string[] = [];
   let token: string | null = null;
@@ -86,12 +96,36 @@ async function remoteChanges(
   return { changed, deleted, token };
 }
 
+const NOTHING: PassOutcome = {
+  pulled: 0,
+  pushed: 0,
+  deletedHere: 0,
+  deletedThere: 0,
+  conflicts: 0,
+  skipped: [],
+  declined: 0,
+};
+
 export async function runPass(deps: PassDeps, account: CardDavAccount): Promise<PassOutcome> {
   const { userId, client, links: store, contacts: side } = deps;
   const now = deps.now ?? (() => new Date());
   const newId = deps.newId ?? (() => crypto.randomUUID());
+  // Read before the contacts, so that a change made while the pass runs is seen by the next one.
+  const version = await store.contactsVersion(userId);
+  const mark = store.quietMark(userId);
+  let sinceToken: BookChanges | null | undefined;
+  if (mark && account.syncToken !== null && mark.token === account.syncToken) {
+    sinceToken = await client.changesSince(account.book, account.syncToken);
+    if (isQuiet(mark, account.syncToken, sinceToken, version)) {
+      const token = sinceToken!.token;
+      if (token !== account.syncToken || account.skipped.length > 0) await store.setPassState(userId, token, []);
+      store.setQuietMark(userId, { token, contacts: version });
+      return { ...NOTHING, skipped: [] };
+    }
+  }
+  store.setQuietMark(userId, null);
   const links = await store.links(userId);
-  const remote = await remoteChanges(client, account, links);
+  const remote = await remoteChanges(client, account, links, sinceToken);
   const { contacts } = await side.readLocal(userId);
   let plan = planPass({
     userId,
@@ -132,6 +166,8 @@ export async function runPass(deps: PassDeps, account: CardDavAccount): Promise<
     declined,
   };
   const byId = new Map(contacts.map((c) => [c.id, c]));
+  let asPlanned = 0;
+  let mergedHere = false;
   for (const link of plan.remoteDeletes) {
     try {
       await client.remove(link.href, link.etag);
@@ -142,23 +178,36 @@ export async function runPass(deps: PassDeps, account: CardDavAccount): Promise<
     }
     await store.dropLinks(userId, [link.contactId]);
     outcome.deletedThere++;
+    asPlanned++;
   }
   for (const push of plan.pushes) {
-    if (await pushCard(deps, account, push, byId.get(push.contactId), now())) outcome.pushed++;
+    const written = await pushCard(deps, account, push, byId.get(push.contactId), now());
+    if (written !== "left") outcome.pushed++;
+    if (written === "written") asPlanned++;
+    if (written === "merged") mergedHere = true;
   }
   if (declined === 0) await store.setPassState(userId, remote.token, plan.skipped);
   else await store.setPassState(userId, account.syncToken, plan.skipped);
+  const wroteHere = mergedHere || plan.creates.length + plan.updates.length + plan.localDeletes.length > 0;
+  const planned = plan.remoteDeletes.length + plan.pushes.length;
+  store.setQuietMark(
+    userId,
+    markAfter({ wroteHere, declined, planned, done: asPlanned, token: declined === 0 ? remote.token : null }, version),
+  );
   return outcome;
 }
 
-/** Writes one card and its link; a card changed there meanwhile (412) is read again and merged once. */
+/**
+ * Writes one card and its link; a card changed there meanwhile (412) is read again and merged once.
+ * "written" as planned, "merged" after that second read, "left" for the next pass.
+ */
 async function pushCard(
   deps: PassDeps,
   account: CardDavAccount,
   push: Push,
   contact: Contact | undefined,
   now: Date,
-): Promise<boolean> {
+): Promise<"written" | "merged" | "left"> {
   const { client, links, userId } = deps;
   const save = async (href: string, etag: string | null, card: string) => {
     if (etag === null) {
@@ -171,16 +220,16 @@ async function pushCard(
   };
   try {
     await save(push.href, await client.put(push.href, push.card, push.etag), push.card);
-    return true;
+    return "written";
   } catch (e) {
     if (!(e instanceof DavError && e.fault === "changed")) throw e;
   }
   const [card] = await client.cards(account.book, [push.href]);
   const remote = card && readCard(card.text);
-  if (!card || !remote) return false;
+  if (!card || !remote) return "left";
   if (sameFields(remote, push.fields)) {
     await save(card.url, card.etag, card.text);
-    return false;
+    return "left";
   }
   const merged = mergeFields(push.base, push.fields, remote, true, deps.label);
   if (contact) {
@@ -190,9 +239,9 @@ async function pushCard(
   const text = rewriteCard(card.text, remote, merged.fields, now);
   try {
     await save(card.url, await client.put(card.url, text, card.etag), text);
-    return true;
+    return "merged";
   } catch (e) {
-    if (e instanceof DavError && e.fault === "changed") return false;
+    if (e instanceof DavError && e.fault === "changed") return "left";
     throw e;
   }
 }

@@ -43,10 +43,29 @@ interface LinkRow {
   fields: string;
 }
 
+/**
+ * What a pass that left both sides equal saw: the book's sync token after it and the contacts'
+ * version before it. While both still hold, the next pass has nothing to do.
+ */
+export interface QuietMark {
+  token: string;
+  contacts: string;
+}
+
+interface VersionRow {
+  n: number;
+  revs: number;
+  rows: number;
+  latest: string | null;
+}
+
 // 6 values a link: 5,000 stay under SQLite's limit of 32,766 values in one statement.
 const LINK_BATCH = 5000;
 
 export class LinkStore {
+  /** Kept in memory only: a new run starts with one full pass. */
+  private readonly quiet = new Map<string, QuietMark>();
+
   constructor(
     private readonly bridge: SqlBridge,
     private readonly db: string,
@@ -69,7 +88,31 @@ export class LinkStore {
     };
   }
 
+  quietMark(userId: string): QuietMark | null {
+    return this.quiet.get(userId) ?? null;
+  }
+
+  setQuietMark(userId: string, mark: QuietMark | null): void {
+    if (mark) this.quiet.set(userId, mark);
+    else this.quiet.delete(userId);
+  }
+
+  /**
+   * A summary of the user's contacts that moves with any change to them, by this window or any
+   * other writer of the file: the change counter moves on every update (a deletion is one), and
+   * an added or replaced row moves the count, its row number or the latest change time.
+   */
+  async contactsVersion(userId: string): Promise<string> {
+    const [row] = await this.bridge.select<VersionRow>(
+      this.db,
+      "SELECT COUNT(*) AS n, TOTAL(rev) AS revs, TOTAL(rowid) AS rows, MAX(updated_at) AS latest FROM contacts WHERE user_id=?",
+      [userId],
+    );
+    return row ? `${row.n}/${row.revs}/${row.rows}/${row.latest ?? ""}` : "";
+  }
+
   async saveAccount(userId: string, a: CardDavAccount): Promise<void> {
+    this.quiet.delete(userId);
     await this.bridge.execute(
       this.db,
       "INSERT INTO carddav_account (user_id,server,username,book,version,sync_token,skipped) VALUES (?,?,?,?,?,?,?) " +
@@ -137,12 +180,14 @@ export class LinkStore {
    */
   async claim(fromId: string, toId: string): Promise<void> {
     if (await this.account(toId)) return;
+    this.quiet.delete(fromId);
     await this.bridge.execute(this.db, "UPDATE carddav_account SET user_id=? WHERE user_id=?", [toId, fromId]);
     await this.bridge.execute(this.db, "UPDATE carddav_links SET user_id=? WHERE user_id=?", [toId, fromId]);
   }
 
   /** Forgets the book and every link; the contacts stay. */
   async disconnect(userId: string): Promise<void> {
+    this.quiet.delete(userId);
     await this.bridge.execute(this.db, "DELETE FROM carddav_links WHERE user_id=?", [userId]);
     await this.bridge.execute(this.db, "DELETE FROM carddav_account WHERE user_id=?", [userId]);
   }
