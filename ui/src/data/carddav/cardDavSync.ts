@@ -247,8 +247,9 @@ export class CardDavSync {
     if (!account) return;
     this.set({ syncing: true, fault: null });
     try {
-      const kept = await this.deps.credentials?.get(passwordKey(userId)).catch(() => null);
-      const password = this.password ?? kept ?? "";
+      // The keyring is asked once a run; after that the password is known here.
+      const kept = this.password ?? (await this.deps.credentials?.get(passwordKey(userId)).catch(() => null));
+      const password = kept ?? "";
       this.password = password;
       const client = await this.client(account.server, account.username, password);
       const last = await runPass(
