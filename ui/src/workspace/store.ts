@@ -21,8 +21,8 @@ import {
 } from "../data/records";
 import { nextSort } from "./tags/tagRules";
 import { tagColor, withTagColor } from "../data/tagColor";
-import type { ImportWrites } from "./transfer/importPlan";
-import { runImport, type ImportOutcome } from "./transfer/runImport";
+import type { ImportWrites } from "../cards/importPlan";
+import { runImport, type ImportOutcome } from "../cards/runImport";
 import type { AllRows } from "../data/dataSource";
 import type { RefusedChange, RefusedRef } from "../data/refusals";
 import { getLang, translate, type MessageKey, type MessageValues } from "../i18n";

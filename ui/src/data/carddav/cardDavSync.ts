@@ -1,8 +1,8 @@
 // The linked address book as the sync settings see it: connect, pick a book, preview and link the
 // first time, then a pass on window focus, every 5 minutes and on "sync now". A small store
 // outside React: the settings section reads its state and calls its actions.
-import type { ImportField } from "../../workspace/transfer/importRow";
-import type { DuplicateChoice } from "../../workspace/transfer/importPlan";
+import type { ImportField } from "../../cards/importRow";
+import type { DuplicateChoice } from "../../cards/importPlan";
 import type { Invoke } from "../bridge";
 import type { LocalDataSource } from "../localDataSource";
 import type { ProtectedStore } from "../sessionStorageAdapter";
@@ -46,7 +46,15 @@ export interface CardDavDeps {
 const passwordKey = (userId: string) => `carddav.password.${userId}`;
 
 /** Nothing linked, nothing under way. */
-const OFF = { phase: "off", books: [], read: null, fault: null, last: null, skipped: [], askDeletes: null } as const;
+const OFF: Partial<CardDavState> = {
+  phase: "off",
+  books: [],
+  read: null,
+  fault: null,
+  last: null,
+  skipped: [],
+  askDeletes: null,
+};
 
 const faultOf = (e: unknown): DavFault => (e instanceof DavError ? e.fault : "network");
 

@@ -11,7 +11,7 @@ import { useWorkspace } from "../useWorkspace";
 import { backupJson } from "./backup";
 import { contactsToCsv } from "./csvExport";
 import { KINDS, type FileAccess, type FileFormat } from "./fileAccess";
-import { contactsToVcard } from "./vcardExport";
+import { contactsToVcard } from "../../cards/vcardExport";
 import "./transfer.css";
 
 export function ExportDialog({

@@ -2,7 +2,7 @@
 // the data source (a row is only written where it is missing or older locally).
 import type { Category, Contact, Reminder } from "../../data/records";
 import { checkRestoreRows } from "../../data/restoreCheck";
-import type { ParseFailure } from "./importRow";
+import type { ParseFailure } from "../../cards/importRow";
 
 export const BACKUP_FORMAT = "kithra-backup";
 export const BACKUP_VERSION = 1;

@@ -2,7 +2,7 @@
 // dialogs pick the file and the host reads or writes only that file; in a browser a file input
 // and a download do the same.
 import type { Invoke } from "../../data/bridge";
-import { decodeFile } from "./charsets";
+import { decodeFile } from "../../cards/charsets";
 
 export interface FileKind {
   name: string;
