@@ -34,7 +34,9 @@ TEST(AllowedCommandTable, HoldsTheGrantedKeysInOrderEachWithOneGrantToMain) {
   std::map<std::string, int> per_group;
   for (size_t i = 0; i < entries.size(); ++i) {
     const auto& e = entries[i];
-    if (i > 0) EXPECT_LT(entries[i - 1].key, e.key) << "not sorted or doubled at " << e.key;
+    if (i > 0) {
+      EXPECT_LT(entries[i - 1].key, e.key) << "not sorted or doubled at " << e.key;
+    }
     ASSERT_TRUE(e.key.starts_with("plugin:")) << e.key;
     const auto bar = e.key.find('|');
     ASSERT_NE(bar, std::string_view::npos) << e.key;
