@@ -1,8 +1,14 @@
 // Someone who runs their own server, in the real window: the installed app is pointed at it from
-// the sign-in screen, checks it first (a wrong address is named, nothing is kept), signs up there
-// and sends the contacts made in local use; the choice outlives a restart, and a second computer
-// pointed at the same server finds them. The build's cloud is not running at all.
+// the sign-in screen, checks it first (nobody at the address, or a certificate nobody trusts, is
+// named, and nothing is kept), signs up there and sends the contacts made in local use; the choice
+// outlives a restart, and a second computer pointed at the same server finds them. The build's
+// cloud is not running at all.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { createServer } from "node:https";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { after, before, test } from "node:test";
 
 import { waitUntil } from "../desktop/harness.mjs";
@@ -17,14 +23,34 @@ const NAME = "自建服务器上的人";
 let own;
 let A;
 let B;
+let selfSigned; // an https server whose certificate nobody trusts
+let certDir;
 
 before(async () => {
   own = await startCloud({ port: 0 });
+  certDir = mkdtempSync(join(tmpdir(), "kithra-own-cert-"));
+  const [key, cert] = [join(certDir, "key.pem"), join(certDir, "cert.pem")];
+  execFileSync(
+    "openssl",
+    ["req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1"].concat([
+      "-addext",
+      "subjectAltName=IP:127.0.0.1",
+      "-keyout",
+      key,
+      "-out",
+      cert,
+    ]),
+    { stdio: "ignore" },
+  );
+  selfSigned = createServer({ key: readFileSync(key), cert: readFileSync(cert) }, (_, res) => res.end("{}"));
+  await new Promise((ready) => selfSigned.listen(0, "127.0.0.1", ready));
   A = await startDevice("own-A");
   B = await startDevice("own-B");
 });
 
 after(async () => {
+  selfSigned?.close();
+  if (certDir) rmSync(certDir, { recursive: true, force: true });
   await A?.remove();
   await B?.remove();
   await own?.remove();
@@ -50,8 +76,11 @@ async function chooseServer(u, address) {
 async function pointAtOwnServer(u) {
   await u.click(button("服务器：Kithra 云"));
   await u.click(`//label[normalize-space(.)="自己的服务器"]//input | //input[@aria-label="自己的服务器"]`);
+  const problem = `${serverForm}//*[@role="alert"]`;
   await chooseServer(u, "http://127.0.0.1:1");
-  await u.readsAs(`${serverForm}//*[@role="alert"]`, "无法连接到服务器，请检查地址和网络。");
+  await u.readsAs(problem, "无法连接到服务器，请检查地址和网络。");
+  await chooseServer(u, `https://127.0.0.1:${selfSigned.address().port}`);
+  await u.readsAs(problem, "服务器的证书不受信任。");
   await chooseServer(u, own.url);
   // The interface starts again on that server, with the sign-in screen open.
   await u.see(button(serverLine()));
