@@ -6,7 +6,7 @@ import { ConstellationView } from "./graph/ConstellationView";
 import { InsightsView } from "./insights/InsightsView";
 import { PeopleView } from "./people/PeopleView";
 import { SealedNotice } from "./SealedNotice";
-import { catColorMap } from "./tags/tagRules";
+import { catColorMap } from "../theme/contactColours";
 import type { WorkspaceStore } from "./store";
 import { useWorkspace } from "./useWorkspace";
 

@@ -7,7 +7,7 @@ import { daysSince } from "../../ui/daysSince";
 import type { AssistantResult, AssistantTask } from "../assistant/askAssistant";
 import { classifyPayload } from "../assistant/askAssistant";
 import { AssistantDialog } from "../assistant/AssistantDialog";
-import { tint } from "../tags/tagRules";
+import { tint } from "../../theme/contactColours";
 import { TagPicker } from "../tags/TagPicker";
 import { initial } from "../insights/weeklyRules";
 import {
