@@ -29,7 +29,7 @@ test("every key pressed with Mod belongs to one action", () => {
 
 const base = await loaded();
 const plain = base.store.getState();
-const noLocalSync = { ...base.ds, supportsLocalSync: false };
+const noLocalSync = { ...base.ds, supportsLocalSync: undefined };
 
 describe("when an action can run", () => {
   // Each row: the action, what differs from a loaded local workspace, enabled, left out as a button.
