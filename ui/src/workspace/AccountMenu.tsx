@@ -1,17 +1,14 @@
 import { useEffect, useRef, useSyncExternalStore } from "react";
 
-import { LANGS, setLang, useT, type Lang, type MessageKey } from "../i18n";
+import { LANGS, setLang, useT, type Lang } from "../i18n";
 import { Icon } from "../ui/Icon";
 import { Switch } from "../ui/Switch";
 import { notificationsOn, setNotificationsOn, subscribeNotificationsOn } from "./reminders/deviceSettings";
-import { initialOf, type SignOutScope, type WorkspaceStore } from "./store";
+import { ACCOUNT_ACTIONS } from "./actions/actionList";
+import { ActionButton } from "./actions/ActionButton";
+import { useActions } from "./actions/useActions";
+import { initialOf, type WorkspaceStore } from "./store";
 import { useWorkspace } from "./useWorkspace";
-
-/** The menu's sign-out entries: this device only, then every device of the account. */
-const SIGN_OUTS: readonly (readonly [SignOutScope, MessageKey])[] = [
-  ["local", "shell.signout"],
-  ["global", "shell.signoutAll"],
-];
 
 /**
  * The account badge and, while open, its menu: who is signed in, the language, keep-in-touch
@@ -22,6 +19,7 @@ export function AccountMenu({ store }: { store: WorkspaceStore }) {
   const s = useWorkspace(store);
   const notify = useSyncExternalStore(subscribeNotificationsOn, notificationsOn, notificationsOn);
   const box = useRef<HTMLDivElement>(null);
+  const actions = useActions(store, ACCOUNT_ACTIONS);
   const local = !s.session;
   const email = s.session?.email ?? "";
   const first = local ? t("shell.localmode") : email;
@@ -71,33 +69,17 @@ export function AccountMenu({ store }: { store: WorkspaceStore }) {
           <div className="account-divider" />
           {/* Only the account's actions make the menu; the settings above are ordinary controls. */}
           <div className="account-action" role="menu" aria-label={first}>
-            {local ? (
-              <button
-                type="button"
+            {actions.map((a) => (
+              <ActionButton
+                key={a.id}
+                action={a}
                 role="menuitem"
-                className="account-signin transition"
-                onClick={() => {
-                  store.open("accountMenuOpen", false);
-                  store.open("signInOpen");
-                }}
+                className={`${a.id === "signin" ? "account-signin" : "account-signout"} transition`}
               >
-                <Icon name="login" size={15} stroke={1.8} />
-                {t("shell.signin")}
-              </button>
-            ) : (
-              SIGN_OUTS.map(([scope, label]) => (
-                <button
-                  key={scope}
-                  type="button"
-                  role="menuitem"
-                  className="account-signout transition"
-                  onClick={() => store.signOut(scope)}
-                >
-                  <Icon name="logout" size={15} stroke={1.8} />
-                  {t(label)}
-                </button>
-              ))
-            )}
+                {a.icon && <Icon name={a.icon} size={15} stroke={1.8} />}
+                {a.label}
+              </ActionButton>
+            ))}
           </div>
         </div>
       )}

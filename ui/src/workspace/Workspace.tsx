@@ -7,7 +7,9 @@ import { dataFilePath } from "../data/dataFile";
 import { isDesktopHost } from "../data/host";
 import { takeServerChanged } from "../data/serverSetting";
 import { useT } from "../i18n";
-import { handleShortcut, paletteCommands } from "./commands";
+import { PALETTE_ACTIONS, PANEL_ACTIONS } from "./actions/actionList";
+import { handleShortcut } from "./actions/actionViews";
+import { useActions } from "./actions/useActions";
 import { MainArea } from "./MainArea";
 import { NewContactDialog } from "./newcontact/NewContactDialog";
 import { QuickSearch } from "./palette/QuickSearch";
@@ -59,7 +61,8 @@ export function Workspace({
   const s = useWorkspace(store);
   const marked = useRef(false);
   const { t } = useT();
-  const commands = useMemo(() => paletteCommands(store, t), [store, t]);
+  const commands = useActions(store, PALETTE_ACTIONS);
+  const panelActions = useActions(store, PANEL_ACTIONS);
   const cardDav = useCardDav(store, s.dataSource, t);
   // Counted only while the manager shows them.
   const counts = useMemo(() => (s.tagManagerOpen ? tagCounts(s.contacts) : {}), [s.tagManagerOpen, s.contacts]);
@@ -134,6 +137,7 @@ export function Workspace({
           onCreate={store.createCategory}
           onUpdate={(id, patch) => void store.updateContact(id, patch)}
           onLog={(id) => void store.logContact(id)}
+          actions={panelActions}
           onReminder={(id, setting) => void store.setReminder(id, setting)}
         />
       )}

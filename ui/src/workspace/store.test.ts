@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import type { RefusedChange } from "../data/refusals";
 import { newContactRecord, type Category, type Contact, type Dataset } from "../data/records";
 import type { DataSource } from "../data/dataSource";
-import { handleShortcut } from "./commands";
+import { handleShortcut } from "./actions/actionViews";
 import { memorySource } from "./memorySource";
 import { MERGE_FIELDS, type MergeChoices } from "./duplicates/mergeRules";
 import { NOTIFY_DELAY_MS, PROGRESS_POLL_MS, TOAST_MS, WorkspaceStore, type Session } from "./store";

@@ -6,9 +6,8 @@ import { useT } from "../../i18n";
 import { useDialogFocus } from "../../ui/useDialogFocus";
 import { Backdrop } from "../../ui/Backdrop";
 import { Icon } from "../../ui/Icon";
-import type { PaletteCommand } from "../commands";
 import { PaletteRowView } from "./PaletteRowView";
-import { CLOSED, paletteRows, paletteStep } from "./paletteRules";
+import { choosable, CLOSED, paletteRows, paletteStep, type PaletteCommand } from "./paletteRules";
 import "./palette.css";
 
 export function PaletteBox({
@@ -41,7 +40,7 @@ export function PaletteBox({
 
   const choose = (i: number) => {
     const row = rows[i];
-    if (!row) return;
+    if (!choosable(row)) return;
     if (row.kind === "command") row.command.run();
     else onSelectContact(row.contact);
     onClose();

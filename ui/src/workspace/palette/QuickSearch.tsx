@@ -1,5 +1,5 @@
 import type { Contact } from "../../data/records";
-import type { PaletteCommand } from "../commands";
+import type { PaletteCommand } from "./paletteRules";
 import { PaletteBox } from "./PaletteBox";
 
 /** The quick search palette: draws nothing while closed; each opening starts afresh. */
