@@ -44,7 +44,7 @@ export function MainArea({ store }: { store: WorkspaceStore }) {
         <h2 className="empty-title">{t("empty.title")}</h2>
         <p className="empty-desc">{t("empty.desc")}</p>
         <div className="empty-buttons">
-          <button type="button" className="empty-primary" onClick={() => store.open("newContactOpen")}>
+          <button type="button" className="empty-primary" onClick={() => store.open("newContact")}>
             {t("empty.new")}
           </button>
           <button
@@ -93,6 +93,7 @@ export function MainArea({ store }: { store: WorkspaceStore }) {
           contacts={s.contacts}
           onSelect={select}
           onLog={(id) => void store.logContact(id)}
+          onCompose={(contact) => store.open({ kind: "assistant", contact, from: "insights" })}
           ask={store.ask}
         />
       </div>

@@ -39,14 +39,14 @@ export function Sidebar({ store }: { store: WorkspaceStore }) {
       </nav>
       {!s.sealed && (
         <div className="sidebar-new">
-          <button type="button" className="new-contact" onClick={() => store.open("newContactOpen")}>
+          <button type="button" className="new-contact" onClick={() => store.open("newContact")}>
             <Icon name="plus" size={16} stroke={2.4} />
             {t("shell.newcontact")}
           </button>
         </div>
       )}
       <div className="tools">
-        <button type="button" className="tool tool-search transition" onClick={() => store.open("quickSearchOpen")}>
+        <button type="button" className="tool tool-search transition" onClick={() => store.open("palette")}>
           <Icon name="search" size={16} stroke={1.8} />
           <span className="tool-fill">{t("shell.search")}</span>
           <span className="kbd keycap">{PALETTE_KEYS}</span>
@@ -56,7 +56,7 @@ export function Sidebar({ store }: { store: WorkspaceStore }) {
           {t(s.refreshing ? "shell.refreshing" : "shell.refresh")}
         </button>
         {!s.sealed && (
-          <button type="button" className="tool transition" onClick={() => store.open("tagManagerOpen")}>
+          <button type="button" className="tool transition" onClick={() => store.open("tagManager")}>
             <Icon name="gear" size={16} stroke={1.8} />
             {t("shell.managecats")}
           </button>

@@ -19,7 +19,7 @@ export function paletteCommands(store: WorkspaceStore, t: Translate): PaletteCom
     { id: "contacts", label: go(t("nav.contacts")), hint, run: () => store.setView("contacts") },
     { id: "insights", label: go(t("nav.insights")), hint, run: () => store.setView("insights") },
     { id: "refresh", label: t("shell.refresh"), run: () => void store.refresh() },
-    { id: "managecats", label: t("shell.managecats"), run: () => store.open("tagManagerOpen") },
+    { id: "managecats", label: t("shell.managecats"), run: () => store.open("tagManager") },
   ];
 }
 
@@ -37,9 +37,9 @@ interface Shortcut {
 }
 
 const SHORTCUTS: Shortcut[] = [
-  { mod: "k", run: (s) => s.toggleQuickSearch() },
-  { mod: "f", run: (s) => s.open("quickSearchOpen") },
-  { mod: "n", run: (s) => s.open("newContactOpen") },
+  { mod: "k", run: (s) => s.toggle("palette") },
+  { mod: "f", run: (s) => s.open("palette") },
+  { mod: "n", run: (s) => s.open("newContact") },
   { mod: "r", run: (s) => void s.refresh() },
   { mod: "1", run: (s) => s.setView("graph") },
   { mod: "2", run: (s) => s.setView("contacts") },
@@ -48,7 +48,7 @@ const SHORTCUTS: Shortcut[] = [
 
 /**
  * Runs the first shortcut that matches; true when one did, so the caller suppresses the platform's
- * default for that key. Escape with the palette open is the palette's own.
+ * default for that key. Escape belongs to the layer host.
  */
 export function handleShortcut(store: WorkspaceStore, e: KeyPress): boolean {
   if (e.ctrlKey || e.metaKey) {
@@ -58,6 +58,5 @@ export function handleShortcut(store: WorkspaceStore, e: KeyPress): boolean {
     hit.run(store);
     return true;
   }
-  if (e.key === "Escape" && !store.getState().quickSearchOpen) store.escape();
   return false;
 }

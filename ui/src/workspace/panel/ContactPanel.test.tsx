@@ -42,6 +42,7 @@ async function render(
           onCreate={async () => null}
           onUpdate={(...a) => calls.push(["update", ...a])}
           onLog={(...a) => calls.push(["log", ...a])}
+          onCompose={() => calls.push(["compose"])}
           onReminder={(...a) => calls.push(["reminder", ...a])}
         />,
       ),
@@ -142,10 +143,9 @@ test("a field not being edited shows what is stored: an undone save, a change fr
   expect(p.container.textContent).toContain("Ann 是老朋友");
 });
 
-test("the assistant opened from the panel is drawn at the page's dialog level, not inside the panel", async () => {
+test("the compose button asks for the greeting dialog; the panel draws none of its own", async () => {
   const p = await render(ann);
   await act(async () => p.container.querySelector<HTMLButtonElement>(".panel-compose")!.click());
-  const dialog = document.querySelector(".assistant-layer")!;
-  expect(dialog.closest(".contact-panel")).toBeNull();
-  expect(dialog.parentElement).toBe(document.body);
+  expect(p.calls).toContainEqual(["compose"]);
+  expect(document.querySelector(".assistant-layer")).toBeNull();
 });

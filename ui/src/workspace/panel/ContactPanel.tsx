@@ -6,7 +6,6 @@ import { formatNumber, useT } from "../../i18n";
 import { daysSince } from "../../ui/daysSince";
 import type { AssistantResult, AssistantTask } from "../assistant/askAssistant";
 import { classifyPayload } from "../assistant/askAssistant";
-import { AssistantDialog } from "../assistant/AssistantDialog";
 import { tint } from "../tags/tagRules";
 import { TagPicker } from "../tags/TagPicker";
 import { initial } from "../insights/weeklyRules";
@@ -41,13 +40,14 @@ export interface ContactPanelProps {
   onCreate: (name: string, color: string) => Promise<Category | null>;
   onUpdate: (id: string, patch: Patch) => void;
   onLog: (id: string) => void;
+  /** Opens the assistant's greeting dialog for this contact. */
+  onCompose: () => void;
   onReminder: (id: string, setting: ReminderSetting) => void;
 }
 
 export function ContactPanel(props: ContactPanelProps) {
   const { contact: c, ask, onUpdate } = props;
   const { t, lang } = useT();
-  const [dialogOpen, setDialogOpen] = useState(false);
   const [guessing, setGuessing] = useState(false);
   const nameField = useShownStored<HTMLInputElement>(c.name);
   const notesField = useShownStored<HTMLTextAreaElement>(c.notes);
@@ -184,7 +184,7 @@ export function ContactPanel(props: ContactPanelProps) {
           </section>
         </div>
         <div className="panel-footer">
-          <button type="button" className="panel-compose" onClick={() => setDialogOpen(true)}>
+          <button type="button" className="panel-compose" onClick={props.onCompose}>
             ✦ {t("panel.compose")}
           </button>
           <button type="button" className="panel-log gold-fill" onClick={() => props.onLog(c.id)}>
@@ -192,7 +192,6 @@ export function ContactPanel(props: ContactPanelProps) {
           </button>
         </div>
       </div>
-      {dialogOpen && <AssistantDialog contact={c} ask={ask} onClose={() => setDialogOpen(false)} onLog={props.onLog} />}
     </aside>
   );
 }

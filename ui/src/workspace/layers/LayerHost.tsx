@@ -1,0 +1,75 @@
+// The one place the open layers are drawn: each at its stacking level, the toast among the
+// level-50 dialogs. It alone answers Escape (the top layer closes, and nothing under it) and keeps
+// Tab inside the top layer.
+import { useLayoutEffect, useState } from "react";
+
+import type { CardDavSync } from "../../data/carddav/cardDavSync";
+import { nextInCycle, tabbablesIn } from "../../ui/focusCycle";
+import type { PaletteCommand } from "../commands";
+import type { WorkspaceStore } from "../store";
+import { ToastView } from "../ToastView";
+import { useWorkspace } from "../useWorkspace";
+import { LayerContent } from "./LayerContent";
+import { LayerFrame } from "./LayerFrame";
+import { inDrawingOrder, isOverlay, PLACE } from "./layers";
+import "./layers.css";
+
+export function LayerHost({
+  store,
+  commands,
+  cardDav,
+}: {
+  store: WorkspaceStore;
+  commands: readonly PaletteCommand[];
+  cardDav: CardDavSync | null;
+}) {
+  const s = useWorkspace(store);
+  const [frames] = useState(() => new Map<string, HTMLElement>());
+  const shown = inDrawingOrder(s.layers).filter((l) => isOverlay(l.kind));
+  const [below, above] = [
+    shown.filter((l) => PLACE[l.kind].level <= 50),
+    shown.filter((l) => PLACE[l.kind].level > 50),
+  ];
+
+  // Attached before the first paint, like the shortcuts, so no key pressed at once is lost.
+  useLayoutEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      // A control that used the key itself (it prevented the default) keeps it.
+      if (e.defaultPrevented || e.isComposing) return;
+      if (e.key === "Escape") {
+        if (store.escape()) {
+          e.preventDefault();
+          e.stopPropagation();
+        }
+        return;
+      }
+      if (e.key !== "Tab") return;
+      const top = inDrawingOrder(store.getState().layers).at(-1);
+      const box = top && isOverlay(top.kind) ? frames.get(top.kind) : undefined;
+      if (!box) return;
+      const active = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+      const next = nextInCycle(tabbablesIn(box), active, e.shiftKey);
+      if (next) {
+        e.preventDefault();
+        next.focus();
+      }
+    };
+    document.addEventListener("keydown", onKey);
+    return () => document.removeEventListener("keydown", onKey);
+  }, [store, frames]);
+
+  const frame = (layer: (typeof shown)[number]) => (
+    <LayerFrame key={layer.kind} name={layer.kind} level={PLACE[layer.kind].level} frames={frames}>
+      <LayerContent layer={layer} store={store} state={s} commands={commands} cardDav={cardDav} />
+    </LayerFrame>
+  );
+
+  return (
+    <>
+      {below.map(frame)}
+      {/* Over the level-50 dialogs, under the palette and what lies higher. */}
+      <ToastView toast={s.toast} />
+      {above.map(frame)}
+    </>
+  );
+}
