@@ -197,6 +197,8 @@ describe("edits", () => {
     const { store, state } = await started({ id: "u" });
     store.select(store.getState().contacts[0]!);
     store.open("tagManager");
+    store.openMerge("a", "b");
+    store.open({ kind: "assistant", contact: store.getState().contacts[0]!, from: "panel" });
     state.sealed = true;
     await store.refresh(true);
     expect(store.getState()).toMatchObject({ sealed: true, contacts: [], selected: null, layers: [] });

@@ -3,7 +3,7 @@
 import type { DataSource, E2EEStatus } from "../../data/dataSource";
 import type { Dataset } from "../../data/records";
 import { EditTracker } from "../editTracker";
-import { EDITOR_LAYERS, USER_LAYERS, withoutLayers } from "../layers/layers";
+import { EDITOR_LAYERS, USER_LAYERS, withoutLayers, type Layer } from "../layers/layers";
 import type { Session, SignOutScope, WorkspaceState } from "./core";
 import { LayerStore } from "./layerStore";
 
@@ -131,7 +131,9 @@ export class SessionStore extends LayerStore {
   /** Whether the last load found the account sealed; a sealed account keeps no editor open. */
   protected sealedState(ds: DataSource): Partial<WorkspaceState> {
     if (!ds.isSealed?.()) return { sealed: false };
-    return { sealed: true, selected: null, layers: withoutLayers(this.state.layers, (l) => EDITOR_LAYERS.has(l.kind)) };
+    // Nor anything showing contacts it can no longer read.
+    const shut = (l: Layer) => EDITOR_LAYERS.has(l.kind) || USER_LAYERS.has(l.kind);
+    return { sealed: true, selected: null, layers: withoutLayers(this.state.layers, shut) };
   }
 
   async refreshPending(): Promise<void> {
