@@ -97,6 +97,7 @@ test("the assistant opened from the panel lies above the toast, at the palette's
   // The toast shares level 50 with the dialogs there, drawn after them.
   await act(async () => store.open("newContact"));
   const toast = document.querySelector("[role=status]")!;
+  expect(toast.closest<HTMLElement>(".layer")!.style.zIndex).toBe("50");
   const newContact = document.querySelector(".newcontact")!.closest<HTMLElement>(".layer")!;
   expect(newContact.style.zIndex).toBe("50");
   expect(newContact.compareDocumentPosition(toast) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
@@ -124,4 +125,13 @@ test("focus goes into a layer, Tab stays in the top one, and closing it gives fo
   expect(document.activeElement).toBe(again);
   await press("Escape");
   expect(document.activeElement).toBe(opener);
+});
+
+test("a layer opening under the top one leaves focus in the top one; closing that hands focus down", async () => {
+  const store = await workspace();
+  await compose();
+  await act(async () => store.open("newContact"));
+  expect(document.querySelector(".assistant-dialog")!.contains(document.activeElement)).toBe(true);
+  await press("Escape");
+  expect(document.querySelector(".newcontact")!.contains(document.activeElement)).toBe(true);
 });

@@ -1,8 +1,6 @@
-// One open layer on screen: a full-window frame at the layer's stacking level. Focus moves into it
-// when it opens and goes back to what had focus before when it closes.
+// One open layer on screen: a full-window frame at the layer's stacking level. When it closes,
+// focus goes back to what had it before it opened.
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
-
-import { tabbablesIn } from "../../ui/focusCycle";
 
 export function LayerFrame({
   level,
@@ -28,14 +26,6 @@ export function LayerFrame({
 
   useEffect(() => {
     const box = frame.current!;
-    // A field of the layer's own may have taken focus already (autofocus, the palette's field).
-    if (!box.contains(document.activeElement)) {
-      const first = tabbablesIn(box)[0];
-      // A layer without controls takes focus on its dialog box, so that screen readers enter it.
-      const target = first ?? box.querySelector<HTMLElement>("[role=dialog]") ?? box;
-      if (!first && !target.hasAttribute("tabindex")) target.setAttribute("tabindex", "-1");
-      target.focus();
-    }
     return () => {
       // Back to the opener, unless the user has already put focus somewhere else on purpose.
       const active = document.activeElement;

@@ -1,17 +1,17 @@
 // The one place the open layers are drawn: each at its stacking level, the toast among the
 // level-50 dialogs. It alone answers Escape (the top layer closes, and nothing under it) and keeps
 // Tab inside the top layer.
-import { useLayoutEffect, useState } from "react";
+import { useEffect, useLayoutEffect, useState } from "react";
 
 import type { CardDavSync } from "../../data/carddav/cardDavSync";
-import { nextInCycle, tabbablesIn } from "../../ui/focusCycle";
+import { focusInto, nextInCycle, tabbablesIn } from "../../ui/focusCycle";
 import type { PaletteCommand } from "../commands";
 import type { WorkspaceStore } from "../store";
 import { ToastView } from "../ToastView";
 import { useWorkspace } from "../useWorkspace";
 import { LayerContent } from "./LayerContent";
 import { LayerFrame } from "./LayerFrame";
-import { inDrawingOrder, isOverlay, PLACE } from "./layers";
+import { inDrawingOrder, isOverlay, PLACE, TOAST_LEVEL, type Layer } from "./layers";
 import "./layers.css";
 
 export function LayerHost({
@@ -26,10 +26,16 @@ export function LayerHost({
   const s = useWorkspace(store);
   const [frames] = useState(() => new Map<string, HTMLElement>());
   const shown = inDrawingOrder(s.layers).filter((l) => isOverlay(l.kind));
-  const [below, above] = [
-    shown.filter((l) => PLACE[l.kind].level <= 50),
-    shown.filter((l) => PLACE[l.kind].level > 50),
-  ];
+  const below = shown.filter((l) => PLACE[l.kind].level <= TOAST_LEVEL);
+  const above = shown.filter((l) => PLACE[l.kind].level > TOAST_LEVEL);
+
+  // Focus is always in the top layer: a layer opening on top takes it (unless a field of its own
+  // already has), one opening under another leaves it there, and when the top one closes the one
+  // now on top gets it back (where its opener was in it, on that control).
+  useEffect(() => {
+    const box = topFrame(s.layers, frames);
+    if (box && !box.contains(document.activeElement)) focusInto(box);
+  }, [s.layers, frames]);
 
   // Attached before the first paint, like the shortcuts, so no key pressed at once is lost.
   useLayoutEffect(() => {
@@ -44,8 +50,7 @@ export function LayerHost({
         return;
       }
       if (e.key !== "Tab") return;
-      const top = inDrawingOrder(store.getState().layers).at(-1);
-      const box = top && isOverlay(top.kind) ? frames.get(top.kind) : undefined;
+      const box = topFrame(store.getState().layers, frames);
       if (!box) return;
       const active = document.activeElement instanceof HTMLElement ? document.activeElement : null;
       const next = nextInCycle(tabbablesIn(box), active, e.shiftKey);
@@ -67,9 +72,17 @@ export function LayerHost({
   return (
     <>
       {below.map(frame)}
-      {/* Over the level-50 dialogs, under the palette and what lies higher. */}
-      <ToastView toast={s.toast} />
+      {/* Over the dialogs of its level, under the palette and what lies higher. */}
+      <div className="layer" style={{ zIndex: TOAST_LEVEL }}>
+        <ToastView toast={s.toast} />
+      </div>
       {above.map(frame)}
     </>
   );
+}
+
+/** The frame of the layer on top, when that is one the host draws. */
+function topFrame(layers: readonly Layer[], frames: Map<string, HTMLElement>): HTMLElement | undefined {
+  const top = inDrawingOrder(layers).at(-1);
+  return top && isOverlay(top.kind) ? frames.get(top.kind) : undefined;
 }

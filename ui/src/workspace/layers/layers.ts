@@ -42,6 +42,9 @@ export const PLACE: Readonly<Record<LayerKind, { level: number; rank: number }>>
   signIn: { level: 70, rank: 0 },
 };
 
+/** The toast's level: over the dialogs of that level, under every higher layer. */
+export const TOAST_LEVEL = 50;
+
 /** The dialogs that edit: a sealed account opens none and closes those open. */
 export const EDITOR_LAYERS: ReadonlySet<LayerKind> = new Set(["tagManager", "newContact"]);
 
