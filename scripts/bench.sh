@@ -34,3 +34,6 @@ scripts/with-xvfb.sh node bench/keeping_page.mjs --results "$results"
 # Sync settings and a sync now of 10,000 new contacts in the real window, against a throwaway local
 # cloud at the interface's built-in address (in a private network where the system allows it).
 scripts/private-network.sh scripts/with-xvfb.sh node bench/sync_page.mjs --results "$results"
+# The phone's address book in the real window, against a Radicale holding 5,000 cards: the first
+# sync and a sync with nothing changed.
+scripts/with-xvfb.sh node bench/carddav_page.mjs --results "$results"

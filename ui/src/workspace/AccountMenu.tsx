@@ -3,6 +3,7 @@ import { useEffect, useRef, useSyncExternalStore } from "react";
 import { LANGS, setLang, useT, type Lang } from "../i18n";
 import { Icon } from "../ui/Icon";
 import { Switch } from "../ui/Switch";
+import { hasLayer } from "./layers/layers";
 import { notificationsOn, setNotificationsOn, subscribeNotificationsOn } from "./reminders/deviceSettings";
 import { ACCOUNT_ACTIONS } from "./actions/actionList";
 import { ActionButton } from "./actions/ActionButton";
@@ -25,25 +26,21 @@ export function AccountMenu({ store }: { store: WorkspaceStore }) {
   const first = local ? t("shell.localmode") : email;
   const second = local ? t("sync.mode.local") : t("shell.signedin");
 
+  const open = hasLayer(s.layers, "accountMenu");
+
+  // Escape is the layer host's; a press outside closes the menu here.
   useEffect(() => {
-    if (!s.accountMenuOpen) return;
+    if (!open) return;
     const close = (e: MouseEvent) => {
-      if (!box.current?.contains(e.target as Node)) store.open("accountMenuOpen", false);
-    };
-    const escape = (e: KeyboardEvent) => {
-      if (e.key === "Escape") store.open("accountMenuOpen", false);
+      if (!box.current?.contains(e.target as Node)) store.close("accountMenu");
     };
     window.addEventListener("mousedown", close);
-    window.addEventListener("keydown", escape);
-    return () => {
-      window.removeEventListener("mousedown", close);
-      window.removeEventListener("keydown", escape);
-    };
-  }, [s.accountMenuOpen, store]);
+    return () => window.removeEventListener("mousedown", close);
+  }, [open, store]);
 
   return (
     <div className="account" ref={box}>
-      {s.accountMenuOpen && (
+      {open && (
         <div className="account-menu fade-up">
           <div className="account-lines">
             <div className="account-first">{first}</div>
@@ -86,15 +83,15 @@ export function AccountMenu({ store }: { store: WorkspaceStore }) {
       <button
         type="button"
         className="account-badge transition"
-        aria-expanded={s.accountMenuOpen}
-        onClick={() => store.open("accountMenuOpen", !s.accountMenuOpen)}
+        aria-expanded={open}
+        onClick={() => store.toggle("accountMenu")}
       >
         <span className="account-avatar">{initialOf(email)}</span>
         <span className="account-text">
           <span className="account-first">{first}</span>
           <span className="account-second">{second}</span>
         </span>
-        <Icon name="chevron" size={14} stroke={2} className={`account-chevron${s.accountMenuOpen ? " open" : ""}`} />
+        <Icon name="chevron" size={14} stroke={2} className={`account-chevron${open ? " open" : ""}`} />
       </button>
     </div>
   );

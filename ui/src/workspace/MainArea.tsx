@@ -92,6 +92,7 @@ export function MainArea({ store }: { store: WorkspaceStore }) {
           contacts={s.contacts}
           onSelect={select}
           onLog={(id) => void store.logContact(id)}
+          onCompose={(contact) => store.open({ kind: "assistant", contact, from: "insights" })}
           ask={store.ask}
         />
       </div>

@@ -162,25 +162,25 @@ const SCREENS: Screen[] = [
     shows: ".panel-summary-text",
   },
   { name: "toast", open: (s) => s.logContact("c0"), shows: "[role=status]" },
-  { name: "tag manager", open: (s) => s.open("tagManagerOpen"), shows: "[role=dialog]" },
+  { name: "tag manager", open: (s) => s.open("tagManager"), shows: "[role=dialog]" },
   { name: "sync settings", open: (s) => s.openSyncSettings(), shows: "[role=dialog]" },
-  { name: "new contact", open: (s) => s.open("newContactOpen"), shows: "[role=dialog]" },
-  { name: "quick search", open: (s) => s.open("quickSearchOpen"), shows: "[role=listbox]" },
+  { name: "new contact", open: (s) => s.open("newContact"), shows: "[role=dialog]" },
+  { name: "quick search", open: (s) => s.open("palette"), shows: "[role=listbox]" },
   {
     name: "quick search, typed",
     open: async (s) => {
-      s.open("quickSearchOpen");
+      s.open("palette");
       await settled();
       type(".palette input", "a");
     },
     shows: "[role=option]",
   },
-  { name: "account menu", open: (s) => s.open("accountMenuOpen"), shows: "[role=menu]" },
-  { name: "sign in", open: (s) => s.open("signInOpen"), shows: ".signin-overlay" },
+  { name: "account menu", open: (s) => s.open("accountMenu"), shows: "[role=menu]" },
+  { name: "sign in", open: (s) => s.open("signIn"), shows: ".signin-overlay" },
   {
     name: "sign up",
     open: async (s) => {
-      s.open("signInOpen");
+      s.open("signIn");
       await settled();
       click(".login-link:not(.login-back)");
     },
@@ -189,7 +189,7 @@ const SCREENS: Screen[] = [
   {
     name: "password reset",
     open: async (s) => {
-      s.open("signInOpen");
+      s.open("signIn");
       await settled();
       click(".login-forgot");
     },

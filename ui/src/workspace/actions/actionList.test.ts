@@ -2,7 +2,8 @@ import { describe, expect, test } from "vitest";
 
 import { newContactRecord } from "../../data/records";
 import { startedOver } from "../memorySource";
-import type { WorkspaceState } from "../store";
+import { findLayer, hasLayer, type LayerKind } from "../layers/layers";
+import type { View, WorkspaceState } from "../store";
 import { ACTIONS, actionOf, type ActionId } from "./actionList";
 import { runAction } from "./actionViews";
 
@@ -62,21 +63,25 @@ describe("when an action can run", () => {
 });
 
 describe("what an action runs", () => {
-  test.each<[ActionId, Partial<WorkspaceState>]>([
-    ["graph", { view: "graph" }],
-    ["insights", { view: "insights" }],
-    ["search", { quickSearchOpen: true }],
-    ["find", { quickSearchOpen: true }],
-    ["newcontact", { newContactOpen: true }],
-    ["managecats", { tagManagerOpen: true }],
-    ["syncsettings", { syncSettingsOpen: true }],
-    ["signin", { accountMenuOpen: false, signInOpen: true }],
-  ])("%s leaves %j", async (id, after) => {
+  test.each<[ActionId, View | null, LayerKind | null]>([
+    ["graph", "graph", null],
+    ["insights", "insights", null],
+    ["search", null, "palette"],
+    ["find", null, "palette"],
+    ["newcontact", null, "newContact"],
+    ["managecats", null, "tagManager"],
+    ["syncsettings", null, "syncSettings"],
+    ["signin", null, "signIn"],
+  ])("%s shows the view %s or opens %s", async (id, view, layer) => {
     const { store } = await loaded();
     store.setView("contacts");
-    store.open("accountMenuOpen");
+    store.open("accountMenu");
     expect(runAction(store, actionOf(id))).toBe(true);
-    expect(store.getState()).toMatchObject(after);
+    const s = store.getState();
+    expect(s.view).toBe(view ?? "contacts");
+    if (layer) expect(hasLayer(s.layers, layer)).toBe(true);
+    // Signing in leaves the menu it was chosen from.
+    if (id === "signin") expect(hasLayer(s.layers, "accountMenu")).toBe(false);
   });
 
   test.each<[ActionId, string]>([
@@ -84,20 +89,20 @@ describe("what an action runs", () => {
     ["signoutAll", "global"],
   ])("%s closes the menu and signs out of %s", async (id, scope) => {
     const { store, signOuts } = await loaded({ id: "u" });
-    store.open("accountMenuOpen");
+    store.open("accountMenu");
     runAction(store, actionOf(id));
-    expect([signOuts, store.getState().accountMenuOpen]).toEqual([[scope], false]);
+    expect([signOuts, hasLayer(store.getState().layers, "accountMenu")]).toEqual([[scope], false]);
   });
 
-  test("log counts one contact with the selected person; compose opens what its place lends it", async () => {
+  test("log counts one contact with the selected person; compose opens the greeting for them", async () => {
     const { store, calls } = await loaded();
-    store.select(store.getState().contacts[0]!);
+    const ann = store.getState().contacts[0]!;
+    store.select(ann);
     runAction(store, actionOf("log"));
     expect(store.getState().selected?.interaction_count).toBe(1);
     expect(calls.filter((c) => c.startsWith("updateContact"))).toHaveLength(1);
-    let opened = 0;
-    runAction(store, actionOf("compose"), { openAssistant: () => opened++ });
-    expect(opened).toBe(1);
+    runAction(store, actionOf("compose"));
+    expect(findLayer(store.getState().layers, "assistant")).toMatchObject({ contact: { id: ann.id }, from: "panel" });
   });
 
   test("a disabled action runs from nowhere: refresh while refreshing, a new contact in a sealed account", async () => {
@@ -112,6 +117,6 @@ describe("what an action runs", () => {
     sealed.source.sealed = true;
     await sealed.store.refresh(true);
     expect(runAction(sealed.store, actionOf("newcontact"))).toBe(false);
-    expect(sealed.store.getState().newContactOpen).toBe(false);
+    expect(hasLayer(sealed.store.getState().layers, "newContact")).toBe(false);
   });
 });

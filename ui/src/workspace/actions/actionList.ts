@@ -25,12 +25,6 @@ export type ActionId =
 /** A message, or a message with a `view` placeholder filled by another message. */
 export type Label = MessageKey | { key: MessageKey; view: MessageKey };
 
-/** What the place that shows an action lends it, for actions that open something of that place's own. */
-export interface RunHere {
-  /** The assistant dialog of the contact panel. */
-  openAssistant?: () => void;
-}
-
 export interface Action {
   id: ActionId;
   /** How the palette and the menus name it. */
@@ -50,7 +44,7 @@ export interface Action {
   enabled: (s: WorkspaceState) => boolean;
   /** Buttons of a disabled action are left out rather than shown disabled. */
   hideWhenOff?: boolean;
-  run: (store: WorkspaceStore, s: WorkspaceState, here: RunHere) => void;
+  run: (store: WorkspaceStore, s: WorkspaceState) => void;
 }
 
 const always = () => true;
@@ -86,7 +80,7 @@ export const ACTIONS: readonly Action[] = [
     icon: "search",
     key: "K",
     enabled: always,
-    run: (store) => store.toggleQuickSearch(),
+    run: (store) => store.toggle("palette"),
   },
   // Mod+F only ever opens the palette; Mod+K is the one shown.
   {
@@ -95,7 +89,7 @@ export const ACTIONS: readonly Action[] = [
     icon: "search",
     key: "F",
     enabled: always,
-    run: (store) => store.open("quickSearchOpen"),
+    run: (store) => store.open("palette"),
   },
   {
     id: "newcontact",
@@ -104,7 +98,7 @@ export const ACTIONS: readonly Action[] = [
     key: "N",
     enabled: editable,
     hideWhenOff: true,
-    run: (store) => store.open("newContactOpen"),
+    run: (store) => store.open("newContact"),
   },
   {
     id: "refresh",
@@ -121,7 +115,7 @@ export const ACTIONS: readonly Action[] = [
     icon: "gear",
     enabled: editable,
     hideWhenOff: true,
-    run: (store) => store.open("tagManagerOpen"),
+    run: (store) => store.open("tagManager"),
   },
   {
     id: "syncsettings",
@@ -138,8 +132,8 @@ export const ACTIONS: readonly Action[] = [
     enabled: (s) => !s.session,
     hideWhenOff: true,
     run: (store) => {
-      store.open("accountMenuOpen", false);
-      store.open("signInOpen");
+      store.close("accountMenu");
+      store.open("signIn");
     },
   },
   signOutOf("signout", "shell.signout", "local"),
@@ -149,7 +143,7 @@ export const ACTIONS: readonly Action[] = [
     label: "panel.compose",
     mark: "✦",
     enabled: (s) => s.selected !== null,
-    run: (_store, _s, here) => here.openAssistant?.(),
+    run: (store, s) => store.open({ kind: "assistant", contact: s.selected!, from: "panel" }),
   },
   {
     id: "log",

@@ -1,5 +1,6 @@
 import { describe, expect, test } from "vitest";
 
+import { hasLayer } from "../layers/layers";
 import { newContactRecord } from "../../data/records";
 import { LANGS, translate, type Lang, type MessageKey, type MessageValues } from "../../i18n";
 import { startedOver } from "../memorySource";
@@ -88,6 +89,6 @@ describe("shortcuts", () => {
     source.sealed = true;
     await store.refresh(true);
     expect(handleShortcut(store, press("N"))).toBe(true);
-    expect(store.getState().newContactOpen).toBe(false);
+    expect(hasLayer(store.getState().layers, "newContact")).toBe(false);
   });
 });

@@ -3,7 +3,7 @@
 import type { Translate } from "../../i18n";
 import type { IconName } from "../../ui/Icon";
 import type { WorkspaceState, WorkspaceStore } from "../store";
-import { ACTIONS, actionOf, type Action, type ActionId, type Label, type RunHere } from "./actionList";
+import { ACTIONS, actionOf, type Action, type ActionId, type Label } from "./actionList";
 import { ariaCommandKey, withCommandKey } from "./keyHints";
 
 export interface ActionView {
@@ -23,7 +23,7 @@ export interface ActionView {
   hidden: boolean;
   busy: boolean;
   /** Runs it, if it is enabled when asked. */
-  run: (here?: RunHere) => void;
+  run: () => void;
 }
 
 export function labelText(label: Label, t: Translate): string {
@@ -31,10 +31,10 @@ export function labelText(label: Label, t: Translate): string {
 }
 
 /** Runs `action` when the store's current state allows it; true when it ran. */
-export function runAction(store: WorkspaceStore, action: Action, here: RunHere = {}): boolean {
+export function runAction(store: WorkspaceStore, action: Action): boolean {
   const s = store.getState();
   if (!action.enabled(s)) return false;
-  action.run(store, s, here);
+  action.run(store, s);
   return true;
 }
 
@@ -63,7 +63,7 @@ export function actionViews(
       enabled,
       hidden: !enabled && !!a.hideWhenOff,
       busy,
-      run: (here) => void runAction(store, a, here),
+      run: () => void runAction(store, a),
     };
   });
 }
@@ -77,7 +77,7 @@ export interface KeyPress {
 /**
  * Runs the action whose key was pressed with Mod (Ctrl or ⌘, either counts, on every platform);
  * true when one matched, so the caller suppresses the platform's default for that key, also when
- * the action is disabled and does not run. Escape with the palette open is the palette's own.
+ * the action is disabled and does not run. Escape belongs to the layer host.
  */
 export function handleShortcut(store: WorkspaceStore, e: KeyPress): boolean {
   if (e.ctrlKey || e.metaKey) {
@@ -87,6 +87,5 @@ export function handleShortcut(store: WorkspaceStore, e: KeyPress): boolean {
     runAction(store, hit);
     return true;
   }
-  if (e.key === "Escape" && !store.getState().quickSearchOpen) store.escape();
   return false;
 }

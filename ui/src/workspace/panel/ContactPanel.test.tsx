@@ -1,4 +1,5 @@
 import { act } from "react";
+import { findLayer } from "../layers/layers";
 import { createRoot } from "react-dom/client";
 import { afterEach, expect, test } from "vitest";
 
@@ -153,12 +154,11 @@ test("a field not being edited shows what is stored: an undone save, a change fr
   expect(p.container.textContent).toContain("Ann 是老朋友");
 });
 
-test("the assistant opened from the panel is drawn at the page's dialog level, not inside the panel", async () => {
+test("the compose button asks for the greeting dialog; the panel draws none of its own", async () => {
   const p = await render(ann);
   await act(async () => p.container.querySelector<HTMLButtonElement>(".panel-compose")!.click());
-  const dialog = document.querySelector(".assistant-layer")!;
-  expect(dialog.closest(".contact-panel")).toBeNull();
-  expect(dialog.parentElement).toBe(document.body);
+  expect(findLayer(p.store.getState().layers, "assistant")).toMatchObject({ contact: { id: ann.id }, from: "panel" });
+  expect(document.querySelector(".assistant-layer")).toBeNull();
 });
 
 test("the footer logs a contact with the shown one through the workspace", async () => {

@@ -8,7 +8,6 @@ import type { ActionId } from "../actions/actionList";
 import type { ActionView } from "../actions/actionViews";
 import type { AssistantResult, AssistantTask } from "../assistant/askAssistant";
 import { classifyPayload } from "../assistant/askAssistant";
-import { AssistantDialog } from "../assistant/AssistantDialog";
 import { tint } from "../../theme/contactColours";
 import { TagPicker } from "../tags/TagPicker";
 import { initial } from "../insights/weeklyRules";
@@ -54,7 +53,6 @@ export interface ContactPanelProps {
 export function ContactPanel(props: ContactPanelProps) {
   const { contact: c, ask, onUpdate } = props;
   const { t, lang } = useT();
-  const [dialogOpen, setDialogOpen] = useState(false);
   const [guessing, setGuessing] = useState(false);
   const nameField = useShownStored<HTMLInputElement>(c.name);
   const notesField = useShownStored<HTMLTextAreaElement>(c.notes);
@@ -197,14 +195,13 @@ export function ContactPanel(props: ContactPanelProps) {
               type="button"
               className={FOOTER_LOOK[a.id]}
               disabled={!a.enabled}
-              onClick={() => a.run({ openAssistant: () => setDialogOpen(true) })}
+              onClick={() => a.run()}
             >
               {a.mark} {a.name}
             </button>
           ))}
         </div>
       </div>
-      {dialogOpen && <AssistantDialog contact={c} ask={ask} onClose={() => setDialogOpen(false)} onLog={props.onLog} />}
     </aside>
   );
 }
