@@ -29,8 +29,6 @@ export interface Column {
   /** Bounds of an integer column. */
   readonly min?: number;
   readonly max?: number;
-  /** Travels inside the envelope `enc` while encryption is on. */
-  readonly sealed?: boolean;
   /** No patch may change it: identity and ownership belong to the data source. */
   readonly fixed?: boolean;
   /** The synchronised table whose rows this column names. */
@@ -49,6 +47,11 @@ export interface TableDef {
   readonly cloudKey: readonly string[];
   /** In their fixed order: what the local store selects, pushes and pulls. */
   readonly columns: Columns & { readonly user_id: Column; readonly updated_at: Column; readonly deleted_at: Column };
+  /**
+   * The fields that travel inside the envelope `enc` while encryption is on, in the order the
+   * sealed object lists them; the others always travel in the clear.
+   */
+  readonly sealed: readonly string[];
   /** How the workspace's Dataset reads the live rows. */
   readonly read: {
     readonly order?: { readonly column: string; readonly descending: boolean };
@@ -67,7 +70,7 @@ const INT_MIN = -2147483648;
 /** The cloud's integer columns are 32-bit. */
 export const INT_MAX = 2147483647;
 
-type Options = Pick<Column, "default" | "sealed">;
+type Options = Pick<Column, "default">;
 
 const key = () => ({ kind: "id", nullable: false, fixed: true }) as const;
 const owner = () => ({ kind: "owner", nullable: false, fixed: true }) as const;
@@ -95,18 +98,18 @@ export const CONTACTS = {
   columns: {
     id: key(),
     user_id: owner(),
-    name: text({ sealed: true }),
-    role: text({ sealed: true }),
-    company: text({ sealed: true }),
-    industry: text({ sealed: true }),
-    city: text({ sealed: true }),
-    phone: text({ sealed: true }),
-    email: text({ sealed: true }),
-    notes: text({ sealed: true }),
-    resource_tags: text({ sealed: true }),
-    met_at: text({ sealed: true }),
-    birthday: text({ sealed: true }),
-    preferences: text({ sealed: true }),
+    name: text(),
+    role: text(),
+    company: text(),
+    industry: text(),
+    city: text(),
+    phone: text(),
+    email: text(),
+    notes: text(),
+    resource_tags: text(),
+    met_at: text(),
+    birthday: text(),
+    preferences: text(),
     strength: int(50, 0, 100),
     last_contact_at: time(),
     interaction_count: int(0, 0),
@@ -116,6 +119,20 @@ export const CONTACTS = {
     updated_at: updated(),
     deleted_at: deleted(),
   },
+  sealed: [
+    "name",
+    "role",
+    "company",
+    "industry",
+    "city",
+    "phone",
+    "email",
+    "notes",
+    "met_at",
+    "birthday",
+    "preferences",
+    "resource_tags",
+  ],
   read: { order: { column: "strength", descending: true } },
   watched: true,
   label: "name",
@@ -129,7 +146,7 @@ export const CATEGORIES = {
   columns: {
     id: key(),
     user_id: owner(),
-    name: text({ sealed: true }),
+    name: text(),
     color: colour(),
     sort: int(0),
     preset_key: filled({ default: "" }),
@@ -137,6 +154,7 @@ export const CATEGORIES = {
     updated_at: updated(),
     deleted_at: deleted(),
   },
+  sealed: ["name"],
   read: { order: { column: "sort", descending: false } },
   watched: true,
   label: "name",
@@ -157,6 +175,8 @@ export const REMINDERS = {
     updated_at: updated(),
     deleted_at: deleted(),
   },
+  // Reminders always travel in the clear.
+  sealed: [],
   read: { onlyOn: "enabled" },
   watched: false,
 } as const satisfies TableDef;
@@ -168,6 +188,23 @@ export type SyncedDef = (typeof SYNCED_TABLES)[number];
 export type SyncedTable = SyncedDef["name"];
 /** The name of a table's rows in a Dataset, a backup and a restore's counts. */
 export type ListName = SyncedDef["list"];
+
+/** Every name a description gives (key, cloud key, sealed fields, order, flag, label) is one of its columns. */
+type NamesColumns<T> = T extends SyncedDef
+  ? [
+      | T["key"]
+      | T["cloudKey"][number]
+      | T["sealed"][number]
+      | (T["read"] extends { order: { column: infer O } } ? O : never)
+      | (T["read"] extends { onlyOn: infer F } ? F : never)
+      | (T extends { label: infer L } ? L : never),
+    ] extends [keyof T["columns"]]
+    ? true
+    : false
+  : never;
+type Holds<T extends true> = T;
+/** Fails to compile when a description names a column it does not have. */
+export type DescriptionsNameTheirColumns = Holds<false extends NamesColumns<SyncedDef> ? false : true>;
 
 export function tableDef(name: SyncedTable): SyncedDef {
   return SYNCED_TABLES.find((t) => t.name === name)!;
@@ -193,7 +230,7 @@ export function columnsOf<T extends TableDef>(t: T): readonly (keyof T["columns"
 
 /** The fields that travel inside `enc` while encryption is on, in their order; empty for none. */
 export function sealedFields(t: TableDef): readonly string[] {
-  return Object.keys(t.columns).filter((c) => t.columns[c]!.sealed === true);
+  return t.sealed;
 }
 
 /** Whether a patch may set this field of the table. */
