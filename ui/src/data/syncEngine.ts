@@ -523,11 +523,10 @@ async function storeTable(
     inClear.push(opened[i] === "clear" && resealed);
   });
   // A tag colour is stored only in the form the views can draw safely.
-  const colours = new Set(columnsOf(t).filter((c) => t.columns[c]!.kind === "colour"));
-  const values = kept.map((r) => {
-    const row = plainRow(t, r, userId);
-    return Object.entries(row).map(([c, v]) => (colours.has(c) ? tagColor(v) : v));
-  });
+  const columns = columnsOf(t);
+  const colours = new Set(columns.filter((c) => t.columns[c]!.kind === "colour"));
+  const value = (r: Row, c: string) => (c === "user_id" ? userId : colours.has(c) ? tagColor(r[c]) : (r[c] ?? null));
+  const values = kept.map((r) => columns.map((c) => value(r, c)));
   await storeRows(
     ctx,
     t,

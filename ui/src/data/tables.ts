@@ -223,9 +223,16 @@ type FixedOf<C> = { [K in keyof C]: C[K] extends { fixed: true } ? K : never }[k
 /** The fields of a row that a patch may change. */
 export type PatchOf<T extends { columns: object }> = Partial<Omit<RowOf<T>, FixedOf<T["columns"]>>>;
 
+const columnLists = new WeakMap<TableDef, readonly string[]>();
+
 /** The column names of a table in their fixed order. */
 export function columnsOf<T extends TableDef>(t: T): readonly (keyof T["columns"] & string)[] {
-  return Object.keys(t.columns);
+  let list = columnLists.get(t);
+  if (!list) {
+    list = Object.freeze(Object.keys(t.columns));
+    columnLists.set(t, list);
+  }
+  return list;
 }
 
 /** The fields that travel inside `enc` while encryption is on, in their order; empty for none. */
