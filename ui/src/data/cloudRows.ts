@@ -9,6 +9,7 @@ import type { Contact, ContactPatch } from "./records";
 import {
   columnsOf,
   CONTACTS,
+  countsByList,
   ENVELOPE,
   referencedFirst,
   sealedFields,
@@ -160,7 +161,7 @@ export class CloudRows {
 
   /** Adds a backup's missing rows and writes its newer ones; answers how many of each it wrote. */
   async restoreRows(userId: string, backup: AllRows): Promise<Record<ListName, number>> {
-    const written: Record<ListName, number> = { contacts: 0, categories: 0, reminders: 0 };
+    const written = countsByList();
     for (const t of referencedFirst()) {
       const { name: table, key } = t;
       for (const part of chunks(backup[t.list] as readonly object[], PAGE / 2)) {

@@ -39,6 +39,7 @@ import {
   CATEGORIES,
   columnsOf,
   CONTACTS,
+  countsByList,
   pullCursorKey,
   referencedFirst,
   REMINDERS,
@@ -305,7 +306,7 @@ export class LocalDataSource implements DataSource, SyncContext {
     // Whoever hands rows in, they are checked whole first: a bad one writes nothing at all.
     const checked = checkRestoreRows(rows);
     if (!checked.ok) throw new Error(checked.detail);
-    const written: Record<ListName, number> = { contacts: 0, categories: 0, reminders: 0 };
+    const written = countsByList();
     for (const t of referencedFirst()) {
       const list = checked.rows[t.list] as unknown as Record<string, unknown>[];
       for (let i = 0; i < list.length; i += RESTORE_CHUNK) {

@@ -206,6 +206,11 @@ type Holds<T extends true> = T;
 /** Fails to compile when a description names a column it does not have. */
 export type DescriptionsNameTheirColumns = Holds<false extends NamesColumns<SyncedDef> ? false : true>;
 
+/** A count per table, by list name, each starting at 0. */
+export function countsByList(): Record<ListName, number> {
+  return Object.fromEntries(SYNCED_TABLES.map((t) => [t.list, 0])) as Record<ListName, number>;
+}
+
 export function tableDef(name: SyncedTable): SyncedDef {
   return SYNCED_TABLES.find((t) => t.name === name)!;
 }
