@@ -106,6 +106,27 @@ export default tseslint.config(
     },
   },
   {
+    // The screens reach the data layer through the workspace store: a component may use the
+    // records' types and helpers, nothing that reads or writes. The workspace's root component is
+    // where the store is made, and so the one that names the data source.
+    files: ["ui/src/workspace/**/*.tsx"],
+    ignores: ["ui/src/workspace/Workspace.tsx", "**/*.test.tsx"],
+    rules: {
+      "@typescript-eslint/no-restricted-imports": [
+        "error",
+        {
+          patterns: [
+            {
+              group: ["**/data/*", "**/data/**", "!**/data/records"],
+              allowTypeImports: true,
+              message: "A screen reaches the data layer through the workspace store.",
+            },
+          ],
+        },
+      ],
+    },
+  },
+  {
     files: ["ui/src/account/**/*.{ts,tsx}"],
     rules: {
       "no-restricted-imports": [
