@@ -77,6 +77,72 @@ export default tseslint.config(
     languageOptions: { globals: { ...globals.node, ...globals.browser } },
   },
   {
+    // The interface's layers: the data layer and the rules on contact cards know nothing of the
+    // screens, the app's root or React; the screens build on them, never the other way round.
+    files: ["ui/src/data/**/*.ts", "ui/src/cards/**/*.ts"],
+    rules: {
+      "no-restricted-imports": [
+        "error",
+        {
+          patterns: [
+            {
+              group: ["**/workspace/**", "**/account/**", "**/app/**", "react", "react-dom", "react/*"],
+              message: "The data layer and the card rules stay apart from the interface.",
+            },
+          ],
+        },
+      ],
+    },
+  },
+  {
+    // The features never reach back into the app's root, and the workspace may show the sign-in
+    // screen but not the other way round.
+    files: ["ui/src/workspace/**/*.{ts,tsx}"],
+    rules: {
+      "no-restricted-imports": [
+        "error",
+        { patterns: [{ group: ["**/app/**"], message: "The app's root builds on the features, not the other way." }] },
+      ],
+    },
+  },
+  {
+    // The screens reach the data layer through the workspace store: a component may use the
+    // records' types and helpers, nothing that reads or writes. The workspace's root component is
+    // where the store is made, and so the one that names the data source.
+    files: ["ui/src/workspace/**/*.tsx"],
+    ignores: ["ui/src/workspace/Workspace.tsx", "**/*.test.tsx"],
+    rules: {
+      "@typescript-eslint/no-restricted-imports": [
+        "error",
+        {
+          patterns: [
+            {
+              group: ["**/data/*", "**/data/**", "!**/data/records"],
+              allowTypeImports: true,
+              message: "A screen reaches the data layer through the workspace store.",
+            },
+          ],
+        },
+      ],
+    },
+  },
+  {
+    files: ["ui/src/account/**/*.{ts,tsx}"],
+    rules: {
+      "no-restricted-imports": [
+        "error",
+        {
+          patterns: [
+            {
+              group: ["**/app/**", "**/workspace/**"],
+              message: "Sign-in stands on its own: the app's root joins it to the workspace.",
+            },
+          ],
+        },
+      ],
+    },
+  },
+  {
     files: ["ui/src/**/*.{ts,tsx}"],
     plugins: { "react-hooks": reactHooks },
     rules: reactHooks.configs.recommended.rules,

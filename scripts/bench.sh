@@ -23,6 +23,8 @@ scripts/with-xvfb.sh node bench/workspace_page.mjs --results "$results"
 scripts/with-xvfb.sh node bench/graph_page.mjs --results "$results"
 # What the constellation costs at rest in the real window: focused, in the background, reduced motion.
 scripts/with-xvfb.sh node bench/graph_cpu.mjs --results "$results"
+# How the constellation answers a node dragged, the view panned and zoomed, in the real window.
+scripts/with-xvfb.sh node bench/graph_interaction.mjs --results "$results"
 # The people list, quick search and bulk tagging with 10,000 contacts, in the real window.
 scripts/with-xvfb.sh node bench/people_page.mjs --results "$results"
 # Import and export of 10,000 vCards, in the real window.

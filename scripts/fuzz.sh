@@ -6,7 +6,7 @@
 #   scripts/fuzz.sh [target...]      run all targets, or the ones named (app_scheme, ...)
 #   scripts/fuzz.sh --configure      only configure build/fuzz (clang-tidy reads its compile commands)
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit
 
 seconds=${FUZZ_SECONDS:-60}
 out=build/fuzz

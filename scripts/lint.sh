@@ -2,7 +2,7 @@
 # make lint: every formatter check and linter over the whole tree; fails on any finding.
 # make format (scripts/lint.sh --fix): rewrites the tree instead, where the tools can.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit
 
 fix=false
 [[ ${1:-} == --fix ]] && fix=true
@@ -26,6 +26,9 @@ else
   step prettier npx --no-install prettier --check --log-level warn .
   step eslint npx --no-install eslint --max-warnings 0 .
   step clang-format clang-format --dry-run --Werror "${cpp[@]}"
+  # Every shell script, at warning level: the quoted-on-purpose `bash -c '...'` bodies are notes only.
+  mapfile -t shells < <(git ls-files '*.sh' .ci/run)
+  step shellcheck shellcheck --severity=warning "${shells[@]}"
   # clang-tidy reads the compile commands of the build (make lint builds first).
   step clang-tidy bash -c 'printf "%s\n" "$@" | xargs -P "$(nproc)" -n 4 clang-tidy -p build --quiet 2>&1 |
     grep -v "warnings generated\|Suppressed\|Use -header-filter\|^$"; exit "${PIPESTATUS[1]}"' _ "${units[@]}"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test layer; all layers run even when one fails, and the exit code says if any did.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit
 
 failed=()
 layer() {

@@ -7,6 +7,7 @@ import { createSqlBridge, hostInvoke, type SqlBridge } from "../../ui/src/data/b
 import { makeCloudClient } from "../../ui/src/data/cloudClient";
 import { LocalDataSource } from "../../ui/src/data/localDataSource";
 import { SessionStorageAdapter } from "../../ui/src/data/sessionStorageAdapter";
+import { SYNCED_TABLES } from "../../ui/src/data/tables";
 
 const PASSWORD = "Kithra-bench-1!";
 
@@ -62,7 +63,7 @@ function quiet(): void {
 async function resetStore(): Promise<void> {
   await open();
   const d = source();
-  for (const table of ["contacts", "rel_categories", "reminders", "sync_meta"]) {
+  for (const table of [...SYNCED_TABLES.map((t) => t.name), "sync_meta"]) {
     await d.bridge.execute(d.db, `DELETE FROM ${table}`, []);
   }
   await open();

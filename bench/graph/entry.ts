@@ -2,7 +2,7 @@
 // in the page, behind a few calls on window.__kithraGraphBench. Bundled at bench time into
 // build/bench/, never into the shipped interface. Every duration is taken with the page's clock.
 import { newContactRecord, type Contact } from "../../ui/src/data/records";
-import { catColorMap } from "../../ui/src/workspace/tags/tagRules";
+import { catColorMap } from "../../ui/src/theme/contactColours";
 import { canvasColourReader, rgbaOf } from "../../ui/src/workspace/graph/colour";
 import { byStrength, drawnContacts } from "../../ui/src/workspace/graph/drawn";
 import { layoutStep, pairwiseLayoutStep } from "../../ui/src/workspace/graph/layoutStep";

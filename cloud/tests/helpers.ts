@@ -4,6 +4,7 @@ import WebSocket from "ws";
 import { randomUUID } from "node:crypto";
 import { request } from "node:http";
 import { connect } from "node:net";
+import { CATEGORIES, columnsOf, CONTACTS } from "../../ui/src/data/tables.ts";
 
 export const cloud = inject("cloud");
 export const PASSWORD = "Kithra-pass1";
@@ -87,41 +88,8 @@ export async function mailTo(address: string, url = cloud.url): Promise<Mail[]> 
 
 export const now = () => new Date().toISOString();
 
-export const CONTACT_COLUMNS = [
-  "id",
-  "user_id",
-  "name",
-  "role",
-  "company",
-  "industry",
-  "city",
-  "phone",
-  "email",
-  "notes",
-  "resource_tags",
-  "met_at",
-  "birthday",
-  "preferences",
-  "strength",
-  "last_contact_at",
-  "interaction_count",
-  "category_id",
-  "is_demo",
-  "created_at",
-  "updated_at",
-  "deleted_at",
-] as const;
-export const TAG_COLUMNS = [
-  "id",
-  "user_id",
-  "name",
-  "color",
-  "sort",
-  "preset_key",
-  "created_at",
-  "updated_at",
-  "deleted_at",
-] as const;
+export const CONTACT_COLUMNS = columnsOf(CONTACTS);
+export const TAG_COLUMNS = columnsOf(CATEGORIES);
 
 /** A contact row as the sync engine pushes it: all 22 columns plus enc. */
 export function contactRow(userId: string, over: Record<string, unknown> = {}): Record<string, unknown> {

@@ -1,47 +1,27 @@
 // Kithra's desktop executable.
 #include <cstdio>
-#include <exception>
 #include <string>
 
-#include "../core/allocator.h"
 #include "../core/app.h"
-#include "../platform/linux/dav/soup_dav_fetcher.h"
+#include "../platform/linux/linux_start.h"
 #include "../platform/linux/notify/dbus_notifier.h"
-#include "../platform/linux/secret_service_store.h"
 #include "../shell/shell.h"
 
-namespace {
-
-int run() {
-  const auto& config = kithra::app_config();
-  auto app = kithra::build_app(config, kithra::AssetTable::embedded(), kithra::process_env(),
-                               {.credentials = kithra::linux_platform::create_secret_service_store(),
-                                .file_dialogs = kithra::create_file_dialogs(),
-                                .notifier = kithra::linux_platform::create_dbus_notifier(
-                                    std::string(config.product_name), std::string(config.identifier)),
-                                .dav_fetcher = kithra::linux_platform::create_soup_dav_fetcher()});
-  if (!app) {
-    std::fprintf(stderr, "kithra: %s\n", app.error().c_str());
-    return 1;
-  }
-  auto shell = kithra::create_shell();
-  auto code = shell->run(*app.value());
-  if (!code) {
-    std::fprintf(stderr, "kithra: %s\n", code.error().c_str());
-    return 1;
-  }
-  return *code;
-}
-
-}  // namespace
-
 int main() {
-  kithra::settle_allocator();
-  // A fault while starting ends the process with a message, never an unexplained abort.
-  try {
-    return run();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "kithra: %s\n", e.what());
-    return 1;
-  }
+  return kithra::linux_platform::run_main("kithra", [] {
+    const auto& config = kithra::app_config();
+    auto parts = kithra::linux_platform::shared_host_parts();
+    parts.file_dialogs = kithra::create_file_dialogs();
+    parts.notifier =
+        kithra::linux_platform::create_dbus_notifier(std::string(config.product_name), std::string(config.identifier));
+    auto app = kithra::linux_platform::start_app("kithra", std::move(parts));
+    if (!app) return 1;
+    auto shell = kithra::create_shell();
+    auto code = shell->run(*app);
+    if (!code) {
+      std::fprintf(stderr, "kithra: %s\n", code.error().c_str());
+      return 1;
+    }
+    return *code;
+  });
 }

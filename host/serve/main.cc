@@ -7,7 +7,6 @@
 #include <future>
 #include <string>
 
-#include "../core/allocator.h"
 #include "../core/app.h"
 #include "../core/assets/asset_request.h"
 #include "../core/assets/content_policy.h"
@@ -15,8 +14,7 @@
 #include "../core/ipc/invoke_key.h"
 #include "../core/ipc/start_script.h"
 #include "../core/text.h"
-#include "../platform/linux/dav/soup_dav_fetcher.h"
-#include "../platform/linux/secret_service_store.h"
+#include "../platform/linux/linux_start.h"
 
 namespace {
 
@@ -60,10 +58,7 @@ kithra::HttpRequest to_request(const httplib::Request& req) {
   return request;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  kithra::settle_allocator();
+int serve(int argc, char** argv) {
   int port = 0;
   size_t max_body = kDefaultMaxBody;
   for (int i = 1; i < argc; ++i) {
@@ -110,15 +105,11 @@ int main(int argc, char** argv) {
   // The pages served here are this server's own: the permission check treats them as local.
   const std::string origin = "http://127.0.0.1:" + std::to_string(bound);
 
-  auto built = kithra::build_app(kithra::app_config(), kithra::AssetTable::embedded(), kithra::process_env(),
-                                 {.local_origin = origin,
-                                  .credentials = kithra::linux_platform::create_secret_service_store(),
-                                  .dav_fetcher = kithra::linux_platform::create_soup_dav_fetcher()});
-  if (!built) {
-    std::fprintf(stderr, "kithra-serve: %s\n", built.error().c_str());
-    return 1;
-  }
-  kithra::App& app = *built.value();
+  auto parts = kithra::linux_platform::shared_host_parts();
+  parts.local_origin = origin;
+  auto built = kithra::linux_platform::start_app("kithra-serve", std::move(parts));
+  if (!built) return 1;
+  kithra::App& app = *built;
   if (auto ready = app.services().setup_all(); !ready) {
     std::fprintf(stderr, "kithra-serve: %s\n", ready.error().c_str());
     return 1;
@@ -173,4 +164,10 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   server.listen_after_bind();
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return kithra::linux_platform::run_main("kithra-serve", [&] { return serve(argc, argv); });
 }

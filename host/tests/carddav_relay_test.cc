@@ -107,5 +107,26 @@ TEST(CardDavRelay, SendsOnlyCheckedRequestsToTheConnectedServer) {
   EXPECT_EQ(down.body, "\"notfound\"");
 }
 
+TEST(CardDavRelay, ReachAnswersOnlyTheStatusOrWhyNothingAnswered) {
+  Relay relay;
+  // Any server, without connecting to it and without touching the connected one.
+  auto answer = relay.call("reach", R"({"url":"https://cloud.example.org/auth/v1/health"})");
+  ASSERT_TRUE(answer.ok) << answer.body;
+  EXPECT_EQ(answer.body, R"({"status":207})");
+  ASSERT_EQ(relay.sent.size(), 1u);
+  EXPECT_EQ(relay.sent[0].method, "GET");
+  EXPECT_TRUE(relay.sent[0].headers.empty());
+  EXPECT_FALSE(relay.call("request", R"({"method":"GET","url":"https://cloud.example.org/"})").ok);
+
+  auto down = relay.call("reach", R"({"url":"http://127.0.0.1:1/down"})");
+  EXPECT_FALSE(down.ok);
+  EXPECT_EQ(down.body, "\"notfound\"");
+  for (const char* payload : {R"({"url":"http://cloud.example.org/"})", R"({"url":"file:///etc/passwd"})",
+                              R"({"url":"https://u:p@cloud.example.org/"})", R"({"url":7})", R"({})"}) {
+    EXPECT_FALSE(relay.call("reach", payload).ok) << payload;
+  }
+  EXPECT_EQ(relay.sent.size(), 2u);
+}
+
 }  // namespace
 }  // namespace kithra

@@ -41,7 +41,9 @@ TEST(JsonParse, RefusesDeepNestingAndBadUtf8) {
     rapidjson::Document doc;
     auto fault = parse_json(doc, c.text);
     EXPECT_EQ(!fault, c.ok) << c.text.substr(0, 40);
-    if (fault) EXPECT_EQ(fault->substr(0, c.fault.size()), c.fault) << *fault;
+    if (fault) {
+      EXPECT_EQ(fault->substr(0, c.fault.size()), c.fault) << *fault;
+    }
   }
 }
 

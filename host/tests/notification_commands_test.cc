@@ -81,7 +81,9 @@ TEST(NotificationCommands, RefusesBadInputWithAClearMessage) {
     Commands c;
     auto answer = c.call(payload);
     EXPECT_FALSE(answer.ok) << payload;
-    if (!error.empty()) EXPECT_EQ(answer.body, error) << payload;
+    if (!error.empty()) {
+      EXPECT_EQ(answer.body, error) << payload;
+    }
     EXPECT_TRUE(c.notifier.shown.empty()) << payload;
   }
 }

@@ -30,11 +30,13 @@ TEST(AllowedCommandTable, HoldsTheGrantedKeysInOrderEachWithOneGrantToMain) {
   // 99 of the shell and its two services, the credential store's 3, the drag regions' move, the
   // 4 commands for files the user picks in a dialog, the one notification, and the address book
   // relay's connect and request
-  ASSERT_EQ(entries.size(), 110u);
+  ASSERT_EQ(entries.size(), 111u);
   std::map<std::string, int> per_group;
   for (size_t i = 0; i < entries.size(); ++i) {
     const auto& e = entries[i];
-    if (i > 0) EXPECT_LT(entries[i - 1].key, e.key) << "not sorted or doubled at " << e.key;
+    if (i > 0) {
+      EXPECT_LT(entries[i - 1].key, e.key) << "not sorted or doubled at " << e.key;
+    }
     ASSERT_TRUE(e.key.starts_with("plugin:")) << e.key;
     const auto bar = e.key.find('|');
     ASSERT_NE(bar, std::string_view::npos) << e.key;
@@ -49,7 +51,7 @@ TEST(AllowedCommandTable, HoldsTheGrantedKeysInOrderEachWithOneGrantToMain) {
   const std::map<std::string, int> expected{
       {"sql", 4},     {"window-state", 3}, {"app", 8},         {"event", 4},     {"image", 5},
       {"menu", 22},   {"notification", 1}, {"path", 8},        {"resources", 1}, {"tray", 12},
-      {"webview", 4}, {"window", 29},      {"credentials", 3}, {"files", 4},     {"carddav", 2},
+      {"webview", 4}, {"window", 29},      {"credentials", 3}, {"files", 4},     {"carddav", 3},
   };
   EXPECT_EQ(per_group, expected);
 }

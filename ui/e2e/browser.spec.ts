@@ -163,7 +163,9 @@ test.describe.serial("a desktop device and a browser on one account", () => {
     await expect(web.getByRole("button", { name: "管理分类" })).toHaveCount(0);
     await web.keyboard.press("Control+N");
     await web.getByRole("button", { name: "快速搜索" }).click();
-    await web.getByRole("option", { name: /管理分类/ }).click();
+    // The palette shows what a sealed account cannot do, disabled.
+    await expect(web.getByRole("option", { name: /管理分类/ })).toBeDisabled();
+    await web.keyboard.press("Escape");
     await expect(web.getByRole("dialog")).toHaveCount(0);
     await web.getByRole("button", { name: "人脉", exact: true }).click();
     await expect(notice).toBeVisible();

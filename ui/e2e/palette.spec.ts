@@ -18,11 +18,11 @@ test("Ctrl+K, a name, Enter: the contact is selected and the view stays", async 
   const field = palette(page).getByRole("combobox");
   await expect(field).toBeFocused();
   await expect(options(page)).toHaveText([
-    "⌘前往 图谱视图",
-    "⌘前往 人脉视图",
-    "⌘前往 洞察视图",
-    "⌘刷新数据",
-    "⌘管理分类",
+    "前往 图谱视图Ctrl+1",
+    "前往 人脉视图Ctrl+2",
+    "前往 洞察视图Ctrl+3",
+    "刷新数据Ctrl+R",
+    "管理分类",
   ]);
 
   // Ten match by name or company; the seven strongest show, a city never matches.
@@ -53,7 +53,7 @@ test("commands run from the palette; a query without matches does nothing on Ent
   await page.keyboard.press("Control+K");
   const field = palette(page).getByRole("combobox");
   await field.fill("图");
-  await expect(options(page)).toHaveText(["⌘前往 图谱视图"]);
+  await expect(options(page)).toHaveText(["前往 图谱视图Ctrl+1"]);
   await field.fill("zzz");
   await expect(palette(page).getByText("无匹配")).toBeVisible();
   await field.press("Enter");
@@ -79,4 +79,30 @@ test("commands run from the palette; a query without matches does nothing on Ent
   await page.keyboard.press("Enter");
   await expect(page.getByRole("dialog", { name: "管理分类" })).toBeVisible();
   await expect(palette(page)).toHaveCount(0);
+});
+
+test("in English on Linux every shortcut hint reads Ctrl, and no ⌘ shows anywhere", async ({ page }, info) => {
+  await deviceWith(page, [{ name: "Ann", strength: 50 }]);
+  await page.getByRole("button", { name: /本地模式/ }).click();
+  await page.getByRole("combobox", { name: "语言" }).selectOption("en");
+  await page.getByRole("button", { name: /Local mode/ }).click();
+  const search = page.getByRole("button", { name: /^Quick search/ });
+  await expect(search).toContainText("Ctrl+K");
+  await expect(search).toHaveAttribute("aria-keyshortcuts", "Control+K");
+  await expect(page.getByRole("button", { name: "People", exact: true })).toHaveAttribute("title", "Ctrl+2");
+  await expect(page.getByRole("button", { name: "New contact", exact: true })).toHaveAttribute("title", "Ctrl+N");
+  await page.locator(".sidebar").screenshot({ path: info.outputPath("sidebar.png") });
+
+  await search.click();
+  await expect(page.getByRole("dialog", { name: "Quick search" }).getByRole("option")).toHaveText([
+    "Go to GraphViewCtrl+1",
+    "Go to PeopleViewCtrl+2",
+    "Go to InsightsViewCtrl+3",
+    "RefreshCtrl+R",
+    "Manage tags",
+  ]);
+  await page.screenshot({ path: info.outputPath("palette.png") });
+  await expect(page.locator("body")).not.toContainText("⌘");
+  const marked = page.locator("[title*='⌘'], [aria-label*='⌘'], [aria-keyshortcuts*='Meta']");
+  await expect(marked).toHaveCount(0);
 });

@@ -64,11 +64,26 @@ test("logging a contact, the reminder, and the assistant without an account", as
   await p.getByRole("button", { name: "✦ AI 概括这段关系" }).click();
   await expect(p.locator(".panel-summary-text")).toContainText("你和Ann的关系非常亲密（强度 80/100）。");
   await p.getByRole("button", { name: "✦ AI 起草问候" }).click();
-  await expect(page.getByRole("dialog", { name: "AI 重连助手" }).locator(".assistant-text")).toContainText(
-    "Acme那边一切都顺利吧？",
+  const assistant = page.getByRole("dialog", { name: "AI 重连助手" });
+  await expect(assistant.locator(".assistant-text")).toContainText("Acme那边一切都顺利吧？");
+  // A dialog of the lower level opened after it lies under it, and keys stay with it.
+  await page.keyboard.press("Control+n");
+  const newContact = page.getByRole("dialog", { name: "新建联系人" });
+  await expect(newContact).toBeVisible();
+  const box = (await assistant.boundingBox())!;
+  const hit = await page.evaluate(
+    ([x, y]) => document.elementFromPoint(x!, y!)?.closest("[role=dialog]")?.getAttribute("aria-label"),
+    [box.x + box.width / 2, box.y + box.height / 2],
   );
+  expect(hit).toBe("AI 重连助手");
+  await expect(assistant.getByRole("button", { name: "关闭" })).toBeFocused();
+  // One Escape closes one layer: the greeting, then the new contact; the panel stays.
   await page.keyboard.press("Escape");
-  await expect(page.getByRole("dialog", { name: "AI 重连助手" })).toHaveCount(0);
+  await expect(assistant).toHaveCount(0);
+  await expect(newContact.locator(":focus")).toHaveCount(1);
+  await page.keyboard.press("Escape");
+  await expect(newContact).toHaveCount(0);
+  await expect(panel(page)).toBeVisible();
   await p.getByRole("button", { name: "关闭" }).click();
   await expect(panel(page)).toHaveCount(0);
 });

@@ -1,6 +1,6 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { AppRoot } from "./account/AppRoot";
+import { AppRoot } from "./app/AppRoot";
 import { hostPaintsFlat, isDesktopHost } from "./data/host";
 import { chosenServer, pageUrlFor, serverToCheck } from "./data/serverSetting";
 import { followDocumentLanguage, initLang } from "./i18n";

@@ -39,6 +39,19 @@ void CardDavCommands::add_commands(CommandRouter& router) {
     }
     respond(InvokeResponse::success("null"));
   });
+  router.add("plugin:carddav|reach", [this](const InvokeRequest& request, Responder respond) {
+    auto args = CommandArgs::parse(request);
+    if (!args) return respond(InvokeResponse::failure(args.error()));
+    auto url = args->string("url");
+    if (!url) return respond(InvokeResponse::failure(bad_argument("carddav reach", "url", "a text")));
+    if (auto origin = dav_origin(*url); !origin) return respond(InvokeResponse::failure(origin.error()));
+    worker_.post([this, probe = DavHttpRequest{.method = "GET", .url = *url}, respond = std::move(respond)] {
+      auto reply = fetcher_->fetch(probe);
+      // The status only: what the server says stays between it and the page's own requests.
+      respond(reply ? InvokeResponse::success("{\"status\":" + std::to_string(reply->status) + "}")
+                    : InvokeResponse::failure(reply.error()));
+    });
+  });
   router.add("plugin:carddav|request", [this](const InvokeRequest& request, Responder respond) {
     auto args = CommandArgs::parse(request);
     if (!args) return respond(InvokeResponse::failure(args.error()));

@@ -3,6 +3,10 @@
 // before); `plugin:carddav|request {method, url, headers, body}` sends one checked request there
 // and answers {status, url, etag, location, contentType, body}, or fails with "notfound",
 // "certificate" or "network". The page cannot reach another origin itself, hence this relay.
+// `plugin:carddav|reach {url}` asks any http(s) address (plain http only to this machine) with
+// one GET and answers only {status}, or the same faults: a web view's own request that gets no
+// answer does not say whether the server is missing or its certificate is refused, and the
+// sign-in's server check must tell the user which.
 #include <memory>
 #include <mutex>
 #include <string>

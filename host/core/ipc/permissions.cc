@@ -23,6 +23,7 @@ constexpr std::array kEntries{
     grant("plugin:app|supports_multiple_windows"),
     grant("plugin:app|version"),
     grant("plugin:carddav|connect"),
+    grant("plugin:carddav|reach"),
     grant("plugin:carddav|request"),
     grant("plugin:credentials|get"),
     grant("plugin:credentials|remove"),

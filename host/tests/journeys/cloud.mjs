@@ -23,12 +23,16 @@ function portTaken(port) {
   });
 }
 
-export async function startCloud() {
+/**
+ * `port`: the interface's built-in address by default; 0 for a cloud anywhere else, as a user's
+ * own server is (its address and key are in `url` and `anonKey`).
+ */
+export async function startCloud({ port = CLOUD_PORT } = {}) {
   const server = join(CLOUD, "dist/server/main.js");
   if (!existsSync(server)) throw new Error(`${server} is missing: build the cloud first (cd cloud && npm run build)`);
-  if (await portTaken(CLOUD_PORT)) {
+  if (port !== 0 && (await portTaken(port))) {
     throw new Error(
-      `127.0.0.1:${CLOUD_PORT} is taken: these journeys need the local cloud's address for a throwaway cloud ` +
+      `127.0.0.1:${port} is taken: these journeys need the local cloud's address for a throwaway cloud ` +
         "of their own (they run in a private network namespace where the system allows it; else stop `make cloud`)",
     );
   }
@@ -43,7 +47,7 @@ export async function startCloud() {
       env: {
         ...process.env,
         KITHRA_CLOUD_DIR: instance,
-        KITHRA_CLOUD_PORT: String(CLOUD_PORT),
+        KITHRA_CLOUD_PORT: String(port),
         KITHRA_CLOUD_AUTH_RATE: "100000",
         KITHRA_CLOUD_ATTEMPTS_PER_EMAIL: "100000",
         KITHRA_CLOUD_ATTEMPTS_PER_ADDRESS: "100000",
@@ -55,7 +59,12 @@ export async function startCloud() {
     await new Promise((ok, fail) => {
       running.once("exit", (code) => fail(new Error(`the local cloud exited with ${code}`)));
       createInterface({ input: running.stdout }).on("line", (line) => {
-        if (line.startsWith("KITHRA_SUPABASE_ANON_KEY=")) ok();
+        const [name, value] = line.split(/=(.*)/);
+        if (name === "KITHRA_SUPABASE_URL") cloud.url = value;
+        if (name === "KITHRA_SUPABASE_ANON_KEY") {
+          cloud.anonKey = value;
+          ok();
+        }
       });
     });
   }
@@ -83,8 +92,10 @@ export async function startCloud() {
     }
   }
 
-  await start();
-  return {
+  const cloud = {
+    /** Where it answers and its public key, as it printed them. */
+    url: "",
+    anonKey: "",
     start,
     stop,
     sql,
@@ -93,4 +104,6 @@ export async function startCloud() {
       rmSync(dir, { recursive: true, force: true });
     },
   };
+  await start();
+  return cloud;
 }

@@ -4,6 +4,8 @@
 import { useEffect, useState, type FormEvent } from "react";
 
 import { changeServer } from "../data/cloudClient";
+import { hostInvoke } from "../data/bridge";
+import { reachServer } from "../data/carddav/hostTransport";
 import { chosenServer, pageUrlFor, serverToCheck, setServerToCheck } from "../data/serverSetting";
 import { useT, type MessageKey } from "../i18n";
 import { probeServer, serverLabel, typedServer, type ServerProblem } from "./serverRules";
@@ -34,7 +36,9 @@ export function ServerChoice() {
   useEffect(() => {
     if (!checking) return;
     let gone = false;
-    void probeServer(checking).then((found) => {
+    const invoke = hostInvoke();
+    const reach = invoke ? (url: string) => reachServer(invoke, url) : undefined;
+    void probeServer(checking, fetch, reach).then((found) => {
       if (gone) return;
       setServerToCheck(null);
       if (!found) return changeServer(checking);

@@ -5,6 +5,7 @@ import {
   checkServer,
   isLoopbackHost,
   keyAccepted,
+  probeServer,
   serverAddress,
   unansweredProblem,
 } from "./serverRules";
@@ -131,5 +132,19 @@ describe("the whole check", () => {
     const down: typeof fetch = () => Promise.reject(new TypeError("Failed to fetch"));
     expect(await checkServer("https://kithra.example.org", ANON, down)).toEqual({ problem: "unreachableSecure" });
     expect(await checkServer("http://localhost:1", ANON, down)).toEqual({ problem: "unreachable" });
+  });
+
+  // In the desktop app the host tells a refused certificate from a missing server.
+  it.each([
+    ["certificate", "certificate"],
+    ["unreachable", "unreachable"],
+    [null, "unreachableSecure"],
+  ] as const)("a host that says %s names it %s", async (why, problem) => {
+    const down: typeof fetch = () => Promise.reject(new TypeError("Load failed"));
+    const choice = { url: "https://kithra.example.org", anonKey: ANON };
+    const asked: string[] = [];
+    const reach = async (url: string) => (asked.push(url), why);
+    expect(await probeServer(choice, down, reach)).toBe(problem);
+    expect(asked).toEqual(["https://kithra.example.org/auth/v1/health"]);
   });
 });

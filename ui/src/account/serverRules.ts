@@ -86,7 +86,14 @@ export function answersProblem(health: Answer, settings: Answer): ServerProblem 
 }
 
 /** Asks the server at `choice` whether it is a Kithra cloud that takes the key; null when it is. */
-export async function probeServer(choice: ServerChoice, fetchFn: typeof fetch = fetch): Promise<ServerProblem | null> {
+/** The host's word on a server that did not answer the page (see `reachServer`); absent in a browser. */
+export type ReachServer = (url: string) => Promise<"certificate" | "unreachable" | null>;
+
+export async function probeServer(
+  choice: ServerChoice,
+  fetchFn: typeof fetch = fetch,
+  reach?: ReachServer,
+): Promise<ServerProblem | null> {
   const ask = async (path: string): Promise<Answer> => {
     const res = await fetchFn(`${choice.url}/auth/v1/${path}`, { headers: { apikey: choice.anonKey } });
     let json: unknown = null;
@@ -103,7 +110,9 @@ export async function probeServer(choice: ServerChoice, fetchFn: typeof fetch = 
     health = await ask("health");
     settings = await ask("settings");
   } catch (e) {
-    return unansweredProblem(e, choice.url);
+    // The web view does not say why; the host can.
+    const why = reach ? await reach(`${choice.url}/auth/v1/health`).catch(() => null) : null;
+    return why ?? unansweredProblem(e, choice.url);
   }
   return answersProblem(health, settings);
 }

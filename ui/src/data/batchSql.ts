@@ -1,6 +1,8 @@
 // SQL for writes of many rows at once. Each batch is one statement, so SQLite applies it whole or
 // not at all. Column names come only from the fixed column lists; values always go as parameters.
-import { CATEGORY_COLUMNS, CONTACT_COLUMNS, REMINDER_COLUMNS, type ContactPatch } from "./records";
+import type { ContactPatch } from "./records";
+import { columnsOf, CONTACTS, type TableDef } from "./tables";
+import { withSafeColours } from "./tagColor";
 
 export interface Statement {
   sql: string;
@@ -13,7 +15,7 @@ const placeholders = (n: number) => `(${Array.from({ length: n }, () => "?").joi
 
 /** Many new contacts, owned by `userId`, waiting for the next push. */
 export function insertContacts(userId: string, contacts: readonly Row[]): Statement {
-  const cols = CONTACT_COLUMNS;
+  const cols = columnsOf(CONTACTS);
   const values: unknown[] = [];
   for (const c of contacts) for (const col of cols) values.push(col === "user_id" ? userId : (c[col] ?? null));
   const rows = contacts.map(() => placeholders(cols.length + 1).replace(/\?\)$/, "0)")).join(",");
@@ -48,22 +50,18 @@ export function mergeContacts(
   };
 }
 
-const TABLES = {
-  contacts: { columns: CONTACT_COLUMNS, key: "id" },
-  rel_categories: { columns: CATEGORY_COLUMNS, key: "id" },
-  reminders: { columns: REMINDER_COLUMNS, key: "contact_id" },
-} as const;
-
-export type RestoreTable = keyof typeof TABLES;
-
 /**
  * Rows from a backup: added where missing, and written over a local row only when the backup's
  * row is newer. They become the user's and wait for the next push.
  */
-export function restoreRows(table: RestoreTable, userId: string, rows: readonly Row[]): Statement {
-  const { columns, key } = TABLES[table];
+export function restoreRows(t: TableDef, userId: string, rows: readonly Row[]): Statement {
+  const { name: table, key } = t;
+  const columns = columnsOf(t);
   const values: unknown[] = [];
-  for (const r of rows) for (const col of columns) values.push(col === "user_id" ? userId : (r[col] ?? null));
+  for (const row of rows) {
+    const r = withSafeColours(t, row);
+    for (const col of columns) values.push(col === "user_id" ? userId : (r[col] ?? null));
+  }
   const list = rows.map(() => placeholders(columns.length + 1).replace(/\?\)$/, "0)")).join(",");
   const sets = columns
     .filter((c) => c !== key && c !== "user_id")

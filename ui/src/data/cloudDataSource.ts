@@ -3,6 +3,7 @@ import type { SupabaseClient } from "@supabase/supabase-js";
 
 import { CloudRows } from "./cloudRows";
 import type { AllRows, DataSource } from "./dataSource";
+import { CATEGORIES, CONTACTS, REMINDERS, SYNCED_TABLES } from "./tables";
 import { tagColor, withTagColor } from "./tagColor";
 import { TextError } from "./textError";
 import {
@@ -81,7 +82,7 @@ export class CloudDataSource implements DataSource {
   /** Both lists are read whole, a page at a time, and put in the order the workspace shows them. */
   private async fetchContacts(userId: string): Promise<Contact[]> {
     try {
-      const contacts = await this.rows.contacts(userId);
+      const contacts = await this.rows.live(CONTACTS, userId, true);
       return contacts.sort((a, b) => (b.strength ?? Infinity) - (a.strength ?? Infinity));
     } catch (e) {
       console.error("fetchContacts", e);
@@ -91,7 +92,7 @@ export class CloudDataSource implements DataSource {
 
   private async fetchCategories(userId: string): Promise<Category[]> {
     try {
-      const categories = await this.rows.categories(userId);
+      const categories = await this.rows.live(CATEGORIES, userId, true);
       return categories.map(withTagColor).sort((a, b) => (a.sort ?? 0) - (b.sort ?? 0));
     } catch (e) {
       console.warn("fetchCategories (可能未同步)", errorMessage(e));
@@ -101,7 +102,7 @@ export class CloudDataSource implements DataSource {
 
   private async fetchReminders(userId: string): Promise<Dataset["reminders"]> {
     try {
-      return remindersMap(await this.rows.reminders(userId));
+      return remindersMap(await this.rows.live(REMINDERS, userId));
     } catch (e) {
       console.warn("fetchReminders", errorMessage(e));
       return {};
@@ -240,11 +241,12 @@ export class CloudDataSource implements DataSource {
 
   subscribe(userId: string, onChange: () => void): () => void {
     const filter = `user_id=eq.${userId}`;
-    const channel = this.client
-      .channel(`rt-${userId}`)
-      .on("postgres_changes", { event: "*", schema: "public", table: "contacts", filter }, () => onChange())
-      .on("postgres_changes", { event: "*", schema: "public", table: "rel_categories", filter }, () => onChange())
-      .subscribe();
+    const channel = this.client.channel(`rt-${userId}`);
+    for (const t of SYNCED_TABLES) {
+      if (t.watched)
+        channel.on("postgres_changes", { event: "*", schema: "public", table: t.name, filter }, () => onChange());
+    }
+    channel.subscribe();
     return () => {
       void this.client.removeChannel(channel);
     };

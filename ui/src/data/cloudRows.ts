@@ -5,16 +5,20 @@ import type { SupabaseClient } from "@supabase/supabase-js";
 
 import type { AllRows } from "./dataSource";
 import { MERGE_FIELDS } from "./batchSql";
+import type { Contact, ContactPatch } from "./records";
 import {
-  CATEGORY_COLUMNS,
-  CONTACT_COLUMNS,
-  REMINDER_COLUMNS,
-  type Category,
-  type Contact,
-  type ContactPatch,
-  type Reminder,
-} from "./records";
-import { withTagColor } from "./tagColor";
+  columnsOf,
+  CONTACTS,
+  countsByList,
+  ENVELOPE,
+  referencedFirst,
+  sealedFields,
+  SYNCED_TABLES,
+  type ListName,
+  type RowOf,
+  type TableDef,
+} from "./tables";
+import { withSafeColours } from "./tagColor";
 
 /** Rows per read: a hosted cloud answers at most 1,000 rows to one request. */
 export const PAGE = 1000;
@@ -80,43 +84,31 @@ function chunks<T>(list: readonly T[], size: number): T[][] {
 export class CloudRows {
   constructor(private readonly client: SupabaseClient) {}
 
-  /** The user's live rows of a table, with only its own columns. */
-  private live<T>(table: string, key: string, columns: readonly string[], userId: string): Promise<T[]> {
-    return selectAll<T>((from, to) =>
+  /**
+   * The user's live rows of a table, with only its own columns; `sealed` adds the envelope, so
+   * that a reader can tell a sealed row.
+   */
+  live<T extends TableDef>(t: T, userId: string, sealed = false): Promise<RowOf<T>[]> {
+    const columns = [...columnsOf(t), ...(sealed && sealedFields(t).length > 0 ? [ENVELOPE] : [])];
+    return selectAll<RowOf<T>>((from, to) =>
       this.client
-        .from(table)
+        .from(t.name)
         .select(columns.join(","))
         .eq("user_id", userId)
         .is("deleted_at", null)
-        .order(key)
+        .order(t.key)
         .range(from, to),
     );
   }
 
-  contacts(userId: string): Promise<Contact[]> {
-    return this.live<Contact>("contacts", "id", [...CONTACT_COLUMNS, "enc"], userId);
-  }
-
-  categories(userId: string): Promise<Category[]> {
-    return this.live<Category>("rel_categories", "id", [...CATEGORY_COLUMNS, "enc"], userId);
-  }
-
-  reminders(userId: string): Promise<Reminder[]> {
-    return this.live<Reminder>("reminders", "contact_id", REMINDER_COLUMNS, userId);
-  }
-
   async allRows(userId: string): Promise<AllRows> {
-    const [contacts, categories, reminders] = await Promise.all([
-      this.live<Contact>("contacts", "id", CONTACT_COLUMNS, userId),
-      this.live<Category>("rel_categories", "id", CATEGORY_COLUMNS, userId),
-      this.live<Reminder>("reminders", "contact_id", REMINDER_COLUMNS, userId),
-    ]);
-    return { contacts, categories, reminders };
+    const lists = await Promise.all(SYNCED_TABLES.map((t) => this.live(t, userId)));
+    return Object.fromEntries(SYNCED_TABLES.map((t, i) => [t.list, lists[i]])) as unknown as AllRows;
   }
 
   async createContacts(userId: string, contacts: readonly Contact[]): Promise<void> {
     if (contacts.length === 0) return;
-    const rows = contacts.map((c) => pickColumns(c, CONTACT_COLUMNS, userId));
+    const rows = contacts.map((c) => pickColumns(c, columnsOf(CONTACTS), userId));
     const { error } = await this.client.from("contacts").insert(rows);
     raise(error);
   }
@@ -168,24 +160,20 @@ export class CloudRows {
   }
 
   /** Adds a backup's missing rows and writes its newer ones; answers how many of each it wrote. */
-  async restoreRows(userId: string, backup: AllRows) {
-    const written = { contacts: 0, categories: 0, reminders: 0 };
-    const parts = [
-      ["rel_categories", "categories", backup.categories, "id", CATEGORY_COLUMNS, "id"],
-      ["contacts", "contacts", backup.contacts, "id", CONTACT_COLUMNS, "id"],
-      ["reminders", "reminders", backup.reminders, "contact_id", REMINDER_COLUMNS, "user_id,contact_id"],
-    ] as const;
-    for (const [table, name, list, key, columns, conflict] of parts) {
-      for (const part of chunks(list as readonly object[], PAGE / 2)) {
-        const rows = part.map((r) => pickColumns(table === "rel_categories" ? withTagColor(r) : r, columns, userId));
+  async restoreRows(userId: string, backup: AllRows): Promise<Record<ListName, number>> {
+    const written = countsByList();
+    for (const t of referencedFirst()) {
+      const { name: table, key } = t;
+      for (const part of chunks(backup[t.list] as readonly object[], PAGE / 2)) {
+        const rows = part.map((r) => pickColumns(withSafeColours(t, r), columnsOf(t), userId));
         const keys = rows.map((r) => String(r[key]));
         const cloud = await this.byKeys(table, key, [key, "updated_at"], userId, keys);
         const updated = new Map(cloud.map((r) => [String(r[key]), (r.updated_at as string | null) ?? null]));
         const chosen = rowsToRestore(rows, key, updated);
         if (chosen.length === 0) continue;
-        const { error } = await this.client.from(table).upsert(chosen, { onConflict: conflict });
+        const { error } = await this.client.from(table).upsert(chosen, { onConflict: t.cloudKey.join(",") });
         raise(error);
-        written[name] += chosen.length;
+        written[t.list] += chosen.length;
       }
     }
     return written;

@@ -3,9 +3,10 @@ import { afterEach, describe, expect, test, vi } from "vitest";
 import { createSqlBridge } from "./bridge";
 import { createDataSource, dataSourceFallbackReason } from "./createDataSource";
 import { isDesktopHost } from "./host";
-import { CONTACT_COLUMNS, patchEntries } from "./records";
+import { patchEntries } from "./records";
 import { pageStore } from "./pageStorage";
 import { SessionStorageAdapter, type ProtectedStore } from "./sessionStorageAdapter";
+import { CATEGORIES, CONTACTS, REMINDERS } from "./tables";
 import { withTimeout } from "./withTimeout";
 
 const g = globalThis as Record<string, unknown>;
@@ -41,12 +42,21 @@ describe("withTimeout", () => {
 });
 
 test("patches may only name patchable columns", () => {
-  expect(patchEntries({ name: "A", notes: null }, CONTACT_COLUMNS, "contacts")).toEqual([
+  expect(patchEntries({ name: "A", notes: null }, CONTACTS)).toEqual([
     ["name", "A"],
     ["notes", null],
   ]);
-  for (const key of ["id", "user_id", "synced", "enc", "name=name,strength", "unknown"]) {
-    expect(() => patchEntries({ [key]: 1 }, CONTACT_COLUMNS, "contacts")).toThrow(`field "${key}"`);
+  for (const key of ["id", "user_id", "synced", "enc", "rev", "name=name,strength", "unknown", "toString"]) {
+    expect(() => patchEntries({ [key]: 1 }, CONTACTS)).toThrow(`field "${key}"`);
+  }
+  expect(patchEntries({ color: "#112233", sort: 2 }, CATEGORIES)).toHaveLength(2);
+  for (const [table, key] of [
+    [CATEGORIES, "id"],
+    [CATEGORIES, "strength"],
+    [REMINDERS, "contact_id"],
+    [REMINDERS, "user_id"],
+  ] as const) {
+    expect(() => patchEntries({ [key]: 1 }, table)).toThrow(`${table.name}: field "${key}"`);
   }
 });
 

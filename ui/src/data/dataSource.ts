@@ -1,23 +1,18 @@
 // The one set of operations through which the workspace reads and writes.
 import type {
-  Category,
   CategoryPatch,
   Contact,
   ContactPatch,
   Dataset,
   NewCategory,
   NewContact,
-  Reminder,
   ReminderSetting,
 } from "./records";
 import type { RefusedChange, RefusedRef, RetryOutcome } from "./refusals";
+import type { ListName, RowOf, SyncedDef } from "./tables";
 
 /** Every live row of a user, reminders that are off included: what a backup holds. */
-export interface AllRows {
-  contacts: Contact[];
-  categories: Category[];
-  reminders: Reminder[];
-}
+export type AllRows = { [T in SyncedDef as T["list"]]: RowOf<T>[] };
 
 export type SyncMode = "cloud" | "local";
 
@@ -72,7 +67,7 @@ export interface DataSource {
   mergeContacts?(userId: string, merges: { id: string; patch: ContactPatch }[]): Promise<void>;
   allRows?(userId: string): Promise<AllRows>;
   /** Adds missing rows and updates older ones; answers how many rows of each kind it wrote. */
-  restoreRows?(userId: string, rows: AllRows): Promise<{ contacts: number; categories: number; reminders: number }>;
+  restoreRows?(userId: string, rows: AllRows): Promise<Record<ListName, number>>;
 
   /**
    * Offered only by the cloud data source: true when the last load found the account sealed by

@@ -99,22 +99,3 @@ export async function departureValid(key: CryptoKey, mark: string, userId: strin
     return false;
   }
 }
-
-/** The fields that travel inside `enc`, in this order. Reminders are never sealed. */
-export const ENCRYPTED_FIELDS = {
-  contacts: [
-    "name",
-    "role",
-    "company",
-    "industry",
-    "city",
-    "phone",
-    "email",
-    "notes",
-    "met_at",
-    "birthday",
-    "preferences",
-    "resource_tags",
-  ],
-  rel_categories: ["name"],
-} as const;

@@ -3,14 +3,12 @@
 import type { SupabaseClient } from "@supabase/supabase-js";
 
 import type { SqlBridge } from "./bridge";
-import { insertContacts, mergeContacts, restoreRows, type RestoreTable } from "./batchSql";
+import { insertContacts, mergeContacts, restoreRows } from "./batchSql";
 import type { AllRows, DataSource, E2EEStatus, SyncMode } from "./dataSource";
 import { E2EEState } from "./e2ee";
 import { TextError } from "./textError";
-import { LOCAL_DB, REV, revColumnStatement, revTriggerStatement, schemaStatements, SYNCED_TABLES } from "./localSchema";
+import { LOCAL_DB, REV, revColumnStatement, revTriggerStatement, schemaStatements } from "./localSchema";
 import {
-  CATEGORY_COLUMNS,
-  CONTACT_COLUMNS,
   errorMessage,
   patchEntries,
   remindersMap,
@@ -22,7 +20,6 @@ import {
   type Dataset,
   type NewCategory,
   type NewContact,
-  type Reminder,
   type ReminderRow,
   type ReminderSetting,
 } from "./records";
@@ -38,21 +35,35 @@ import {
 import { checkRestoreRows } from "./restoreCheck";
 import { LinkStore } from "./carddav/linkStore";
 import type { ProtectedStore } from "./sessionStorageAdapter";
-import { pullCursorKey, runPass, SKIPPED_SEALED_KEY, takeCloudVersion, type SyncContext } from "./syncEngine";
+import { runPass, SKIPPED_SEALED_KEY, takeCloudVersion, type SyncContext } from "./syncEngine";
+import {
+  CATEGORIES,
+  columnsOf,
+  CONTACTS,
+  countsByList,
+  pullCursorKey,
+  referencedFirst,
+  REMINDERS,
+  sealedFields,
+  SYNCED_TABLES,
+  type ListName,
+  type RowOf,
+  type SyncedTable,
+  type TableDef,
+} from "./tables";
 import { tagColor, withTagColor } from "./tagColor";
 
-const SELECT_CONTACTS =
-  "SELECT id,user_id,name,role,company,industry,city,phone,email,notes,resource_tags,met_at,birthday,preferences," +
-  "strength,last_contact_at,interaction_count,category_id,is_demo,created_at,updated_at,deleted_at FROM contacts " +
-  "WHERE user_id=? AND deleted_at IS NULL ORDER BY strength DESC";
-const SELECT_CATEGORIES =
-  "SELECT id,user_id,name,color,sort,preset_key,created_at,updated_at,deleted_at FROM rel_categories " +
-  "WHERE user_id=? AND deleted_at IS NULL ORDER BY sort ASC";
-const SELECT_REMINDERS =
-  "SELECT contact_id,frequency_days,enabled FROM reminders WHERE user_id=? AND deleted_at IS NULL AND enabled=1";
-const TABLES = ["contacts", "rel_categories", "reminders"] as const;
-const ALL_REMINDERS =
-  "SELECT contact_id,user_id,frequency_days,enabled,updated_at,deleted_at FROM reminders WHERE user_id=? AND deleted_at IS NULL";
+/**
+ * A table's live rows as the workspace reads them, in its order; `dataset` also leaves out rows
+ * whose flag is off where the table says so.
+ */
+function selectLive(t: TableDef, dataset: boolean): string {
+  const on = dataset && t.read.onlyOn ? ` AND ${t.read.onlyOn}=1` : "";
+  const order = t.read.order ? ` ORDER BY ${t.read.order.column} ${t.read.order.descending ? "DESC" : "ASC"}` : "";
+  return `SELECT ${columnsOf(t).join(",")} FROM ${t.name} WHERE user_id=? AND deleted_at IS NULL${on}${order}`;
+}
+/** The tables whose fields are sealed while encryption is on. */
+const SEALED_TABLES = SYNCED_TABLES.filter((t) => sealedFields(t).length > 0);
 /** Rows per restoring statement: well under SQLite's limit of parameters in one statement. */
 const RESTORE_CHUNK = 500;
 const SYNC_INTERVAL_MS = 45000;
@@ -118,9 +129,9 @@ export class LocalDataSource implements DataSource, SyncContext {
   async init(): Promise<void> {
     this.db = await this.bridge.load(LOCAL_DB);
     for (const statement of schemaStatements()) await this.bridge.execute(this.db, statement, []);
-    for (const { table } of SYNCED_TABLES) {
-      await this.addRevColumn(table);
-      await this.bridge.execute(this.db, revTriggerStatement(table), []);
+    for (const { name } of SYNCED_TABLES) {
+      await this.addRevColumn(name);
+      await this.bridge.execute(this.db, revTriggerStatement(name), []);
     }
     this.mode = (await this.cursor("sync_mode")) === "local" ? "local" : "cloud";
     if (this.server !== undefined) await this.followServer(this.server);
@@ -134,14 +145,14 @@ export class LocalDataSource implements DataSource, SyncContext {
     const last = await this.cursor(SERVER_KEY);
     if (last === server) return;
     if (last !== "") {
-      for (const { table } of SYNCED_TABLES) await this.setCursor(pullCursorKey(table), "");
+      for (const { name } of SYNCED_TABLES) await this.setCursor(pullCursorKey(name), "");
       await this.setCursor(SKIPPED_SEALED_KEY, "");
     }
     await this.setCursor(SERVER_KEY, server);
   }
 
   /** Gives an older file the change counter; another window may be doing the same at this moment. */
-  private async addRevColumn(table: (typeof SYNCED_TABLES)[number]["table"]): Promise<void> {
+  private async addRevColumn(table: SyncedTable): Promise<void> {
     const has = () =>
       this.bridge
         .select(this.db, "SELECT name FROM pragma_table_info(?) WHERE name=?", [table, REV])
@@ -178,9 +189,9 @@ export class LocalDataSource implements DataSource, SyncContext {
   async readLocal(userId: string): Promise<Dataset> {
     // Three reads, sent together: the bridge runs them on separate connections.
     const [contacts, categories, reminders] = await Promise.all([
-      this.bridge.select<Contact>(this.db, SELECT_CONTACTS, [userId]),
-      this.bridge.select<Category>(this.db, SELECT_CATEGORIES, [userId]),
-      this.bridge.select<ReminderRow>(this.db, SELECT_REMINDERS, [userId]),
+      this.bridge.select<Contact>(this.db, selectLive(CONTACTS, true), [userId]),
+      this.bridge.select<Category>(this.db, selectLive(CATEGORIES, true), [userId]),
+      this.bridge.select<ReminderRow>(this.db, selectLive(REMINDERS, true), [userId]),
     ]);
     // Rows stored by an older build may hold any colour text.
     return { contacts, categories: categories.map(withTagColor), reminders: remindersMap(reminders) };
@@ -197,7 +208,7 @@ export class LocalDataSource implements DataSource, SyncContext {
   }
 
   async writeContact(userId: string, id: string, patch: ContactPatch): Promise<void> {
-    const set = assignments(patchEntries(patch, CONTACT_COLUMNS, "contacts"), nowIso());
+    const set = assignments(patchEntries(patch, CONTACTS), nowIso());
     const sql = `UPDATE contacts SET ${set.sql} WHERE id=? AND user_id=?`;
     changedOne(await this.bridge.execute(this.db, sql, [...set.values, id, userId]));
   }
@@ -226,7 +237,7 @@ export class LocalDataSource implements DataSource, SyncContext {
   }
 
   async updateCategory(userId: string, id: string, patch: CategoryPatch): Promise<void> {
-    const entries = patchEntries(withTagColor(patch), CATEGORY_COLUMNS, "rel_categories");
+    const entries = patchEntries(withTagColor(patch), CATEGORIES);
     if (entries.length === 0) return;
     const set = assignments(entries, nowIso());
     const sql = `UPDATE rel_categories SET ${set.sql} WHERE id=? AND user_id=?`;
@@ -262,7 +273,7 @@ export class LocalDataSource implements DataSource, SyncContext {
 
   async createContacts(userId: string, contacts: Contact[]): Promise<void> {
     if (contacts.length === 0) return;
-    const s = insertContacts(userId, contacts as unknown as Record<string, unknown>[]);
+    const s = insertContacts(userId, contacts);
     await this.write(s.sql, s.values);
     this.bgSync(userId);
   }
@@ -286,33 +297,22 @@ export class LocalDataSource implements DataSource, SyncContext {
   }
 
   async allRows(userId: string): Promise<AllRows> {
-    const [contacts, categories, reminders] = await Promise.all([
-      this.bridge.select<Contact>(this.db, SELECT_CONTACTS, [userId]),
-      this.bridge.select<Category>(this.db, SELECT_CATEGORIES, [userId]),
-      this.bridge.select<Reminder>(this.db, ALL_REMINDERS, [userId]),
-    ]);
-    return { contacts, categories, reminders };
+    const lists = await Promise.all(
+      SYNCED_TABLES.map((t) => this.bridge.select<RowOf<typeof t>>(this.db, selectLive(t, false), [userId])),
+    );
+    return Object.fromEntries(SYNCED_TABLES.map((t, i) => [t.list, lists[i]])) as unknown as AllRows;
   }
 
-  async restoreRows(
-    userId: string,
-    rows: AllRows,
-  ): Promise<{ contacts: number; categories: number; reminders: number }> {
+  async restoreRows(userId: string, rows: AllRows): Promise<Record<ListName, number>> {
     // Whoever hands rows in, they are checked whole first: a bad one writes nothing at all.
-    const checked = checkRestoreRows(rows as unknown as Record<string, unknown>);
+    const checked = checkRestoreRows(rows);
     if (!checked.ok) throw new Error(checked.detail);
-    const { contacts, categories, reminders } = checked.rows;
-    const written = { contacts: 0, categories: 0, reminders: 0 };
-    const parts: [RestoreTable, keyof typeof written, Record<string, unknown>[]][] = [
-      ["rel_categories", "categories", categories.map(withTagColor) as unknown as Record<string, unknown>[]],
-      ["contacts", "contacts", contacts as unknown as Record<string, unknown>[]],
-      ["reminders", "reminders", reminders as unknown as Record<string, unknown>[]],
-    ];
-    for (const [table, name, list] of parts) {
+    const written = countsByList();
+    for (const t of referencedFirst()) {
+      const list = checked.rows[t.list] as unknown as Record<string, unknown>[];
       for (let i = 0; i < list.length; i += RESTORE_CHUNK) {
-        const chunk = list.slice(i, i + RESTORE_CHUNK);
-        const s = restoreRows(table, userId, chunk);
-        written[name] += (await this.bridge.execute(this.db, s.sql, s.values)).rowsAffected;
+        const s = restoreRows(t, userId, list.slice(i, i + RESTORE_CHUNK));
+        written[t.list] += (await this.bridge.execute(this.db, s.sql, s.values)).rowsAffected;
       }
     }
     this.bgSync(userId);
@@ -322,8 +322,8 @@ export class LocalDataSource implements DataSource, SyncContext {
   async pendingCount(userId: string): Promise<number> {
     // Asked together: each answer crosses the bridge once, and the panel waits for all three.
     const counts = await Promise.all(
-      TABLES.map((table) =>
-        this.bridge.select<{ n: number }>(this.db, `SELECT COUNT(*) as n FROM ${table} WHERE user_id=? AND synced=0`, [
+      SYNCED_TABLES.map(({ name }) =>
+        this.bridge.select<{ n: number }>(this.db, `SELECT COUNT(*) as n FROM ${name} WHERE user_id=? AND synced=0`, [
           userId,
         ]),
       ),
@@ -351,23 +351,21 @@ export class LocalDataSource implements DataSource, SyncContext {
 
   async claimAccount(fromId: string, toId: string): Promise<void> {
     if (fromId === toId) return;
-    for (const table of TABLES) {
-      await this.write(`UPDATE ${table} SET user_id=?, synced=0 WHERE user_id=?`, [toId, fromId]);
+    for (const { name } of SYNCED_TABLES) {
+      await this.write(`UPDATE ${name} SET user_id=?, synced=0 WHERE user_id=?`, [toId, fromId]);
     }
     await new LinkStore(this.bridge, this.db).claim(fromId, toId);
   }
 
-  /** Every contact and tag of the user goes out again with the next push. */
+  /** Every row with sealed fields (contacts and tags) goes out again with the next push. */
   async resetSynced(userId: string): Promise<void> {
-    await this.write("UPDATE contacts SET synced=0 WHERE user_id=?", [userId]);
-    await this.write("UPDATE rel_categories SET synced=0 WHERE user_id=?", [userId]);
+    for (const { name } of SEALED_TABLES) await this.write(`UPDATE ${name} SET synced=0 WHERE user_id=?`, [userId]);
   }
 
-  /** Contacts and tags pulled from the beginning again, if sealed rows were passed over while locked. */
+  /** Tables with sealed fields pulled from the beginning again, if sealed rows were passed over while locked. */
   async refetchSealed(): Promise<boolean> {
     if ((await this.cursor(SKIPPED_SEALED_KEY)) !== "1") return false;
-    await this.setCursor(pullCursorKey("contacts"), "");
-    await this.setCursor(pullCursorKey("rel_categories"), "");
+    for (const { name } of SEALED_TABLES) await this.setCursor(pullCursorKey(name), "");
     await this.setCursor(SKIPPED_SEALED_KEY, "");
     return true;
   }
@@ -416,7 +414,7 @@ export class LocalDataSource implements DataSource, SyncContext {
   private async ownSyncState(userId: string): Promise<void> {
     const owner = await this.cursor(SYNC_OWNER_KEY);
     if (owner === userId) return;
-    for (const table of TABLES) await this.setCursor(pullCursorKey(table), "");
+    for (const { name } of SYNCED_TABLES) await this.setCursor(pullCursorKey(name), "");
     await this.setCursor(SKIPPED_SEALED_KEY, "");
     if (owner !== "") {
       for (const key of E2EEState.STORED_KEYS) await this.setCursor(key, "");

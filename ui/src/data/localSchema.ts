@@ -1,54 +1,21 @@
 // The local database's tables. Run at every start: IF NOT EXISTS keeps existing files as they are.
 
+import { sqlDefault, sqlType, SYNCED_TABLES, type SyncedTable, type TableDef } from "./tables";
+
 export const LOCAL_DB = "sqlite:kithra.db";
 
-export const LOCAL_SCHEMA = `
-CREATE TABLE IF NOT EXISTS contacts (
-  id TEXT PRIMARY KEY,
-  user_id TEXT,
-  name TEXT,
-  role TEXT,
-  company TEXT,
-  industry TEXT,
-  city TEXT,
-  phone TEXT,
-  email TEXT,
-  notes TEXT,
-  resource_tags TEXT,
-  met_at TEXT,
-  birthday TEXT,
-  preferences TEXT,
-  strength INTEGER DEFAULT 50,
-  last_contact_at TEXT,
-  interaction_count INTEGER DEFAULT 0,
-  category_id TEXT,
-  is_demo INTEGER DEFAULT 0,
-  created_at TEXT,
-  updated_at TEXT,
-  deleted_at TEXT,
-  synced INTEGER DEFAULT 0
-);
-CREATE TABLE IF NOT EXISTS rel_categories (
-  id TEXT PRIMARY KEY,
-  user_id TEXT,
-  name TEXT,
-  color TEXT,
-  sort INTEGER DEFAULT 0,
-  preset_key TEXT DEFAULT '',
-  created_at TEXT,
-  updated_at TEXT,
-  deleted_at TEXT,
-  synced INTEGER DEFAULT 0
-);
-CREATE TABLE IF NOT EXISTS reminders (
-  contact_id TEXT PRIMARY KEY,
-  user_id TEXT,
-  frequency_days INTEGER DEFAULT 30,
-  enabled INTEGER DEFAULT 1,
-  updated_at TEXT,
-  deleted_at TEXT,
-  synced INTEGER DEFAULT 0
-);
+/** A synchronised table as the device keeps it: the described columns and the local change flag. */
+export function createTableStatement(t: TableDef): string {
+  const columns = Object.entries(t.columns).map(([name, c]) => {
+    const key = name === t.key ? " PRIMARY KEY" : "";
+    const def = c.default === undefined ? "" : ` DEFAULT ${sqlDefault(c.default)}`;
+    return `  ${name} ${sqlType(c)}${key}${def}`;
+  });
+  return `CREATE TABLE IF NOT EXISTS ${t.name} (\n${[...columns, "  synced INTEGER DEFAULT 0"].join(",\n")}\n)`;
+}
+
+/** The device's own tables: settings and cursors, refused changes, the address-book link. */
+const LOCAL_TABLES = `
 CREATE TABLE IF NOT EXISTS sync_meta ( key TEXT PRIMARY KEY, value TEXT );
 CREATE TABLE IF NOT EXISTS sync_refused (
   tbl TEXT NOT NULL,
@@ -79,20 +46,15 @@ CREATE TABLE IF NOT EXISTS carddav_links (
 )
 `;
 
+export const LOCAL_SCHEMA = [...SYNCED_TABLES.map(createTableStatement), LOCAL_TABLES].join(";\n");
+
 export function schemaStatements(): string[] {
   return LOCAL_SCHEMA.split(";")
     .map((s) => s.trim())
     .filter((s) => s.length > 0);
 }
 
-/** The synchronised tables and the column that names a row. */
-export const SYNCED_TABLES = [
-  { table: "contacts", key: "id" },
-  { table: "rel_categories", key: "id" },
-  { table: "reminders", key: "contact_id" },
-] as const;
-
-export type SyncedTable = (typeof SYNCED_TABLES)[number]["table"];
+export type { SyncedTable };
 
 /**
  * Each synchronised row's change counter. A push marks a row synchronised only while its counter

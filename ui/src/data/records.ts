@@ -1,50 +1,21 @@
 // The shared records: the same field names in the local tables, the cloud tables and in memory.
+import {
+  CATEGORIES,
+  columnsOf,
+  CONTACTS,
+  mayPatch,
+  REMINDERS,
+  type PatchOf,
+  type RowOf,
+  type TableDef,
+} from "./tables";
 
-export interface Contact {
-  id: string;
-  user_id: string;
-  name: string | null;
-  role: string | null;
-  company: string | null;
-  industry: string | null;
-  city: string | null;
-  phone: string | null;
-  email: string | null;
-  notes: string | null;
-  resource_tags: string | null;
-  met_at: string | null;
-  birthday: string | null;
-  preferences: string | null;
-  strength: number;
-  last_contact_at: string | null;
-  interaction_count: number;
-  category_id: string | null;
-  is_demo: number;
-  created_at: string;
-  updated_at: string;
-  deleted_at: string | null;
-}
-
-export interface Category {
-  id: string;
-  user_id: string;
-  name: string | null;
-  color: string;
-  sort: number;
-  preset_key: string;
-  created_at: string;
-  updated_at: string;
-  deleted_at: string | null;
-}
-
-export interface Reminder {
-  contact_id: string;
-  user_id: string;
-  frequency_days: number;
-  enabled: number;
-  updated_at: string;
-  deleted_at: string | null;
-}
+/** A contact (table `contacts`). */
+export type Contact = RowOf<typeof CONTACTS>;
+/** A tag (table `rel_categories`). */
+export type Category = RowOf<typeof CATEGORIES>;
+/** A keep-in-touch reminder (table `reminders`). */
+export type Reminder = RowOf<typeof REMINDERS>;
 
 /** What a contact's keep-in-touch setting looks like in a Dataset. */
 export interface ReminderSetting {
@@ -59,57 +30,12 @@ export interface Dataset {
 }
 
 /** The contact columns in their fixed order: what the local store selects, pushes and pulls. */
-export const CONTACT_COLUMNS = [
-  "id",
-  "user_id",
-  "name",
-  "role",
-  "company",
-  "industry",
-  "city",
-  "phone",
-  "email",
-  "notes",
-  "resource_tags",
-  "met_at",
-  "birthday",
-  "preferences",
-  "strength",
-  "last_contact_at",
-  "interaction_count",
-  "category_id",
-  "is_demo",
-  "created_at",
-  "updated_at",
-  "deleted_at",
-] as const satisfies readonly (keyof Contact)[];
+export const CONTACT_COLUMNS = columnsOf(CONTACTS);
+export const CATEGORY_COLUMNS = columnsOf(CATEGORIES);
+export const REMINDER_COLUMNS = columnsOf(REMINDERS);
 
-export const CATEGORY_COLUMNS = [
-  "id",
-  "user_id",
-  "name",
-  "color",
-  "sort",
-  "preset_key",
-  "created_at",
-  "updated_at",
-  "deleted_at",
-] as const satisfies readonly (keyof Category)[];
-
-export const REMINDER_COLUMNS = [
-  "contact_id",
-  "user_id",
-  "frequency_days",
-  "enabled",
-  "updated_at",
-  "deleted_at",
-] as const satisfies readonly (keyof Reminder)[];
-
-/** Fields a patch may never touch: identity and ownership belong to the data source. */
-const UNPATCHABLE = new Set(["id", "user_id", "synced", "enc"]);
-
-export type ContactPatch = Partial<Omit<Contact, "id" | "user_id">>;
-export type CategoryPatch = Partial<Omit<Category, "id" | "user_id">>;
+export type ContactPatch = PatchOf<typeof CONTACTS>;
+export type CategoryPatch = PatchOf<typeof CATEGORIES>;
 
 export interface NewContact {
   id: string;
@@ -127,19 +53,14 @@ export interface NewCategory {
 }
 
 /**
- * The fields of a patch, checked against a table's columns. Patch keys end up as column names in
- * SQL text, so anything that is not a known, patchable column is refused before SQL is built.
+ * The fields of a patch, checked against the table's description. Patch keys end up as column
+ * names in SQL text, so anything that is not a known, patchable column is refused before SQL is
+ * built.
  */
-export function patchEntries(
-  patch: Record<string, unknown>,
-  columns: readonly string[],
-  table: string,
-): [string, unknown][] {
+export function patchEntries(patch: Record<string, unknown>, table: TableDef): [string, unknown][] {
   const entries = Object.entries(patch);
   for (const [key] of entries) {
-    if (UNPATCHABLE.has(key) || !columns.includes(key)) {
-      throw new Error(`${table}: field "${key}" cannot be changed`);
-    }
+    if (!mayPatch(table, key)) throw new Error(`${table.name}: field "${key}" cannot be changed`);
   }
   return entries;
 }

@@ -3,8 +3,9 @@
 // until it changes, the user sends it again, or the user drops the change. A row refused because
 // another account already holds its id is given a fresh id here instead, and goes again.
 import type { SqlBridge } from "./bridge";
-import { REV, type SyncedTable } from "./localSchema";
+import { REV } from "./localSchema";
 import { newId } from "./records";
+import { referencesTo, SYNCED_TABLES, tableDef, type SyncedTable, type TableDef } from "./tables";
 
 /** One refused change as the sync settings panel lists it. */
 export interface RefusedChange {
@@ -93,46 +94,51 @@ export async function clearRefusals(bridge: SqlBridge, db: string, table: Synced
 }
 
 /**
- * Gives a contact or tag a fresh id on this device, in one transaction with everything that
- * refers to it: a contact's reminder, a tag's contacts. All of them go out again.
+ * Gives a row a fresh id on this device, in one transaction with everything that refers to it (a
+ * contact's reminder, a tag's contacts). All of them go out again.
  */
 export async function giveFreshId(
   bridge: SqlBridge,
   db: string,
   userId: string,
-  table: "contacts" | "rel_categories",
+  table: SyncedTable,
   id: string,
 ): Promise<string> {
   const fresh = newId();
-  const follow =
-    table === "contacts"
-      ? "UPDATE reminders SET contact_id=?2, synced=0 WHERE contact_id=?1 AND user_id=?3;"
-      : "UPDATE contacts SET category_id=?2, synced=0 WHERE category_id=?1 AND user_id=?3;";
+  const follow = referencesTo(table)
+    .map((r) => `UPDATE ${r.table} SET ${r.column}=?2, synced=0 WHERE ${r.column}=?1 AND user_id=?3; `)
+    .join("");
   await bridge.execute(
     db,
     "BEGIN IMMEDIATE; " +
-      `UPDATE ${table} SET id=?2, synced=0 WHERE id=?1 AND user_id=?3; ` +
+      `UPDATE ${table} SET ${tableDef(table).key}=?2, synced=0 WHERE ${tableDef(table).key}=?1 AND user_id=?3; ` +
       follow +
-      " DELETE FROM sync_refused WHERE tbl=?4 AND row_key=?1; COMMIT",
+      "DELETE FROM sync_refused WHERE tbl=?4 AND row_key=?1; COMMIT",
     [id, fresh, userId, table],
   );
   return fresh;
 }
 
+/** How a refused row is named to the user: its own label, or that of the row its key names. */
+function labelSql(t: TableDef): string {
+  if (t.label) return `x.${t.label}`;
+  for (const [column, c] of Object.entries(t.columns)) {
+    const target = c.references ? tableDef(c.references as SyncedTable) : null;
+    if (target && "label" in target)
+      return `(SELECT ${target.label} FROM ${target.name} WHERE ${target.key}=x.${column})`;
+  }
+  return "NULL";
+}
+
 /** The refusals still holding a row back: those whose row is unchanged since and still unsent. */
 export async function listRefused(bridge: SqlBridge, db: string, userId: string): Promise<RefusedChange[]> {
-  const held = (table: string, key: string, label: string) =>
-    `SELECT '${table}' AS "table", x.${key} AS "key", ${label} AS label, r.reason, r.refused_at FROM sync_refused r ` +
-    `JOIN ${table} x ON r.tbl='${table}' AND x.${key}=r.row_key AND x.${REV}=r.rev AND x.synced=0 WHERE r.user_id=?1`;
-  return bridge.select<RefusedChange>(
-    db,
-    [
-      held("contacts", "id", "x.name"),
-      held("rel_categories", "id", "x.name"),
-      held("reminders", "contact_id", "(SELECT name FROM contacts WHERE id=x.contact_id)"),
-    ].join(" UNION ALL ") + " ORDER BY refused_at",
-    [userId],
-  );
+  const held = (t: TableDef) =>
+    `SELECT '${t.name}' AS "table", x.${t.key} AS "key", ${labelSql(t)} AS label, r.reason, r.refused_at ` +
+    `FROM sync_refused r JOIN ${t.name} x ON r.tbl='${t.name}' AND x.${t.key}=r.row_key AND x.${REV}=r.rev ` +
+    `AND x.synced=0 WHERE r.user_id=?1`;
+  return bridge.select<RefusedChange>(db, SYNCED_TABLES.map(held).join(" UNION ALL ") + " ORDER BY refused_at", [
+    userId,
+  ]);
 }
 
 /** The version of a row that a refusal holds back, or null when there is none (any longer). */
@@ -154,13 +160,11 @@ export async function forgetRefusal(bridge: SqlBridge, db: string, userId: strin
   await bridge.execute(db, "DELETE FROM sync_refused WHERE tbl=? AND row_key=? AND user_id=?", [table, key, userId]);
 }
 
-const KEY_OF: Record<SyncedTable, string> = { contacts: "id", rel_categories: "id", reminders: "contact_id" };
-
 /** Whether a row is synchronised now; a row that is gone counts as sent. */
 export async function isSynced(bridge: SqlBridge, db: string, userId: string, { table, key }: RefusedRef) {
   const rows = await bridge.select<{ synced: number }>(
     db,
-    `SELECT synced FROM ${table} WHERE ${KEY_OF[table]}=? AND user_id=?`,
+    `SELECT synced FROM ${table} WHERE ${tableDef(table).key}=? AND user_id=?`,
     [key, userId],
   );
   return rows.every((r) => r.synced === 1);

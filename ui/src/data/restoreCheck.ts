@@ -2,11 +2,7 @@
 // column's type, ids, times, text, and what the cloud takes. A row that passes here can be stored
 // and synchronised; one that does not is named, with its field, and nothing is restored.
 import type { AllRows } from "./dataSource";
-import type { Category, Contact, Reminder } from "./records";
-
-/** The cloud's integer columns are 32-bit. */
-const INT_MIN = -2147483648;
-const INT_MAX = 2147483647;
+import { SYNCED_TABLES, type Column } from "./tables";
 /**
  * The most one row may weigh as JSON text. The cloud takes request bodies up to 64 MiB; sealed,
  * a row's fields grow by a third (base64), and a push sends it with others: one row may not come
@@ -25,68 +21,34 @@ type Check =
   | { kind: "time"; required: boolean }
   | { kind: "live" }; // deleted_at: a backup holds only rows that are not deleted
 
-const ID: Check = { kind: "id" };
-const REF: Check = { kind: "ref" };
-const OWNER: Check = { kind: "owner" };
-const TEXT: Check = { kind: "text" };
-const TIME: Check = { kind: "time", required: false };
-const UPDATED: Check = { kind: "time", required: true };
-const LIVE: Check = { kind: "live" };
-const FLAG: Check = { kind: "int", min: 0, max: 1 };
-const int = (min: number, max: number): Check => ({ kind: "int", min, max });
-
-const CONTACT: Record<keyof Contact, Check> = {
-  id: ID,
-  user_id: OWNER,
-  name: TEXT,
-  role: TEXT,
-  company: TEXT,
-  industry: TEXT,
-  city: TEXT,
-  phone: TEXT,
-  email: TEXT,
-  notes: TEXT,
-  resource_tags: TEXT,
-  met_at: TEXT,
-  birthday: TEXT,
-  preferences: TEXT,
-  strength: int(0, 100),
-  last_contact_at: TIME,
-  interaction_count: int(0, INT_MAX),
-  category_id: REF,
-  is_demo: FLAG,
-  created_at: TIME,
-  updated_at: UPDATED,
-  deleted_at: LIVE,
-};
-
-const CATEGORY: Record<keyof Category, Check> = {
-  id: ID,
-  user_id: OWNER,
-  name: TEXT,
-  color: TEXT,
-  sort: int(INT_MIN, INT_MAX),
-  preset_key: TEXT,
-  created_at: TIME,
-  updated_at: UPDATED,
-  deleted_at: LIVE,
-};
-
-const REMINDER: Record<keyof Reminder, Check> = {
-  contact_id: ID,
-  user_id: OWNER,
-  frequency_days: int(1, INT_MAX),
-  enabled: FLAG,
-  updated_at: UPDATED,
-  deleted_at: LIVE,
-};
+/** How a value of a column is checked, from what the column holds. */
+function checkOf(c: Column): Check {
+  switch (c.kind) {
+    case "id":
+    case "ref":
+    case "owner":
+    case "text":
+      return { kind: c.kind };
+    case "colour":
+      return { kind: "text" };
+    case "int":
+    case "flag":
+      return { kind: "int", min: c.min ?? 0, max: c.max ?? 0 };
+    case "time":
+      return { kind: "time", required: false };
+    case "updated":
+      return { kind: "time", required: true };
+    case "deleted":
+      return { kind: "live" };
+  }
+}
 
 /** The lists of a backup, by the name the file gives them, with the column that names a row. */
-const LISTS = [
-  { list: "contacts", key: "id", checks: CONTACT },
-  { list: "categories", key: "id", checks: CATEGORY },
-  { list: "reminders", key: "contact_id", checks: REMINDER },
-] as const;
+const LISTS = SYNCED_TABLES.map((t) => ({
+  list: t.list,
+  key: t.key,
+  checks: Object.fromEntries(Object.entries<Column>(t.columns).map(([name, c]) => [name, checkOf(c)])),
+}));
 
 export type RestoreCheck = { ok: true; rows: AllRows } | { ok: false; detail: string };
 
@@ -229,12 +191,5 @@ export function checkRestoreRows(lists: Record<string, unknown>, now: number = D
     }
     out[list] = checked;
   }
-  return {
-    ok: true,
-    rows: {
-      contacts: out.contacts as unknown as Contact[],
-      categories: out.categories as unknown as Category[],
-      reminders: out.reminders as unknown as Reminder[],
-    },
-  };
+  return { ok: true, rows: out as unknown as AllRows };
 }

@@ -8,9 +8,8 @@
 import type { SupabaseClient } from "@supabase/supabase-js";
 
 import type { SqlBridge } from "./bridge";
-import { ENCRYPTED_FIELDS, open, seal } from "./envelope";
-import { REV, type SyncedTable } from "./localSchema";
-import { CATEGORY_COLUMNS, CONTACT_COLUMNS, REMINDER_COLUMNS } from "./records";
+import { open, seal } from "./envelope";
+import { REV } from "./localSchema";
 import {
   clearRefusals,
   giveFreshId,
@@ -21,6 +20,19 @@ import {
   type CloudRefusal,
   type RefusedVersions,
 } from "./refusals";
+import {
+  columnsOf,
+  ENVELOPE,
+  keyHoldsOwner,
+  PULL_ORDER,
+  pullCursorKey,
+  sealedFields,
+  SYNCED_TABLES,
+  tableDef,
+  type SyncedDef,
+  type SyncedTable,
+  type TableDef,
+} from "./tables";
 import { tagColor } from "./tagColor";
 
 /** SQLite's limit on parameters in one statement. */
@@ -35,12 +47,9 @@ export const PUSH_BATCH = 1000;
  * grows the fields by a third.
  */
 export const PUSH_BYTES = 16 * 1024 * 1024;
-/** What a reminder pass sends and asks for: its columns but the owner, which is always the local user. */
-const REMINDER_FIELDS = REMINDER_COLUMNS.filter((c) => c !== "user_id");
-const SEQ = "sync_seq";
+const SEQ = PULL_ORDER;
 
-/** Where a table's pull cursor is kept in `sync_meta`. */
-export const pullCursorKey = (table: string) => `pull_seq_${table}`;
+export { pullCursorKey };
 /** Set while sealed rows were passed over for want of a key; they are fetched again once one is held. */
 export const SKIPPED_SEALED_KEY = "e2ee_skipped";
 
@@ -58,8 +67,16 @@ type Echo = Map<string, Map<string, string>>;
  */
 type Envelopes = Map<string, Map<string, { enc: string; key: CryptoKey; fields: Row }>>;
 
-const fingerprint = (row: Row, columns: readonly string[]) => JSON.stringify(columns.map((c) => row[c] ?? null));
-type SealedTable = keyof typeof ENCRYPTED_FIELDS;
+/** Whether some of the table's fields travel sealed while encryption is on. */
+const sealable = (t: TableDef) => sealedFields(t).length > 0;
+/** What the cloud is asked for: every column but the owner, which is always the local user, and the envelope. */
+const pullSelect = (t: TableDef) =>
+  [...columnsOf(t).filter((c) => c !== "user_id"), ...(sealable(t) ? [ENVELOPE] : [])].join(",");
+/** A row with the table's columns only, in their order, owned by `userId`. */
+function plainRow(t: TableDef, row: Row, userId: string): Row {
+  return Object.fromEntries(columnsOf(t).map((c) => [c, c === "user_id" ? userId : (row[c] ?? null)]));
+}
+const fingerprint = (t: TableDef, row: Row) => JSON.stringify(columnsOf(t).map((c) => row[c] ?? null));
 
 export interface SyncContext {
   bridge: SqlBridge;
@@ -109,15 +126,15 @@ async function markSent(ctx: SyncContext, table: string, key: string, sent: { id
   }
 }
 
-async function sealRow(key: CryptoKey, table: SealedTable, row: Row, envelopes: Envelopes): Promise<Row> {
+async function sealRow(key: CryptoKey, t: TableDef, row: Row, envelopes: Envelopes): Promise<Row> {
   const sealed: Row = {};
-  for (const field of ENCRYPTED_FIELDS[table]) {
+  for (const field of sealedFields(t)) {
     sealed[field] = row[field] ?? null;
     row[field] = null;
   }
   const enc = await seal(key, sealed);
-  row.enc = enc;
-  envelopes.get(table)?.set(row.id as string, { enc, key, fields: sealed });
+  row[ENVELOPE] = enc;
+  envelopes.get(t.name)?.set(row[t.key] as string, { enc, key, fields: sealed });
   return row;
 }
 
@@ -126,20 +143,13 @@ interface Outbox {
   rows: Row[];
 }
 
-async function selectOutbox(ctx: SyncContext, userId: string, table: string, columns: readonly string[]) {
+async function selectOutbox(ctx: SyncContext, userId: string, t: TableDef): Promise<Outbox> {
   const rows = await ctx.bridge.select<Row>(
     ctx.db,
-    `SELECT ${columns.join(",")},${REV} FROM ${table} WHERE user_id=? AND synced=0`,
+    `SELECT ${columnsOf(t).join(",")},${REV} FROM ${t.name} WHERE user_id=? AND synced=0`,
     [userId],
   );
   return { rows };
-}
-
-/** A selected row as it goes to the cloud: without its local change counter. */
-function withoutRev(row: Row): Row {
-  const out = { ...row };
-  delete out[REV];
-  return out;
 }
 
 /** Adds what a push step sent to the pass's echo of that table. */
@@ -164,10 +174,23 @@ interface Push {
 }
 
 /** The outbox without the rows held back by a refusal of the very version they still hold. */
-function notHeld(push: Push, table: SyncedTable, key: string, { rows }: Outbox): Outbox {
-  const held = push.refused.get(table);
+function notHeld(push: Push, t: TableDef, { rows }: Outbox): Outbox {
+  const held = push.refused.get(t.name);
   if (!held || held.size === 0) return { rows };
-  return { rows: rows.filter((r) => held.get(r[key] as string) !== r[REV]) };
+  return { rows: rows.filter((r) => held.get(r[t.key] as string) !== r[REV]) };
+}
+
+/**
+ * The outbox without rows that name a row given a fresh id in this pass: they moved with it, and
+ * go in the next round.
+ */
+function notMoved(push: Push, t: TableDef, { rows }: Outbox): Outbox {
+  const moved = Object.entries(t.columns).flatMap(([column, c]) => {
+    const renamed = c.references ? push.renamed.get(c.references) : undefined;
+    return renamed ? [{ column, renamed }] : [];
+  });
+  if (moved.length === 0) return { rows };
+  return { rows: rows.filter((r) => moved.every(({ column, renamed }) => !renamed.has(r[column] as string))) };
 }
 
 /** What a send leaves running once the cloud has the rows: marking them synchronised. */
@@ -221,10 +244,11 @@ async function sendSteps(rows: Row[], step: (rows: Row[]) => Promise<Sent>): Pro
   return { marked };
 }
 
-/** One row of a step: as selected, and as it goes to the cloud. */
+/** One row of a step: as selected, as it goes to the cloud, and its values before sealing. */
 interface Outgoing {
   row: Row;
   out: Row;
+  sent: string;
 }
 
 /**
@@ -251,11 +275,11 @@ const refusalOf = (error: { message: string; code?: string } | null, status: num
   error ? { message: error.message, code: error.code, status } : null;
 
 /** Keeps a refused row with the cloud's reason; it waits, left out of passes, until it changes. */
-async function keepRefused(push: Push, table: SyncedTable, key: string, row: Row, reason: string) {
+async function keepRefused(push: Push, t: SyncedDef, row: Row, reason: string) {
   const { ctx, userId } = push;
-  await recordRefusal(ctx.bridge, ctx.db, userId, table, row[key] as string, row[REV], reason);
-  if (!push.refused.has(table)) push.refused.set(table, new Map());
-  push.refused.get(table)!.set(row[key] as string, row[REV] as number);
+  await recordRefusal(ctx.bridge, ctx.db, userId, t.name, row[t.key] as string, row[REV], reason);
+  if (!push.refused.has(t.name)) push.refused.set(t.name, new Map());
+  push.refused.get(t.name)!.set(row[t.key] as string, row[REV] as number);
 }
 
 /**
@@ -265,7 +289,7 @@ async function keepRefused(push: Push, table: SyncedTable, key: string, row: Row
  */
 async function refusedRow(
   push: Push,
-  table: SealedTable,
+  t: SyncedDef,
   item: Outgoing,
   refusal: CloudRefusal,
   sent: (items: Outgoing[]) => void,
@@ -275,127 +299,82 @@ async function refusedRow(
   if (push.reId && mayBeHeldElsewhere(refusal)) {
     const { data, error, status } = await ctx
       .cloud()
-      .from(table)
-      .upsert(item.out, { onConflict: "id", ignoreDuplicates: true })
-      .select("id");
+      .from(t.name)
+      .upsert(item.out, { onConflict: t.cloudKey.join(","), ignoreDuplicates: true })
+      .select(t.key);
     const again = refusalOf(error, status);
-    if (again && !refusesRows(again)) throw new Error(`push ${table}: ${again.message}`);
+    if (again && !refusesRows(again)) throw new Error(`push ${t.name}: ${again.message}`);
     if (!again && (data ?? []).length === 1) return sent([item]);
     if (!again) {
-      const old = item.row.id as string;
-      const fresh = await giveFreshId(ctx.bridge, ctx.db, userId, table, old);
-      if (!push.renamed.has(table)) push.renamed.set(table, new Map());
-      push.renamed.get(table)!.set(old, fresh);
+      const old = item.row[t.key] as string;
+      const fresh = await giveFreshId(ctx.bridge, ctx.db, userId, t.name, old);
+      if (!push.renamed.has(t.name)) push.renamed.set(t.name, new Map());
+      push.renamed.get(t.name)!.set(old, fresh);
       return;
     }
     reason = again;
   }
-  await keepRefused(push, table, "id", item.row, reason.message);
+  await keepRefused(push, t, item.row, reason.message);
 }
 
 /** Marks what a step sent and forgets any refusal of those rows: the cloud took them now. */
-function settleSent(push: Push, table: SyncedTable, key: string, items: Outgoing[], marks: Promise<void>[]) {
+function settleSent(push: Push, t: SyncedDef, items: Outgoing[], marks: Promise<void>[]) {
   const { ctx } = push;
-  const held = push.refused.get(table);
-  const cleared = held ? items.map((i) => i.row[key] as string).filter((k) => held.has(k)) : [];
+  const held = push.refused.get(t.name);
+  const cleared = held ? items.map((i) => i.row[t.key] as string).filter((k) => held.has(k)) : [];
   const marked = markSent(
     ctx,
-    table,
-    key,
-    items.map((i) => ({ id: i.row[key] as string, rev: i.row[REV] })),
-  ).then(() => clearRefusals(ctx.bridge, ctx.db, table, cleared));
+    t.name,
+    t.key,
+    items.map((i) => ({ id: i.row[t.key] as string, rev: i.row[REV] })),
+  ).then(() => clearRefusals(ctx.bridge, ctx.db, t.name, cleared));
   // Awaited with the step's other markings once its requests are done; until then a failure must
   // not count as unhandled.
   marked.catch(() => undefined);
   marks.push(marked);
 }
 
-async function sendTable(push: Push, table: SealedTable, columns: readonly string[], { rows }: Outbox): Promise<Sent> {
+async function sendTable(push: Push, t: SyncedDef, outbox: Outbox): Promise<Sent> {
+  const { rows } = notMoved(push, t, notHeld(push, t, outbox));
   if (rows.length === 0) return NOTHING_SENT;
+  if (!sealable(t)) return sendSteps(rows, (step) => sendStep(push, t, step, null));
   const { on, key } = push.ctx.sealing();
   // Locked: nothing that should be sealed may leave in the clear, so the rows wait.
   if (on && !key) return NOTHING_SENT;
-  push.envelopes.set(table, new Map());
-  return sendSteps(rows, (step) => sendStep(push, table, columns, step, on ? key : null));
+  push.envelopes.set(t.name, new Map());
+  return sendSteps(rows, (step) => sendStep(push, t, step, on ? key : null));
 }
 
 /** One step of a push: sealed with `key` when there is one, else in the clear. */
-async function sendStep(
-  push: Push,
-  table: SealedTable,
-  columns: readonly string[],
-  rows: Row[],
-  key: CryptoKey | null,
-): Promise<Sent> {
-  const { ctx, echo, envelopes } = push;
+async function sendStep(push: Push, t: SyncedDef, rows: Row[], key: CryptoKey | null): Promise<Sent> {
+  const { ctx, userId, echo, envelopes } = push;
   const items = await Promise.all(
-    rows.map(async (row) => ({
-      row,
-      out: key ? await sealRow(key, table, withoutRev(row), envelopes) : { ...withoutRev(row), enc: null },
-    })),
+    rows.map(async (row): Promise<Outgoing> => {
+      const plain = plainRow(t, row, userId);
+      const sent = fingerprint(t, plain);
+      if (key) return { row, out: await sealRow(key, t, plain, envelopes), sent };
+      return { row, out: sealable(t) ? { ...plain, [ENVELOPE]: null } : plain, sent };
+    }),
   );
   const marks: Promise<void>[] = [];
   const sent = (done: Outgoing[]) => {
-    remember(echo, table, new Map(done.map((i) => [i.row.id as string, fingerprint(i.row, columns)])));
-    settleSent(push, table, "id", done, marks);
+    remember(echo, t.name, new Map(done.map((i) => [i.row[t.key] as string, i.sent])));
+    settleSent(push, t, done, marks);
   };
   await sendSplitting(
-    table,
-    items,
-    async (part) => {
-      const out = part.map((i) => i.out);
-      const { error, status } = await ctx.cloud().from(table).upsert(arrayBody(out), { onConflict: "id" });
-      return refusalOf(error, status);
-    },
-    sent,
-    (item, refusal) => refusedRow(push, table, item, refusal, sent),
-  );
-  return { marked: Promise.all(marks).then(() => undefined) };
-}
-
-async function sendReminders(push: Push, { rows }: Outbox): Promise<Sent> {
-  // A reminder of a contact given a fresh id in this pass moved with it; it goes in the next round.
-  const moved = push.renamed.get("contacts");
-  const going = moved ? rows.filter((r) => !moved.has(r.contact_id as string)) : rows;
-  if (going.length === 0) return NOTHING_SENT;
-  return sendSteps(going, (step) => sendReminderStep(push, step));
-}
-
-async function sendReminderStep(push: Push, rows: Row[]): Promise<Sent> {
-  const { ctx, userId, echo } = push;
-  const items = rows.map((r): Outgoing => ({
-    row: r,
-    out: {
-      user_id: userId,
-      contact_id: r.contact_id,
-      frequency_days: r.frequency_days,
-      enabled: r.enabled,
-      updated_at: r.updated_at,
-      deleted_at: r.deleted_at,
-    },
-  }));
-  const marks: Promise<void>[] = [];
-  await sendSplitting(
-    "reminders",
+    t.name,
     items,
     async (part) => {
       const out = part.map((i) => i.out);
       const { error, status } = await ctx
         .cloud()
-        .from("reminders")
-        .upsert(arrayBody(out), { onConflict: "user_id,contact_id" });
+        .from(t.name)
+        .upsert(arrayBody(out), { onConflict: t.cloudKey.join(",") });
       return refusalOf(error, status);
     },
-    (done) => {
-      remember(
-        echo,
-        "reminders",
-        new Map(done.map((i) => [i.row.contact_id as string, fingerprint(i.out, REMINDER_COLUMNS)])),
-      );
-      settleSent(push, "reminders", "contact_id", done, marks);
-    },
-    // A reminder's cloud key holds the owner, so its id can be no other account's.
-    (item, refusal) => keepRefused(push, "reminders", "contact_id", item.row, refusal.message),
+    sent,
+    (item, refusal) =>
+      keyHoldsOwner(t) ? keepRefused(push, t, item.row, refusal.message) : refusedRow(push, t, item, refusal, sent),
   );
   return { marked: Promise.all(marks).then(() => undefined) };
 }
@@ -403,22 +382,23 @@ async function sendReminderStep(push: Push, rows: Row[]): Promise<Sent> {
 /** A pulled row: in the clear, opened, held back for want of a key, or not openable with it. */
 type Opened = "clear" | "opened" | "locked" | "bad";
 
-function fillSealed(table: SealedTable, row: Row, fields: Row): Opened {
-  for (const field of ENCRYPTED_FIELDS[table]) row[field] = fields[field] ?? null;
+function fillSealed(t: TableDef, row: Row, fields: Row): Opened {
+  for (const field of sealedFields(t)) row[field] = fields[field] ?? null;
   return "opened";
 }
 
 /** Fills a pulled row's sealed fields from its envelope. */
-async function openRow(key: CryptoKey | null, table: SealedTable, row: Row, envelopes: Envelopes): Promise<Opened> {
-  if (!row.enc) return "clear";
+async function openRow(key: CryptoKey | null, t: TableDef, row: Row, envelopes: Envelopes): Promise<Opened> {
+  const enc = row[ENVELOPE];
+  if (!enc) return "clear";
   if (!key) return "locked";
   // The very envelope this pass sealed with this key opens to the fields it sealed.
-  const own = envelopes.get(table)?.get(row.id as string);
-  if (own && own.enc === row.enc && own.key === key) return fillSealed(table, row, own.fields);
+  const own = envelopes.get(t.name)?.get(row[t.key] as string);
+  if (own && own.enc === enc && own.key === key) return fillSealed(t, row, own.fields);
   try {
-    const fields = (await open(key, row.enc as string)) as Row | null;
+    const fields = (await open(key, enc as string)) as Row | null;
     if (typeof fields !== "object" || fields === null) return "bad";
-    return fillSealed(table, row, fields);
+    return fillSealed(t, row, fields);
   } catch {
     return "bad";
   }
@@ -429,21 +409,19 @@ async function openRow(key: CryptoKey | null, table: SealedTable, row: Row, enve
  * that is unsynchronised at that moment keeps its content: the local change wins and goes out with
  * a later push.
  */
-async function storeRows(
-  ctx: SyncContext,
-  table: string,
-  columns: readonly string[],
-  key: string,
-  update: readonly string[],
-  rows: unknown[][],
-) {
-  const assignments = update.map((c) => `${c}=excluded.${c}`).join(",");
+async function storeRows(ctx: SyncContext, t: TableDef, rows: unknown[][]) {
+  const columns = columnsOf(t);
+  // A row's identity, its key here and in the cloud, is never written over.
+  const assignments = columns
+    .filter((c) => c !== t.key && !t.cloudKey.includes(c))
+    .map((c) => `${c}=excluded.${c}`)
+    .join(",");
   const rowSql = `(${columns.map(() => "?").join(",")},?)`;
   for (const part of chunks(rows, Math.floor(MAX_PARAMS / (columns.length + 1)))) {
     await ctx.bridge.execute(
       ctx.db,
-      `INSERT INTO ${table} (${columns.join(",")},synced) VALUES ${part.map(() => rowSql).join(",")} ` +
-        `ON CONFLICT(${key}) DO UPDATE SET ${assignments}, synced=excluded.synced WHERE ${table}.synced=1`,
+      `INSERT INTO ${t.name} (${columns.join(",")},synced) VALUES ${part.map(() => rowSql).join(",")} ` +
+        `ON CONFLICT(${t.key}) DO UPDATE SET ${assignments}, synced=excluded.synced WHERE ${t.name}.synced=1`,
       part.flat(),
     );
   }
@@ -501,84 +479,63 @@ interface Pulled {
 }
 
 /** The rows of a table changed in the cloud since its pull cursor. */
-async function fetchPull(ctx: SyncContext, userId: string, table: string, select: string): Promise<Pulled> {
-  const cursor = readCursor(await ctx.cursor(pullCursorKey(table)));
-  return { cursor, rows: await fetchChanged(ctx, userId, table, select, cursor) };
+async function fetchPull(ctx: SyncContext, userId: string, t: TableDef): Promise<Pulled> {
+  const cursor = readCursor(await ctx.cursor(pullCursorKey(t.name)));
+  return { cursor, rows: await fetchChanged(ctx, userId, t.name, pullSelect(t), cursor) };
 }
 
 /**
  * Keeps only the rows whose stored version would differ from what this pass just sent, and adds
  * each row's `synced` flag (1 unless the row must go out again).
  */
-function withoutEcho(rows: unknown[][], table: string, echo: Echo, resend: (i: number) => boolean): unknown[][] {
-  const sent = echo.get(table);
+function withoutEcho(rows: unknown[][], t: TableDef, echo: Echo, resend: (i: number) => boolean): unknown[][] {
+  const sent = echo.get(t.name);
+  const key = columnsOf(t).indexOf(t.key);
   const out: unknown[][] = [];
   rows.forEach((values, i) => {
-    if (sent && sent.size > 0 && sent.get(values[0] as string) === JSON.stringify(values)) return;
+    if (sent && sent.size > 0 && sent.get(values[key] as string) === JSON.stringify(values)) return;
     values.push(resend(i) ? 0 : 1);
     out.push(values);
   });
   return out;
 }
 
+/** Stores a table's pulled rows; pulled rows belong to the local user, whatever the cloud row says. */
 async function storeTable(
   ctx: SyncContext,
-  table: SealedTable,
-  columns: readonly string[],
+  userId: string,
+  t: TableDef,
   { cursor, rows }: Pulled,
   echo: Echo,
   envelopes: Envelopes,
 ): Promise<boolean> {
   if (rows.length === 0) return false;
   const { on, key } = ctx.sealing();
-  const opened = await Promise.all(rows.map((row) => openRow(key, table, row, envelopes)));
+  const opened = await Promise.all(rows.map((row) => openRow(key, t, row, envelopes)));
   // A row that reached an encrypted account in the clear (written by a device or client that did
   // not seal it) is stored and goes out again, sealed, with the next push.
+  const resealed = sealable(t) && on && key !== null;
   const kept: Row[] = [];
   const inClear: boolean[] = [];
   rows.forEach((row, i) => {
     if (opened[i] !== "clear" && opened[i] !== "opened") return;
     kept.push(row);
-    inClear.push(opened[i] === "clear" && on && key !== null);
+    inClear.push(opened[i] === "clear" && resealed);
   });
   // A tag colour is stored only in the form the views can draw safely.
-  const values = kept.map((r) => columns.map((c) => (c === "color" ? tagColor(r[c]) : (r[c] ?? null))));
+  const columns = columnsOf(t);
+  const colours = new Set(columns.filter((c) => t.columns[c]!.kind === "colour"));
+  const value = (r: Row, c: string) => (c === "user_id" ? userId : colours.has(c) ? tagColor(r[c]) : (r[c] ?? null));
+  const values = kept.map((r) => columns.map((c) => value(r, c)));
   await storeRows(
     ctx,
-    table,
-    columns,
-    "id",
-    columns.filter((c) => c !== "id"),
-    withoutEcho(values, table, echo, (i) => inClear[i]!),
+    t,
+    withoutEcho(values, t, echo, (i) => inClear[i]!),
   );
   // Rows held back while locked are passed by the cursor; this mark fetches them again on unlock.
   if (opened.includes("locked")) await ctx.setCursor(SKIPPED_SEALED_KEY, "1");
   const top = newest(cursor, kept);
-  if (top) await ctx.setCursor(pullCursorKey(table), top);
-  return true;
-}
-
-async function storeReminders(ctx: SyncContext, userId: string, { cursor, rows }: Pulled, echo: Echo) {
-  if (rows.length === 0) return false;
-  // Pulled reminders belong to the local user, whatever the cloud row says.
-  const values = rows.map((r) => [
-    r.contact_id,
-    userId,
-    r.frequency_days,
-    r.enabled,
-    r.updated_at ?? null,
-    r.deleted_at ?? null,
-  ]);
-  await storeRows(
-    ctx,
-    "reminders",
-    REMINDER_COLUMNS,
-    "contact_id",
-    ["frequency_days", "enabled", "updated_at", "deleted_at"],
-    withoutEcho(values, "reminders", echo, () => false),
-  );
-  const top = newest(cursor, rows);
-  if (top) await ctx.setCursor(pullCursorKey("reminders"), top);
+  if (top) await ctx.setCursor(pullCursorKey(t.name), top);
   return true;
 }
 
@@ -594,51 +551,36 @@ async function take<T>(p: Promise<Settled<T>>): Promise<T> {
   return r.value;
 }
 
-interface Pulls {
-  contacts: Promise<Settled<Pulled>>;
-  tags: Promise<Settled<Pulled>>;
-  reminders: Promise<Settled<Pulled>>;
-}
+/** Each table's pull, as it was asked for. */
+type Pulls = Map<SyncedTable, Promise<Settled<Pulled>>>;
 
 /**
- * The pulls only read until they store: the cloud is asked for all three at once, and they are
+ * The pulls only read until they store: the cloud is asked for all tables at once, and they are
  * stored in order, so that the first failure ends the pass as if they had run one after another.
  */
-function fetchPulls(ctx: SyncContext, userId: string): Pulls {
-  return {
-    contacts: settle(fetchPull(ctx, userId, "contacts", `${CONTACT_COLUMNS.join(",")},enc`)),
-    tags: settle(fetchPull(ctx, userId, "rel_categories", `${CATEGORY_COLUMNS.join(",")},enc`)),
-    reminders: settle(fetchPull(ctx, userId, "reminders", REMINDER_FIELDS.join(","))),
-  };
+function fetchPulls(ctx: SyncContext, userId: string, keep: Keep): Pulls {
+  return new Map(SYNCED_TABLES.map((t) => [t.name, keep(settle(fetchPull(ctx, userId, t)))]));
 }
 
-type Outboxes = [contacts: Outbox, tags: Outbox, reminders: Outbox];
-
-function selectOutboxes(ctx: SyncContext, userId: string): Promise<Outboxes> {
-  return Promise.all([
-    selectOutbox(ctx, userId, "contacts", CONTACT_COLUMNS),
-    selectOutbox(ctx, userId, "rel_categories", CATEGORY_COLUMNS),
-    selectOutbox(ctx, userId, "reminders", REMINDER_FIELDS),
-  ]);
+/** Each table's outbox, in the order of the tables. */
+function selectOutboxes(ctx: SyncContext, userId: string): Promise<Outbox[]> {
+  return Promise.all(SYNCED_TABLES.map((t) => selectOutbox(ctx, userId, t)));
 }
 
 /**
- * Pushes the three tables in order. Each table's rows are marked before the next table goes out;
- * the last marking is still running when this returns.
+ * Pushes the tables in order. Each table's rows are marked before the next table goes out; the
+ * last marking is still running when this returns.
  */
-async function pushAll(push: Push, [contacts, tags, reminders]: Outboxes): Promise<Sent> {
+async function pushAll(push: Push, outboxes: Outbox[]): Promise<Sent> {
   let marking = NOTHING_SENT.marked;
-  const send = async (next: () => Promise<Sent>) => {
+  for (const [i, t] of SYNCED_TABLES.entries()) {
     await marking;
-    marking = (await next()).marked;
-  };
-  await send(() => sendTable(push, "contacts", CONTACT_COLUMNS, notHeld(push, "contacts", "id", contacts)));
-  await send(() => sendTable(push, "rel_categories", CATEGORY_COLUMNS, notHeld(push, "rel_categories", "id", tags)));
-  await send(() => sendReminders(push, notHeld(push, "reminders", "contact_id", reminders)));
+    marking = (await sendTable(push, t, outboxes[i]!)).marked;
+  }
   return { marked: marking };
 }
 
-/** Push all three tables, then pull all three; true when a pull received rows. */
+/** Push every table, then pull every table; true when a pull received rows. */
 export async function runPass(ctx: SyncContext, userId: string): Promise<boolean> {
   // A pass that fails keeps no request running behind it: an answer landing after the pass has
   // ended would overlap the next one.
@@ -657,10 +599,6 @@ export async function runPass(ctx: SyncContext, userId: string): Promise<boolean
 type Keep = <T>(p: Promise<Settled<T>>) => Promise<Settled<T>>;
 
 async function passWith(ctx: SyncContext, userId: string, keep: Keep): Promise<boolean> {
-  const ask = (): Pulls => {
-    const { contacts, tags, reminders } = fetchPulls(ctx, userId);
-    return { contacts: keep(contacts), tags: keep(tags), reminders: keep(reminders) };
-  };
   const echo: Echo = new Map();
   const envelopes: Envelopes = new Map();
   // Local reads go out together with the encryption check; the sends then run in order and the
@@ -673,13 +611,8 @@ async function passWith(ctx: SyncContext, userId: string, keep: Keep): Promise<b
   const push: Push = { ctx, userId, echo, envelopes, refused, renamed: new Map(), reId: true };
   // With nothing to send, the pulls need not wait for the check: they store only after it, and
   // are asked again if it moved their cursors back.
-  const [contactsOut, tagsOut, remindersOut] = outboxes;
-  const idle = [
-    notHeld(push, "contacts", "id", contactsOut),
-    notHeld(push, "rel_categories", "id", tagsOut),
-    notHeld(push, "reminders", "contact_id", remindersOut),
-  ].every((out) => out.rows.length === 0);
-  let pulls = idle ? ask() : null;
+  const idle = SYNCED_TABLES.every((t, i) => notHeld(push, t, outboxes[i]!).rows.length === 0);
+  let pulls = idle ? fetchPulls(ctx, userId, keep) : null;
   if (await take(sealing)) pulls = null;
   let { marked } = await pushAll(push, outboxes);
   // Rows that took a fresh id, and what follows them, go out once more in this pass; a second
@@ -690,16 +623,14 @@ async function passWith(ctx: SyncContext, userId: string, keep: Keep): Promise<b
     ({ marked } = await pushAll(push, await selectOutboxes(ctx, userId)));
   }
   // The last marking runs while the cloud is asked for changes; nothing is stored before it ends.
-  const { contacts, tags, reminders } = pulls ?? ask();
+  pulls ??= fetchPulls(ctx, userId, keep);
   await marked;
-  const pulledContacts = await storeTable(ctx, "contacts", CONTACT_COLUMNS, await take(contacts), echo, envelopes);
-  const pulledTags = await storeTable(ctx, "rel_categories", CATEGORY_COLUMNS, await take(tags), echo, envelopes);
-  const pulledReminders = await storeReminders(ctx, userId, await take(reminders), echo);
-  return pulledContacts || pulledTags || pulledReminders;
+  let pulled = false;
+  for (const t of SYNCED_TABLES) {
+    if (await storeTable(ctx, userId, t, await take(pulls.get(t.name)!), echo, envelopes)) pulled = true;
+  }
+  return pulled;
 }
-
-const KEYS = { contacts: "id", rel_categories: "id", reminders: "contact_id" } as const;
-const SELECTS = { contacts: CONTACT_COLUMNS, rel_categories: CATEGORY_COLUMNS } as const;
 
 /**
  * Drops a refused change: the row takes the cloud's version where the cloud has one, else it stays
@@ -714,16 +645,14 @@ export async function takeCloudVersion(
   key: string,
   rev: number,
 ): Promise<void> {
-  const column = KEYS[table];
-  const select = table === "reminders" ? REMINDER_FIELDS.join(",") : `${SELECTS[table].join(",")},enc`;
-  const { data, error } = await ctx.cloud().from(table).select(select).eq("user_id", userId).eq(column, key);
+  const t = tableDef(table);
+  const { data, error } = await ctx.cloud().from(table).select(pullSelect(t)).eq("user_id", userId).eq(t.key, key);
   if (error) throw new Error(`pull ${table}: ${error.message}`);
-  await ctx.bridge.execute(ctx.db, `UPDATE ${table} SET synced=1 WHERE ${column}=? AND user_id=? AND ${REV}=?`, [
+  await ctx.bridge.execute(ctx.db, `UPDATE ${table} SET synced=1 WHERE ${t.key}=? AND user_id=? AND ${REV}=?`, [
     key,
     userId,
     rev,
   ]);
   const pulled = { cursor: "", rows: (data ?? []) as unknown as Row[] };
-  if (table === "reminders") await storeReminders(ctx, userId, pulled, new Map());
-  else await storeTable(ctx, table, SELECTS[table], pulled, new Map(), new Map());
+  await storeTable(ctx, userId, t, pulled, new Map(), new Map());
 }

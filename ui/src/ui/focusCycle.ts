@@ -30,3 +30,15 @@ export function tabbablesIn(box: HTMLElement): HTMLElement[] {
       el.getClientRects().length > 0,
   );
 }
+
+/**
+ * Puts focus in `box`: on its first control, or, where it has none, on its dialog box (so that
+ * screen readers enter it).
+ */
+export function focusInto(box: HTMLElement): void {
+  const first = tabbablesIn(box)[0];
+  if (first) return first.focus();
+  const target = box.querySelector<HTMLElement>("[role=dialog]") ?? box;
+  if (!target.hasAttribute("tabindex")) target.tabIndex = -1;
+  target.focus();
+}

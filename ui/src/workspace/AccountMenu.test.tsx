@@ -44,7 +44,7 @@ test.each<[label: string, scope: SignOutScope]>([
       .click(),
   );
   expect(signOuts).toEqual([scope]);
-  expect(store.getState().accountMenuOpen).toBe(false);
+  expect(store.getState().layers).toEqual([]);
 });
 
 test("in local use the menu offers only signing in", async () => {

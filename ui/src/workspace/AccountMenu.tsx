@@ -1,17 +1,15 @@
 import { useEffect, useRef, useSyncExternalStore } from "react";
 
-import { LANGS, setLang, useT, type Lang, type MessageKey } from "../i18n";
+import { LANGS, setLang, useT, type Lang } from "../i18n";
 import { Icon } from "../ui/Icon";
 import { Switch } from "../ui/Switch";
+import { hasLayer } from "./layers/layers";
 import { notificationsOn, setNotificationsOn, subscribeNotificationsOn } from "./reminders/deviceSettings";
-import { initialOf, type SignOutScope, type WorkspaceStore } from "./store";
+import { ACCOUNT_ACTIONS } from "./actions/actionList";
+import { ActionButton } from "./actions/ActionButton";
+import { useActions } from "./actions/useActions";
+import { initialOf, type WorkspaceStore } from "./store";
 import { useWorkspace } from "./useWorkspace";
-
-/** The menu's sign-out entries: this device only, then every device of the account. */
-const SIGN_OUTS: readonly (readonly [SignOutScope, MessageKey])[] = [
-  ["local", "shell.signout"],
-  ["global", "shell.signoutAll"],
-];
 
 /**
  * The account badge and, while open, its menu: who is signed in, the language, keep-in-touch
@@ -22,30 +20,27 @@ export function AccountMenu({ store }: { store: WorkspaceStore }) {
   const s = useWorkspace(store);
   const notify = useSyncExternalStore(subscribeNotificationsOn, notificationsOn, notificationsOn);
   const box = useRef<HTMLDivElement>(null);
+  const actions = useActions(store, ACCOUNT_ACTIONS);
   const local = !s.session;
   const email = s.session?.email ?? "";
   const first = local ? t("shell.localmode") : email;
   const second = local ? t("sync.mode.local") : t("shell.signedin");
 
+  const open = hasLayer(s.layers, "accountMenu");
+
+  // Escape is the layer host's; a press outside closes the menu here.
   useEffect(() => {
-    if (!s.accountMenuOpen) return;
+    if (!open) return;
     const close = (e: MouseEvent) => {
-      if (!box.current?.contains(e.target as Node)) store.open("accountMenuOpen", false);
-    };
-    const escape = (e: KeyboardEvent) => {
-      if (e.key === "Escape") store.open("accountMenuOpen", false);
+      if (!box.current?.contains(e.target as Node)) store.close("accountMenu");
     };
     window.addEventListener("mousedown", close);
-    window.addEventListener("keydown", escape);
-    return () => {
-      window.removeEventListener("mousedown", close);
-      window.removeEventListener("keydown", escape);
-    };
-  }, [s.accountMenuOpen, store]);
+    return () => window.removeEventListener("mousedown", close);
+  }, [open, store]);
 
   return (
     <div className="account" ref={box}>
-      {s.accountMenuOpen && (
+      {open && (
         <div className="account-menu fade-up">
           <div className="account-lines">
             <div className="account-first">{first}</div>
@@ -71,48 +66,32 @@ export function AccountMenu({ store }: { store: WorkspaceStore }) {
           <div className="account-divider" />
           {/* Only the account's actions make the menu; the settings above are ordinary controls. */}
           <div className="account-action" role="menu" aria-label={first}>
-            {local ? (
-              <button
-                type="button"
+            {actions.map((a) => (
+              <ActionButton
+                key={a.id}
+                action={a}
                 role="menuitem"
-                className="account-signin transition"
-                onClick={() => {
-                  store.open("accountMenuOpen", false);
-                  store.open("signInOpen");
-                }}
+                className={`${a.id === "signin" ? "account-signin" : "account-signout"} transition`}
               >
-                <Icon name="login" size={15} stroke={1.8} />
-                {t("shell.signin")}
-              </button>
-            ) : (
-              SIGN_OUTS.map(([scope, label]) => (
-                <button
-                  key={scope}
-                  type="button"
-                  role="menuitem"
-                  className="account-signout transition"
-                  onClick={() => store.signOut(scope)}
-                >
-                  <Icon name="logout" size={15} stroke={1.8} />
-                  {t(label)}
-                </button>
-              ))
-            )}
+                {a.icon && <Icon name={a.icon} size={15} stroke={1.8} />}
+                {a.label}
+              </ActionButton>
+            ))}
           </div>
         </div>
       )}
       <button
         type="button"
         className="account-badge transition"
-        aria-expanded={s.accountMenuOpen}
-        onClick={() => store.open("accountMenuOpen", !s.accountMenuOpen)}
+        aria-expanded={open}
+        onClick={() => store.toggle("accountMenu")}
       >
         <span className="account-avatar">{initialOf(email)}</span>
         <span className="account-text">
           <span className="account-first">{first}</span>
           <span className="account-second">{second}</span>
         </span>
-        <Icon name="chevron" size={14} stroke={2} className={`account-chevron${s.accountMenuOpen ? " open" : ""}`} />
+        <Icon name="chevron" size={14} stroke={2} className={`account-chevron${open ? " open" : ""}`} />
       </button>
     </div>
   );

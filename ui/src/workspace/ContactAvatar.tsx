@@ -1,6 +1,6 @@
 import type { Contact } from "../data/records";
 import { avatarFill, avatarInitial } from "./contactLook";
-import { contactColor } from "./tags/tagRules";
+import { contactColor } from "../theme/contactColours";
 
 /** A contact's round avatar in its contact colour; its size comes from the class given. */
 export function ContactAvatar({

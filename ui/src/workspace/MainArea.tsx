@@ -2,11 +2,14 @@ import { useCallback } from "react";
 
 import type { Contact } from "../data/records";
 import { useT } from "../i18n";
+import { EMPTY_ACTIONS } from "./actions/actionList";
+import { ActionButton } from "./actions/ActionButton";
+import { useActions } from "./actions/useActions";
 import { ConstellationView } from "./graph/ConstellationView";
 import { InsightsView } from "./insights/InsightsView";
 import { PeopleView } from "./people/PeopleView";
 import { SealedNotice } from "./SealedNotice";
-import { catColorMap } from "./tags/tagRules";
+import { catColorMap } from "../theme/contactColours";
 import type { WorkspaceStore } from "./store";
 import { useWorkspace } from "./useWorkspace";
 
@@ -18,6 +21,7 @@ export function MainArea({ store }: { store: WorkspaceStore }) {
   const s = useWorkspace(store);
   const catColor = catColorMap(s.categories);
   const select = useCallback((c: Contact | null) => store.select(c), [store]);
+  const [newContact, refresh] = useActions(store, EMPTY_ACTIONS);
   let body;
   if (s.loading && s.loadError) {
     body = (
@@ -44,17 +48,12 @@ export function MainArea({ store }: { store: WorkspaceStore }) {
         <h2 className="empty-title">{t("empty.title")}</h2>
         <p className="empty-desc">{t("empty.desc")}</p>
         <div className="empty-buttons">
-          <button type="button" className="empty-primary" onClick={() => store.open("newContactOpen")}>
+          <ActionButton action={newContact} className="empty-primary">
             {t("empty.new")}
-          </button>
-          <button
-            type="button"
-            className="empty-secondary"
-            disabled={s.refreshing}
-            onClick={() => void store.refresh()}
-          >
-            {t(s.refreshing ? "shell.refreshing" : "empty.refresh")}
-          </button>
+          </ActionButton>
+          <ActionButton action={refresh} className="empty-secondary">
+            {refresh.busy ? refresh.name : t("empty.refresh")}
+          </ActionButton>
           {store.canTransfer() && (
             <button type="button" className="empty-secondary" onClick={() => store.openTransfer({ kind: "import" })}>
               {t("transfer.import")}
@@ -93,6 +92,7 @@ export function MainArea({ store }: { store: WorkspaceStore }) {
           contacts={s.contacts}
           onSelect={select}
           onLog={(id) => void store.logContact(id)}
+          onCompose={(contact) => store.open({ kind: "assistant", contact, from: "insights" })}
           ask={store.ask}
         />
       </div>

@@ -1,18 +1,17 @@
-import { useT, type MessageKey } from "../i18n";
+import { useT } from "../i18n";
 import { Icon } from "../ui/Icon";
 import { AccountMenu } from "./AccountMenu";
-import { currentPlatform, withCommandKey } from "./shortcutKeys";
-import { VIEWS, type View, type WorkspaceStore } from "./store";
+import { NAV_ACTIONS, TOOL_ACTIONS } from "./actions/actionList";
+import { ActionButton } from "./actions/ActionButton";
+import { useActions } from "./actions/useActions";
+import type { View, WorkspaceStore } from "./store";
 import { useWorkspace } from "./useWorkspace";
-
-const NAV: Record<View, MessageKey> = { graph: "nav.graph", contacts: "nav.contacts", insights: "nav.insights" };
-
-const PALETTE_KEYS = withCommandKey("K", currentPlatform());
 
 export function Sidebar({ store }: { store: WorkspaceStore }) {
   const { t } = useT();
   const s = useWorkspace(store);
-  const syncAvailable = !!s.dataSource?.supportsLocalSync;
+  const nav = useActions(store, NAV_ACTIONS);
+  const [newContact, search, refresh, manage, sync] = useActions(store, TOOL_ACTIONS);
   return (
     <aside className="sidebar glass">
       {/* Pressing and dragging here moves the window. */}
@@ -24,52 +23,49 @@ export function Sidebar({ store }: { store: WorkspaceStore }) {
         </div>
       </div>
       <nav className="nav">
-        {VIEWS.map((v) => (
-          <button
-            key={v}
-            type="button"
-            className={`nav-button transition${s.view === v ? " current" : ""}`}
-            aria-current={s.view === v ? "page" : undefined}
-            onClick={() => store.setView(v)}
-          >
-            <Icon name={v} size={18} stroke={1.7} />
-            {t(NAV[v])}
-          </button>
-        ))}
+        {nav.map((a) => {
+          const current = s.view === (a.id as View);
+          return (
+            <ActionButton
+              key={a.id}
+              action={a}
+              className={`nav-button transition${current ? " current" : ""}`}
+              aria-current={current ? "page" : undefined}
+            >
+              {a.icon && <Icon name={a.icon} size={18} stroke={1.7} />}
+              {a.name}
+            </ActionButton>
+          );
+        })}
       </nav>
-      {!s.sealed && (
+      {!newContact.hidden && (
         <div className="sidebar-new">
-          <button type="button" className="new-contact" onClick={() => store.open("newContactOpen")}>
+          <ActionButton action={newContact} className="new-contact">
             <Icon name="plus" size={16} stroke={2.4} />
-            {t("shell.newcontact")}
-          </button>
+            {newContact.name}
+          </ActionButton>
         </div>
       )}
       <div className="tools">
-        <button type="button" className="tool tool-search transition" onClick={() => store.open("quickSearchOpen")}>
+        <ActionButton action={search} className="tool tool-search transition" keyCap>
           <Icon name="search" size={16} stroke={1.8} />
-          <span className="tool-fill">{t("shell.search")}</span>
-          <span className="kbd keycap">{PALETTE_KEYS}</span>
-        </button>
-        <button type="button" className="tool transition" disabled={s.refreshing} onClick={() => void store.refresh()}>
-          <Icon name="refresh" size={16} stroke={1.8} className={s.refreshing ? "spin" : undefined} />
-          {t(s.refreshing ? "shell.refreshing" : "shell.refresh")}
-        </button>
-        {!s.sealed && (
-          <button type="button" className="tool transition" onClick={() => store.open("tagManagerOpen")}>
-            <Icon name="gear" size={16} stroke={1.8} />
-            {t("shell.managecats")}
-          </button>
-        )}
-        {syncAvailable && (
-          <button type="button" className="tool transition" onClick={() => store.openSyncSettings()}>
-            <Icon name={s.syncMode === "local" ? "lock" : "cloud"} size={16} stroke={1.8} />
-            <span className="tool-fill tool-lines">
-              <span>{t("shell.syncsettings")}</span>
-              <span className="tool-mode">{t(s.syncMode === "local" ? "sync.mode.local" : "sync.mode.cloud")}</span>
-            </span>
-          </button>
-        )}
+          <span className="tool-fill">{search.name}</span>
+        </ActionButton>
+        <ActionButton action={refresh} className="tool transition">
+          <Icon name="refresh" size={16} stroke={1.8} className={refresh.busy ? "spin" : undefined} />
+          {refresh.name}
+        </ActionButton>
+        <ActionButton action={manage} className="tool transition">
+          <Icon name="gear" size={16} stroke={1.8} />
+          {manage.name}
+        </ActionButton>
+        <ActionButton action={sync} className="tool transition">
+          <Icon name={s.syncMode === "local" ? "lock" : "cloud"} size={16} stroke={1.8} />
+          <span className="tool-fill tool-lines">
+            <span>{sync.name}</span>
+            <span className="tool-mode">{t(s.syncMode === "local" ? "sync.mode.local" : "sync.mode.cloud")}</span>
+          </span>
+        </ActionButton>
       </div>
       <AccountMenu store={store} />
     </aside>

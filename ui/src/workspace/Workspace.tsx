@@ -1,5 +1,5 @@
 // The main screen: the sidebar, the main area and the overlays, over one workspace store.
-import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 
 import { cloudClient } from "../data/cloudClient";
 import { createDataSource, dataSourceFallbackReason } from "../data/createDataSource";
@@ -7,25 +7,20 @@ import { dataFilePath } from "../data/dataFile";
 import { isDesktopHost } from "../data/host";
 import { takeServerChanged } from "../data/serverSetting";
 import { useT } from "../i18n";
-import { handleShortcut, paletteCommands } from "./commands";
+import { PALETTE_ACTIONS, PANEL_ACTIONS } from "./actions/actionList";
+import { handleShortcut } from "./actions/actionViews";
+import { useActions } from "./actions/useActions";
+import { LayerHost } from "./layers/LayerHost";
 import { MainArea } from "./MainArea";
-import { NewContactDialog } from "./newcontact/NewContactDialog";
-import { QuickSearch } from "./palette/QuickSearch";
 import { ContactPanel } from "./panel/ContactPanel";
 import { askAssistant } from "./assistant/askAssistant";
 import { hostInvoke } from "../data/bridge";
-import { MergeDialog } from "./duplicates/MergeDialog";
 import { startReminderNotifier } from "./reminders/reminderNotifier";
-import { SyncSettingsPanel } from "./sync/SyncSettingsPanel";
 import { useCardDav } from "./sync/useCardDav";
 import { Sidebar } from "./Sidebar";
-import { SignInOverlay } from "./SignInOverlay";
 import { WorkspaceStore, type Session } from "./store";
-import { TagManager } from "./tags/TagManager";
-import { catColorMap, tagCounts } from "./tags/tagRules";
-import { ToastView } from "./ToastView";
+import { catColorMap } from "../theme/contactColours";
 import { prepareSearchSoon } from "./textSearch";
-import { TransferDialogs } from "./transfer/TransferDialogs";
 import { useWorkspace } from "./useWorkspace";
 import "./workspace.css";
 
@@ -58,10 +53,9 @@ export function Workspace({
   const s = useWorkspace(store);
   const marked = useRef(false);
   const { t } = useT();
-  const commands = useMemo(() => paletteCommands(store, t), [store, t]);
+  const commands = useActions(store, PALETTE_ACTIONS);
+  const panelActions = useActions(store, PANEL_ACTIONS);
   const cardDav = useCardDav(store, s.dataSource, t);
-  // Counted only while the manager shows them.
-  const counts = useMemo(() => (s.tagManagerOpen ? tagCounts(s.contacts) : {}), [s.tagManagerOpen, s.contacts]);
 
   useEffect(() => {
     // Benchmarks and the curious read when the first data was on screen.
@@ -77,7 +71,7 @@ export function Workspace({
   useEffect(() => {
     void store.start();
     // Just moved to another server: the user came from the sign-in screen and goes back to it.
-    if (!given && isDesktopHost() && takeServerChanged()) store.open("signInOpen");
+    if (!given && isDesktopHost() && takeServerChanged()) store.open("signIn");
     return () => store.dispose();
   }, [store, given]);
 
@@ -133,67 +127,11 @@ export function Workspace({
           onCreate={store.createCategory}
           onUpdate={(id, patch) => void store.updateContact(id, patch)}
           onLog={(id) => void store.logContact(id)}
+          actions={panelActions}
           onReminder={(id, setting) => void store.setReminder(id, setting)}
         />
       )}
-      {s.tagManagerOpen && (
-        <TagManager
-          categories={s.categories}
-          counts={counts}
-          onClose={() => store.open("tagManagerOpen", false)}
-          onUpdate={(id, patch) => void store.updateCategory(id, patch)}
-          onDelete={(id) => void store.deleteCategory(id)}
-          onCreate={(name, colour) => void store.createCategory(name, colour)}
-        />
-      )}
-      {s.syncSettingsOpen && s.dataSource?.supportsLocalSync && (
-        <SyncSettingsPanel
-          mode={s.syncMode}
-          pending={s.pending}
-          syncing={s.refreshing}
-          progress={s.syncProgress}
-          e2ee={s.e2ee}
-          busy={s.e2eeBusy}
-          refused={s.refused}
-          refusedBusy={s.refusedBusy}
-          onRetryRefused={(change) => void store.retryRefused(change)}
-          onDropRefused={(change) => void store.dropRefused(change)}
-          dataFile={s.dataFile}
-          onSetMode={(mode) => void store.setSyncMode(mode)}
-          onSyncNow={() => void store.syncNow()}
-          onEnableE2EE={(passphrase) => void store.enableE2EE(passphrase)}
-          onUnlockE2EE={(passphrase) => void store.unlockE2EE(passphrase)}
-          onDisableE2EE={() => void store.disableE2EE()}
-          onDismissE2EEChange={() => void store.dismissE2EEChange()}
-          onClose={() => store.closeSyncSettings()}
-          cardDav={cardDav}
-        />
-      )}
-      {s.mergePair && (
-        <MergeDialog
-          pair={s.mergePair}
-          contacts={s.contacts}
-          onMerge={(keptId, otherId, choices) => void store.mergeContacts(keptId, otherId, choices)}
-          onClose={() => store.closeMerge()}
-        />
-      )}
-      {s.newContactOpen && (
-        <NewContactDialog
-          onClose={() => store.open("newContactOpen", false)}
-          onCreate={(form) => void store.createContact(form)}
-        />
-      )}
-      <TransferDialogs store={store} />
-      <ToastView toast={s.toast} />
-      <QuickSearch
-        open={s.quickSearchOpen}
-        contacts={s.contacts}
-        catColor={catColorMap(s.categories)}
-        commands={commands}
-        onSelectContact={(c) => store.select(c)}
-        onClose={() => store.open("quickSearchOpen", false)}
-      />
-      {s.signInOpen && <SignInOverlay onBack={() => store.open("signInOpen", false)} />}
+      <LayerHost store={store} commands={commands} cardDav={cardDav} />
     </div>
   );
 }

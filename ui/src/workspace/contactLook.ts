@@ -1,5 +1,5 @@
 // How a contact is drawn wherever it appears in a list: its avatar and its name.
-import { tint } from "./tags/tagRules";
+import { tint } from "../theme/contactColours";
 
 /** The avatar's letter: the name's first character (a whole code point), or "·" without a name. */
 export function avatarInitial(name: string | null): string {

@@ -10,6 +10,8 @@ import { newContactRecord, type Category, type Dataset } from "../data/records";
 import { LANGS, setLang, type Lang } from "../i18n";
 import { piecesOf, strayChecker } from "../i18n/strayText";
 import { PHRASES } from "../../../cloud/functions/ai-assist/phrases/index.ts";
+import { ACTIONS } from "./actions/actionList";
+import { currentPlatform, withCommandKey } from "./actions/keyHints";
 import { memorySource } from "./memorySource";
 import { WorkspaceStore } from "./store";
 import { Workspace } from "./Workspace";
@@ -70,11 +72,10 @@ function knownTexts(data: Dataset): string[] {
     ...data.contacts.map((c) => c.notes ?? ""),
     ...names.map((n) => n.charAt(0)),
     ...data.categories.map((t) => t.name ?? ""),
-    // The brand mark, key caps, and the account badge's stand-in initial before there is an e-mail.
+    // The brand mark, key caps and shortcut hints (the page runs as on Linux: no "⌘" anywhere),
+    // and the account badge's stand-in initial before there is an e-mail.
     "K",
-    "⌘K",
-    "Ctrl+K",
-    "⌘",
+    ...ACTIONS.flatMap((a) => (a.key ? [withCommandKey(a.key, currentPlatform())] : [])),
     "ESC",
     "U",
     "Kithra",
@@ -161,25 +162,25 @@ const SCREENS: Screen[] = [
     shows: ".panel-summary-text",
   },
   { name: "toast", open: (s) => s.logContact("c0"), shows: "[role=status]" },
-  { name: "tag manager", open: (s) => s.open("tagManagerOpen"), shows: "[role=dialog]" },
+  { name: "tag manager", open: (s) => s.open("tagManager"), shows: "[role=dialog]" },
   { name: "sync settings", open: (s) => s.openSyncSettings(), shows: "[role=dialog]" },
-  { name: "new contact", open: (s) => s.open("newContactOpen"), shows: "[role=dialog]" },
-  { name: "quick search", open: (s) => s.open("quickSearchOpen"), shows: "[role=listbox]" },
+  { name: "new contact", open: (s) => s.open("newContact"), shows: "[role=dialog]" },
+  { name: "quick search", open: (s) => s.open("palette"), shows: "[role=listbox]" },
   {
     name: "quick search, typed",
     open: async (s) => {
-      s.open("quickSearchOpen");
+      s.open("palette");
       await settled();
       type(".palette input", "a");
     },
     shows: "[role=option]",
   },
-  { name: "account menu", open: (s) => s.open("accountMenuOpen"), shows: "[role=menu]" },
-  { name: "sign in", open: (s) => s.open("signInOpen"), shows: ".signin-overlay" },
+  { name: "account menu", open: (s) => s.open("accountMenu"), shows: "[role=menu]" },
+  { name: "sign in", open: (s) => s.open("signIn"), shows: ".signin-overlay" },
   {
     name: "sign up",
     open: async (s) => {
-      s.open("signInOpen");
+      s.open("signIn");
       await settled();
       click(".login-link:not(.login-back)");
     },
@@ -188,7 +189,7 @@ const SCREENS: Screen[] = [
   {
     name: "password reset",
     open: async (s) => {
-      s.open("signInOpen");
+      s.open("signIn");
       await settled();
       click(".login-forgot");
     },
@@ -245,6 +246,7 @@ async function shown(data: Dataset, as: "loaded" | "sealed" | "pending" = "loade
 }
 
 test.each(LANGS.map((l) => l.code))("every view and dialog speaks only %s", async (lang: Lang) => {
+  expect(currentPlatform()).toMatch(/Linux/);
   setLang(lang);
   const data = dataset();
   // The assistant's own answers are written from its phrases in the reader's language.
@@ -252,7 +254,8 @@ test.each(LANGS.map((l) => l.code))("every view and dialog speaks only %s", asyn
   const found: string[] = [];
   const look = (screen: string) => {
     for (const text of new Set(screenTexts(document.body))) {
-      const left = stray(text);
+      // A Mac's command key, shown on Linux, is as foreign as a word of another language.
+      const left = [stray(text), text.includes("⌘") ? "⌘" : ""].join(" ").trim();
       if (left) found.push(`${screen}: ${JSON.stringify(text)} (${left})`);
     }
   };

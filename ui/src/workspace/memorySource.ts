@@ -2,6 +2,7 @@
 // answers loads with a copy of what it was given and records every write.
 import type { DataSource } from "../data/dataSource";
 import type { Dataset } from "../data/records";
+import { WorkspaceStore, type Session, type SignOutScope } from "./store";
 
 /** An in-memory data source whose writes fail while `failing` is set. */
 export function memorySource(data: Dataset) {
@@ -46,4 +47,22 @@ export function memorySource(data: Dataset) {
     isSealed: () => state.sealed,
   };
   return { ds, state };
+}
+
+/** A workspace on the desktop over `data` in memory, started and loaded; sign-outs are recorded. */
+export async function startedOver(data: Dataset, session: Session | null = null) {
+  const { ds, state } = memorySource(data);
+  const signOuts: SignOutScope[] = [];
+  const store = new WorkspaceStore(
+    {
+      createDataSource: async () => ds,
+      isDesktopHost: () => true,
+      fallbackReason: () => null,
+      deviceId: "dev",
+      signOut: (scope) => signOuts.push(scope),
+    },
+    session,
+  );
+  await store.start();
+  return { store, ds, source: state, signOuts };
 }

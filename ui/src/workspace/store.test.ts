@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import type { RefusedChange } from "../data/refusals";
 import { newContactRecord, type Category, type Contact, type Dataset } from "../data/records";
 import type { DataSource } from "../data/dataSource";
-import { handleShortcut } from "./commands";
+import { handleShortcut } from "./actions/actionViews";
 import { memorySource } from "./memorySource";
 import { MERGE_FIELDS, type MergeChoices } from "./duplicates/mergeRules";
 import { NOTIFY_DELAY_MS, PROGRESS_POLL_MS, TOAST_MS, WorkspaceStore, type Session } from "./store";
@@ -30,6 +30,9 @@ const seed = (): Dataset => ({
   categories: [tag("t1", 1), tag("t2", 5), tag("t3", 3)],
   reminders: { a: { frequency_days: 30, enabled: 1 } },
 });
+
+/** The kinds of the layers open now, in the order they opened. */
+const open = (store: WorkspaceStore) => store.getState().layers.map((l) => l.kind);
 
 async function started(session: Session | null = null, data = seed(), desktop = true) {
   const { ds, state } = memorySource(data);
@@ -193,19 +196,21 @@ describe("edits", () => {
   test("a sealed account refuses every edit and editor, and nothing reaches the data source", async () => {
     const { store, state } = await started({ id: "u" });
     store.select(store.getState().contacts[0]!);
-    store.open("tagManagerOpen");
+    store.open("tagManager");
+    store.openMerge("a", "b");
+    store.open({ kind: "assistant", contact: store.getState().contacts[0]!, from: "panel" });
     state.sealed = true;
     await store.refresh(true);
-    expect(store.getState()).toMatchObject({ sealed: true, contacts: [], selected: null, tagManagerOpen: false });
+    expect(store.getState()).toMatchObject({ sealed: true, contacts: [], selected: null, layers: [] });
     const writes = () => state.calls.filter((c) => c !== "load");
     const before = writes().length;
     for (const { run } of cases) await run(store);
     expect(await store.createCategory("新", "#4aa3df")).toBeNull();
     await store.createContact({ name: "新" });
-    store.open("newContactOpen");
-    store.open("tagManagerOpen");
+    store.open("newContact");
+    store.open("tagManager");
     expect(writes().length).toBe(before);
-    expect(store.getState()).toMatchObject({ newContactOpen: false, tagManagerOpen: false, toast: null });
+    expect(store.getState()).toMatchObject({ layers: [], toast: null });
 
     // Turned off on the desktop: the next change notification brings the data back.
     state.sealed = false;
@@ -325,7 +330,7 @@ describe("merging two contacts", () => {
     const s = store.getState();
     expect(s.contacts.map((c) => c.id)).toEqual(["b", "c"]);
     expect(s.reminders).toEqual({ b: { frequency_days: 30, enabled: 1 } });
-    expect(s.mergePair).toBeNull();
+    expect(s.layers).toEqual([]);
     expect(s.toast?.type).toBe("ok");
   });
 
@@ -384,10 +389,10 @@ describe("sync settings and session", () => {
   test("choosing the cloud while signed out opens the sign-in overlay and keeps the mode; a session closes it", async () => {
     const { store, state } = await started();
     await store.setSyncMode("cloud");
-    expect(store.getState().signInOpen).toBe(true);
+    expect(open(store)).toEqual(["signIn"]);
     expect(state.calls.filter((c) => c.includes("cloud"))).toEqual([]);
     await store.setSession({ id: "acc", email: "a@b.c" });
-    expect(store.getState().signInOpen).toBe(false);
+    expect(open(store)).toEqual([]);
     // Signing in here claims the device's rows, then turns sync on, then loads.
     expect(state.calls.slice(-3)).toEqual(["claim dev-1 acc", "setSyncMode acc cloud", "load"]);
   });
@@ -474,35 +479,105 @@ describe("shortcuts", () => {
 
   test("Mod keys switch views, open and toggle the palette, and say they were handled", async () => {
     const { store } = await started();
-    const cases: [string, boolean, Partial<ReturnType<typeof store.getState>>][] = [
-      ["2", true, { view: "contacts" }],
-      ["3", true, { view: "insights" }],
-      ["1", true, { view: "graph" }],
-      ["K", true, { quickSearchOpen: true }],
-      ["f", true, { quickSearchOpen: true }],
-      ["k", true, { quickSearchOpen: false }],
-      ["n", true, { newContactOpen: true }],
-      ["x", false, {}],
+    const cases: [string, boolean, string, string[]][] = [
+      ["2", true, "contacts", []],
+      ["3", true, "insights", []],
+      ["1", true, "graph", []],
+      ["K", true, "graph", ["palette"]],
+      ["f", true, "graph", ["palette"]],
+      ["k", true, "graph", []],
+      ["n", true, "graph", ["newContact"]],
+      ["x", false, "graph", ["newContact"]],
+      ["Escape", false, "graph", ["newContact"]],
     ];
-    for (const [key, handled, expected] of cases) {
-      expect(handleShortcut(store, press(key))).toBe(handled);
-      expect(store.getState()).toMatchObject(expected);
+    for (const [key, handled, view, layers] of cases) {
+      expect(handleShortcut(store, press(key, key !== "Escape"))).toBe(handled);
+      expect([store.getState().view, open(store)]).toEqual([view, layers]);
     }
   });
 
-  test("Escape closes the tag manager first, then deselects; with the palette open it is left alone", async () => {
+  test("Escape closes the top layer only, one per press, and deselects once none is open", async () => {
     const { store } = await started();
     store.select(store.getState().contacts[0]!);
-    store.open("tagManagerOpen");
-    handleShortcut(store, press("Escape", false));
-    expect(store.getState()).toMatchObject({ tagManagerOpen: false });
-    expect(store.getState().selected).not.toBeNull();
-    store.open("quickSearchOpen");
-    handleShortcut(store, press("Escape", false));
-    expect(store.getState().selected).not.toBeNull();
-    store.open("quickSearchOpen", false);
-    handleShortcut(store, press("Escape", false));
-    expect(store.getState().selected).toBeNull();
+    store.open("tagManager");
+    store.open("palette");
+    const steps: [string[], boolean][] = [];
+    for (let i = 0; i < 3; i++) {
+      store.escape();
+      steps.push([open(store), store.getState().selected !== null]);
+    }
+    expect(steps).toEqual([
+      [["tagManager"], true],
+      [[], true],
+      [[], false],
+    ]);
+  });
+
+  test("Escape with the account menu open closes it and, with no dialog over the workspace, deselects too", async () => {
+    const { store } = await started();
+    store.select(store.getState().contacts[0]!);
+    store.open("accountMenu");
+    store.escape();
+    expect([open(store), store.getState().selected]).toEqual([[], null]);
+  });
+
+  test("an import being written keeps its dialog through Escape; once written, Escape closes it", async () => {
+    const { store } = await started();
+    store.openTransfer({ kind: "import" });
+    store.holdTransfer(true);
+    expect(store.escape()).toBe(true);
+    expect(open(store)).toEqual(["transfer"]);
+    store.holdTransfer(false);
+    store.escape();
+    expect(open(store)).toEqual([]);
+  });
+});
+
+describe("open layers", () => {
+  test("a greeting dialog goes with what it was opened from: the insights view, or the panel's contact", async () => {
+    const { store } = await started();
+    const [a, b] = store.getState().contacts;
+    const cases: [string, () => void, () => void, string[]][] = [
+      ["the view changes", () => store.setView("insights"), () => store.setView("contacts"), []],
+      ["the same view is asked for", () => store.setView("insights"), () => store.setView("insights"), ["assistant"]],
+      ["another contact is selected", () => store.select(a!), () => store.select(b!), []],
+      ["the selection clears", () => store.select(a!), () => store.select(null), []],
+      ["the same contact is selected again", () => store.select(a!), () => store.select({ ...a! }), ["assistant"]],
+    ];
+    const seen = [];
+    for (const [name, before, change] of cases) {
+      store.setView("graph");
+      store.select(null);
+      before();
+      const from = name.includes("view") ? "insights" : "panel";
+      store.open({ kind: "assistant", contact: a!, from });
+      change();
+      seen.push([name, open(store)]);
+      store.close("assistant");
+    }
+    expect(seen).toEqual(cases.map(([name, , , left]) => [name, left]));
+  });
+
+  test("signing out closes what showed the last account's contacts", async () => {
+    const { store } = await started({ id: "acc" });
+    const [a] = store.getState().contacts;
+    store.select(a!);
+    store.open({ kind: "assistant", contact: a!, from: "panel" });
+    store.open("tagManager");
+    store.openMerge("a", "b");
+    await store.setSession(null);
+    expect([open(store), store.getState().selected]).toEqual([["tagManager"], null]);
+  });
+
+  test("opening a layer that is open already changes its contents where it stands", async () => {
+    const { store } = await started();
+    store.openTransfer({ kind: "import" });
+    store.open("palette");
+    store.openTransfer({ kind: "export", ids: ["a"] });
+    expect(store.getState().layers).toEqual([
+      { kind: "transfer", dialog: { kind: "export", ids: ["a"] } },
+      { kind: "palette" },
+    ]);
   });
 });
 

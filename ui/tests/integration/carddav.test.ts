@@ -13,7 +13,7 @@ import { linkBook, readBook } from "../../src/data/carddav/firstSync";
 import { LinkStore, type CardDavAccount } from "../../src/data/carddav/linkStore";
 import { LocalDataSource } from "../../src/data/localDataSource";
 import { newContactRecord, newId, type Contact } from "../../src/data/records";
-import type { DuplicateChoice } from "../../src/workspace/transfer/importPlan";
+import type { DuplicateChoice } from "../../src/cards/importPlan";
 import { FORREST, PHONE_CARD } from "./phoneCards";
 import { startRadicale, type Radicale } from "./radicale";
 import { localOnlyStore } from "./devices";

@@ -1,13 +1,9 @@
 // What a device holds against what the cloud holds, table by table and field by field.
-import { CATEGORY_COLUMNS, CONTACT_COLUMNS, REMINDER_COLUMNS } from "../../src/data/records";
+import { columnsOf, SYNCED_TABLES } from "../../src/data/tables";
 import { cloudSql, type CloudAccess } from "./cloudHarness";
 import type { Device } from "./devices";
 
-const TABLES = [
-  ["contacts", CONTACT_COLUMNS, "id"],
-  ["rel_categories", CATEGORY_COLUMNS, "id"],
-  ["reminders", REMINDER_COLUMNS, "contact_id"],
-] as const;
+const TABLES = SYNCED_TABLES.map((t) => [t.name, columnsOf(t), t.key] as const);
 
 export type Snapshot = Record<string, Record<string, unknown>[]>;
 

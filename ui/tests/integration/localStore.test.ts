@@ -4,6 +4,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, test } from "vitest"
 import { createSqlBridge, type SqlBridge } from "../../src/data/bridge";
 import { LocalDataSource } from "../../src/data/localDataSource";
 import { newId } from "../../src/data/records";
+import { SYNCED_TABLES } from "../../src/data/tables";
 import { startServeBridge, type ServeBridge } from "./serveBridge";
 
 let serve: ServeBridge;
@@ -32,7 +33,7 @@ afterAll(() => serve?.stop());
 beforeEach(async () => {
   store = new LocalDataSource(deps());
   await store.init();
-  for (const t of ["contacts", "rel_categories", "reminders", "sync_meta"]) {
+  for (const t of [...SYNCED_TABLES.map((s) => s.name), "sync_meta"]) {
     await bridge.execute(store.db, `DELETE FROM ${t}`, []);
   }
   syncs = [];

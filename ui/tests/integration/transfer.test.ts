@@ -7,10 +7,10 @@ import { createSqlBridge } from "../../src/data/bridge";
 import { LocalDataSource } from "../../src/data/localDataSource";
 import { newContactRecord, newId, type Contact } from "../../src/data/records";
 import { backupJson, readBackup } from "../../src/workspace/transfer/backup";
-import { IMPORT_FIELDS } from "../../src/workspace/transfer/importRow";
-import { inBatches, planWrites, previewImport } from "../../src/workspace/transfer/importPlan";
-import { contactsToVcard } from "../../src/workspace/transfer/vcardExport";
-import { parseVcard } from "../../src/workspace/transfer/vcardImport";
+import { IMPORT_FIELDS } from "../../src/cards/importRow";
+import { inBatches, planWrites, previewImport } from "../../src/cards/importPlan";
+import { contactsToVcard } from "../../src/cards/vcardExport";
+import { parseVcard } from "../../src/cards/vcardImport";
 import { startServeBridge, type ServeBridge } from "./serveBridge";
 
 const USER = "dev-22222222-2222-4222-8222-222222222222";

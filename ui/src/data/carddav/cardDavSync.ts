@@ -1,8 +1,8 @@
 // The linked address book as the sync settings see it: connect, pick a book, preview and link the
 // first time, then a pass on window focus, every 5 minutes and on "sync now". A small store
 // outside React: the settings section reads its state and calls its actions.
-import type { ImportField } from "../../workspace/transfer/importRow";
-import type { DuplicateChoice } from "../../workspace/transfer/importPlan";
+import type { ImportField } from "../../cards/importRow";
+import type { DuplicateChoice } from "../../cards/importPlan";
 import type { Invoke } from "../bridge";
 import type { LocalDataSource } from "../localDataSource";
 import type { ProtectedStore } from "../sessionStorageAdapter";
@@ -46,7 +46,7 @@ export interface CardDavDeps {
 const passwordKey = (userId: string) => `carddav.password.${userId}`;
 
 /** Nothing linked, nothing under way. */
-const OFF = (): Partial<CardDavState> => ({
+const OFF: Partial<CardDavState> = {
   phase: "off",
   books: [],
   read: null,
@@ -54,7 +54,7 @@ const OFF = (): Partial<CardDavState> => ({
   last: null,
   skipped: [],
   askDeletes: null,
-});
+};
 
 const faultOf = (e: unknown): DavFault => (e instanceof DavError ? e.fault : "network");
 
@@ -131,7 +131,7 @@ export class CardDavSync {
       this.owner = userId;
       this.password = null;
       this.answerDeletes(false);
-      this.set({ ...OFF(), server: "", username: "", syncing: false });
+      this.set({ ...OFF, server: "", username: "", syncing: false });
       const account = await this.links.account(userId).catch(() => null);
       if (!account || this.owner !== userId) return;
       const moved =
@@ -150,7 +150,7 @@ export class CardDavSync {
     if (this.owner !== userId) return;
     if (account)
       this.set({ phase: "linked", server: account.server, username: account.username, skipped: account.skipped });
-    else if (this.state.phase === "linked") this.set({ ...OFF(), server: "", username: "" });
+    else if (this.state.phase === "linked") this.set({ ...OFF, server: "", username: "" });
   }
 
   private async movePassword(from: string, to: string, known: string | null): Promise<void> {

@@ -1,7 +1,7 @@
 // Both sides changed one person since the last pass: each field takes the side that changed it;
 // where both changed the same field differently the newer side wins, and the other value is kept
 // in the notes so nothing the user typed is lost.
-import { IMPORT_FIELDS, type ImportField } from "../../workspace/transfer/importRow";
+import { IMPORT_FIELDS, type ImportField } from "../../cards/importRow";
 import type { CardFields } from "./cardText";
 
 export interface Merged {

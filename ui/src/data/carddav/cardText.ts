@@ -2,10 +2,10 @@
 // rewrites only the properties that hold the fields that changed, and every other line — photos,
 // further numbers, addresses, properties of other programs — goes back to the server exactly as it
 // came. The card keeps its version (3.0 or 4.0).
-import { IMPORT_FIELDS, type ImportField } from "../../workspace/transfer/importRow";
-import { fold, part, text } from "../../workspace/transfer/vcardExport";
-import { byPreference, parseVcard } from "../../workspace/transfer/vcardImport";
-import { parseHead, splitValue, type Params } from "../../workspace/transfer/vcardProperty";
+import { IMPORT_FIELDS, type ImportField } from "../../cards/importRow";
+import { fold, part, text } from "../../cards/vcardExport";
+import { byPreference, parseVcard } from "../../cards/vcardImport";
+import { parseHead, splitValue, type Params } from "../../cards/vcardProperty";
 import type { CardVersion } from "./davClient";
 
 /** The fields of a person Kithra keeps, as one card holds them; empty fields are null. */

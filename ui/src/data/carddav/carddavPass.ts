@@ -2,7 +2,7 @@
 // ask before deleting many, write here, then write there card by card. Each step leaves both sides
 // and the links consistent, so a pass cut off anywhere (server down, network gone) loses nothing:
 // the next one finds what is still different and goes on from there.
-import type { ImportField } from "../../workspace/transfer/importRow";
+import type { ImportField } from "../../cards/importRow";
 import type { Contact, ContactPatch } from "../records";
 import { mergeFields } from "./cardMerge";
 import { readCard, rewriteCard, sameFields } from "./cardText";

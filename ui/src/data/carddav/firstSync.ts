@@ -1,13 +1,8 @@
 // The first pass with a book: its cards go through the same preview as a file's, the user decides
 // for each look-alike, and only then are contacts and cards linked. Later passes go both ways.
-import type { ImportRow } from "../../workspace/transfer/importRow";
-import {
-  planWrites,
-  previewImport,
-  type DuplicateChoice,
-  type ImportPreview,
-} from "../../workspace/transfer/importPlan";
-import { runImport, type ImportSink } from "../../workspace/transfer/runImport";
+import type { ImportRow } from "../../cards/importRow";
+import { planWrites, previewImport, type DuplicateChoice, type ImportPreview } from "../../cards/importPlan";
+import { runImport, type ImportSink } from "../../cards/runImport";
 import type { Contact } from "../records";
 import { readCard } from "./cardText";
 import type { RemoteCard } from "./davClient";

@@ -52,3 +52,19 @@ export function hostTransport(invoke: Invoke): DavTransport {
     return { status: reply.status, url: reply.url, header: (n) => headers[n.toLowerCase()] ?? null, body: reply.body };
   };
 }
+
+/**
+ * Why a server the page's own request got no answer from did not answer, asked of the host with
+ * one GET of `url`: "certificate" when its certificate is refused, "unreachable" when nothing is
+ * there, null when it answers after all (or the host cannot say).
+ */
+export async function reachServer(invoke: Invoke, url: string): Promise<"certificate" | "unreachable" | null> {
+  try {
+    await invoke("plugin:carddav|reach", { url });
+    return null;
+  } catch (e) {
+    const { fault } = faultOf(e);
+    if (fault === "certificate") return "certificate";
+    return fault === "notfound" || fault === "network" ? "unreachable" : null;
+  }
+}

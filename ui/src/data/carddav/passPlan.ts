@@ -1,8 +1,8 @@
 // What one pass will do, worked out from what changed on each side since the last: a pure function
 // of the links, the contacts and the server's changed cards, so every case is tested without a
 // server. The pass (carddavPass.ts) then carries the plan out.
-import type { ImportField } from "../../workspace/transfer/importRow";
-import { importedContact } from "../../workspace/transfer/importPlan";
+import type { ImportField } from "../../cards/importRow";
+import { importedContact } from "../../cards/importPlan";
 import type { Contact, ContactPatch } from "../records";
 import { mergeFields } from "./cardMerge";
 import {

@@ -54,7 +54,7 @@ test("an answer is trimmed; an answer without text shows a dash and cannot be co
   expect(d.button("复制")?.disabled).toBe(true);
 });
 
-test("another try asks again; logging logs the contact and closes; Escape and the backdrop close", async () => {
+test("another try asks again; logging logs the contact and closes; the backdrop closes", async () => {
   const logged: string[] = [];
   const d = await open(
     [
@@ -69,16 +69,14 @@ test("another try asks again; logging logs the contact and closes; Escape and th
   await act(async () => d.button("记为已联系")!.click());
   expect(logged).toEqual(["a1"]);
   expect(d.onClose).toHaveBeenCalledTimes(1);
-  await act(async () => document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })));
-  expect(d.onClose).toHaveBeenCalledTimes(2);
   // A press inside the dialog does not close it; one on the layer around it does.
   const layer = document.querySelector(".assistant-layer")!;
   await act(async () =>
     document.querySelector(".assistant-dialog")!.dispatchEvent(new MouseEvent("mousedown", { bubbles: true })),
   );
-  expect(d.onClose).toHaveBeenCalledTimes(2);
+  expect(d.onClose).toHaveBeenCalledTimes(1);
   await act(async () => layer.dispatchEvent(new MouseEvent("mousedown", { bubbles: true })));
-  expect(d.onClose).toHaveBeenCalledTimes(3);
+  expect(d.onClose).toHaveBeenCalledTimes(2);
 });
 
 test("copy puts the text on the clipboard and says so for a moment", async () => {

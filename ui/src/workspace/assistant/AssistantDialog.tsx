@@ -1,11 +1,9 @@
 // Writes a greeting to get back in touch with one contact: run on open and on "换一句", copy,
 // and mark the contact as contacted.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { createPortal } from "react-dom";
 
 import type { Contact } from "../../data/records";
 import { useT } from "../../i18n";
-import { useDialogFocus } from "../../ui/useDialogFocus";
 import type { AssistantFailure, AssistantResult } from "./askAssistant";
 import { assistantContactView } from "./askAssistant";
 import { answerText, DIALOG_FAILURE, greetingFor } from "./assistantTexts";
@@ -27,8 +25,6 @@ export function AssistantDialog({
   onLog?: (id: string) => void;
 }) {
   const { t } = useT();
-  // Escape closes this dialog only, and only while nothing is open over it.
-  const focusBox = useDialogFocus<HTMLDivElement>(onClose);
   const [loading, setLoading] = useState(true);
   const [text, setText] = useState("");
   const [failure, setFailure] = useState<AssistantFailure | null>(null);
@@ -78,17 +74,9 @@ export function AssistantDialog({
     }
   };
 
-  // Drawn at the page's own dialog level, whatever opened it: inside the contact panel it would
-  // sit in the panel's layer, under toasts and the other dialogs.
-  return createPortal(
+  return (
     <div className="assistant-layer" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div
-        className="assistant-dialog glass fade-up"
-        ref={focusBox}
-        role="dialog"
-        aria-modal="true"
-        aria-label={t("assistant.title")}
-      >
+      <div className="assistant-dialog glass fade-up" role="dialog" aria-modal="true" aria-label={t("assistant.title")}>
         <div className="assistant-head">
           <div className="assistant-tile">✦</div>
           <div className="assistant-titles">
@@ -170,7 +158,6 @@ export function AssistantDialog({
           )}
         </div>
       </div>
-    </div>,
-    document.body,
+    </div>
   );
 }

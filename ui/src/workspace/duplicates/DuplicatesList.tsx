@@ -2,7 +2,7 @@
 // way into the merge dialog.
 import type { Contact } from "../../data/records";
 import { useT } from "../../i18n";
-import type { DuplicatePair } from "./matching";
+import type { DuplicatePair } from "../../cards/matching";
 import "./duplicates.css";
 
 const REASON = { email: "dupes.reason.email", phone: "dupes.reason.phone", name: "dupes.reason.name" } as const;

@@ -3,7 +3,6 @@ import { useMemo, useState } from "react";
 
 import type { Contact } from "../../data/records";
 import { useT, type MessageKey } from "../../i18n";
-import { useDialogFocus } from "../../ui/useDialogFocus";
 import { Backdrop } from "../../ui/Backdrop";
 import { defaultChoices, differs, MERGE_FIELDS, type MergeChoices, type MergeField } from "./mergeRules";
 import "./duplicates.css";
@@ -25,8 +24,6 @@ export function MergeDialog({
   onClose: () => void;
 }) {
   const { t } = useT();
-  // Escape closes this dialog and nothing behind it.
-  const focusBox = useDialogFocus<HTMLDivElement>(onClose);
   const a = contacts.find((c) => c.id === pair[0]);
   const b = contacts.find((c) => c.id === pair[1]);
   const [keptId, setKeptId] = useState(() => (a && b ? firstAdded(a, b).id : pair[0]));
@@ -72,13 +69,7 @@ export function MergeDialog({
 
   return (
     <Backdrop onClose={onClose}>
-      <div
-        className="dialog merge glass-strong fade-up"
-        ref={focusBox}
-        role="dialog"
-        aria-modal="true"
-        aria-label={t("merge.title")}
-      >
+      <div className="dialog merge glass-strong fade-up" role="dialog" aria-modal="true" aria-label={t("merge.title")}>
         <div className="dialog-head">
           <h2 className="dialog-title">{t("merge.title")}</h2>
           <button type="button" className="dialog-close" aria-label={t("merge.cancel")} onClick={onClose}>

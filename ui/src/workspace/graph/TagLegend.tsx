@@ -1,6 +1,7 @@
 import type { Category } from "../../data/records";
 import { useT } from "../../i18n";
-import { tagDisplayName, tint } from "../tags/tagRules";
+import { tagDisplayName } from "../tags/tagRules";
+import { tint } from "../../theme/contactColours";
 
 /** The tags and their colours; a tag pressed filters the graph to it, pressed again clears it. */
 export function TagLegend({

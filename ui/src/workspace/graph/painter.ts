@@ -159,6 +159,22 @@ const emptyLook = (): NodeLook => ({
   score: null,
 });
 
+/** One frame as its layers see it: the scene, the inputs and what follows from them. */
+interface Frame extends LinkFrame {
+  scene: GraphScene;
+  f: FrameInputs;
+  /** The scene's clock, and the core's swell at it. */
+  T: number;
+  P: number;
+  /** More contacts than are drawn in full; `preview`: so many, still settling. */
+  many: boolean;
+  preview: boolean;
+  dragged: string | null;
+  /** Drawn as a plain dot. */
+  plain: (n: GraphNode) => boolean;
+  generation: number;
+}
+
 export class Painter {
   private readonly rgba: Rgba;
   private readonly sprites = new SpriteCache<Sprite>(SPRITE_LIMIT);
@@ -370,28 +386,73 @@ export class Painter {
   }
 
   paint(scene: GraphScene, f: FrameInputs): void {
-    const { ctx, rgba } = this;
-    const { width, height } = scene.size;
-    const { x: panX, y: panY, s } = scene.view;
-    const T = scene.clock;
-    const angle = scene.angle;
-    const u = 1 / s;
-    const P = 2 * Math.sin(1.8 * T);
-    const nodes = scene.nodes;
-
-    this.prepare(nodes, f);
-    this.S = f.dpr * s;
+    this.prepare(scene.nodes, f);
+    this.S = f.dpr * scene.view.s;
     this.cached = this.sprites.atScale(this.S);
     if (!this.cached) this.generation++;
     this.unfinished = !this.cached;
-    const generation = this.generation;
+    const fr = this.frame(scene, f);
+    this.paintSky(fr);
+    this.enterWorld(fr);
+    this.paintShading(fr);
+    this.paintWeb(fr);
+    this.paintRings(fr);
+    // Links, then the pulses running along them; while many settle, only their places are drawn.
+    if (!fr.preview) this.drawLinks(scene, f, fr);
+    this.paintPulses(fr);
+    this.paintCore(fr);
+    this.paintPlainDots(fr);
+    this.paintNodes(fr);
+    this.paintScreen(fr);
+  }
 
+  /** What the frame's layers share, worked out once at its start. */
+  private frame(scene: GraphScene, f: FrameInputs): Frame {
+    const { s } = scene.view;
+    const u = 1 / s;
+    const filter = f.filter;
+    const dim = (n: GraphNode) => (filter !== null && n.contact?.category_id !== filter ? 0.12 : 1);
+    // Beyond a page of contacts (a tag filter draws all of its tag), nodes smaller on screen than a
+    // few pixels are drawn plainly: their shading, letters and badges could not be seen anyway.
+    const many = scene.contactCount > MAX_EXACT;
+    // While so many settle, moving every frame, only their places are drawn: plain dots, no links.
+    const preview = many && scene.settling !== null;
+    const tiny = (n: GraphNode) => many && (preview || n.r * s < TINY_RADIUS);
+    const dragged = scene.drag?.id ?? null;
+    return {
+      scene,
+      f,
+      nodes: scene.nodes,
+      parents: this.parents,
+      colours: this.colours,
+      dim,
+      hovered: scene.hovered,
+      tiny,
+      u,
+      // Links and nodes are drawn only where they may be seen; a wide margin keeps their ends whole.
+      inView: worldViewBox(scene.view, scene.angle, scene.size, 40),
+      T: scene.clock,
+      P: 2 * Math.sin(1.8 * scene.clock),
+      many,
+      preview,
+      dragged,
+      plain: (n: GraphNode) => tiny(n) && scene.hovered !== n.id && dragged !== n.id && scene.located?.id !== n.id,
+      generation: this.generation,
+    };
+  }
+
+  /** The night sky: the background, then stars drifting a little with the pan. */
+  private paintSky(fr: Frame): void {
+    const { ctx } = this;
+    const { width, height } = fr.scene.size;
+    const { x: panX, y: panY } = fr.scene.view;
+    const { f, T } = fr;
+    const scene = fr.scene;
     ctx.setTransform(f.dpr, 0, 0, f.dpr, 0, 0);
     ctx.globalAlpha = 1;
     ctx.fillStyle = GRAPH.background;
     ctx.fillRect(0, 0, width, height);
 
-    // Stars, drifting a little with the pan.
     let gold = false;
     ctx.fillStyle = GRAPH.paleStar;
     for (const st of scene.stars) {
@@ -407,7 +468,14 @@ export class Painter {
       ctx.fill();
     }
     ctx.globalAlpha = 1;
+  }
 
+  /** From here on the picture is drawn in world units: panned, zoomed and turned. */
+  private enterWorld(fr: Frame): void {
+    const { ctx } = this;
+    const { width, height } = fr.scene.size;
+    const { x: panX, y: panY, s } = fr.scene.view;
+    const angle = fr.scene.angle;
     ctx.translate(width / 2 + panX, height / 2 + panY);
     ctx.scale(s, s);
     ctx.rotate(angle);
@@ -418,18 +486,14 @@ export class Painter {
     this.wd = m.d;
     this.we = m.e;
     this.wf = m.f;
+  }
 
-    const colours = this.colours;
-    const filter = f.filter;
-    const dim = (n: GraphNode) => (filter !== null && n.contact?.category_id !== filter ? 0.12 : 1);
-    // Beyond a page of contacts (a tag filter draws all of its tag), nodes smaller on screen than a
-    // few pixels are drawn plainly: their shading, letters and badges could not be seen anyway.
-    const many = scene.contactCount > MAX_EXACT;
-    // While so many settle, moving every frame, only their places are drawn: plain dots, no links.
-    const preview = many && scene.settling !== null;
-    const tiny = (n: GraphNode) => many && (preview || n.r * s < TINY_RADIUS);
-
-    // The central glow and the rings' shading, which turning does not change.
+  /** The central glow and the rings' shading, which turning does not change. */
+  private paintShading(fr: Frame): void {
+    const { rgba } = this;
+    const { width, height } = fr.scene.size;
+    const { x: panX, y: panY, s } = fr.scene.view;
+    const { f } = fr;
     this.stampLayer(this.shading, `${width}|${height}|${f.dpr}|${panX}|${panY}|${s}`, f.dpr, (c) => {
       c.translate(width / 2 + panX, height / 2 + panY);
       c.scale(s, s);
@@ -452,8 +516,12 @@ export class Painter {
       }
     });
     this.toWorld();
+  }
 
-    // A faint web among the first eight.
+  /** A faint web among the first eight. */
+  private paintWeb(fr: Frame): void {
+    const { ctx, rgba } = this;
+    const { nodes, u } = fr;
     ctx.strokeStyle = rgba(GRAPH.gold, 0.04);
     ctx.lineWidth = 0.5 * u;
     const web = Math.min(8, nodes.length);
@@ -469,8 +537,12 @@ export class Painter {
         }
       }
     }
+  }
 
-    // Zone rings.
+  /** The zone rings, each with its dot and its name. */
+  private paintRings(fr: Frame): void {
+    const { ctx, rgba } = this;
+    const { f, u } = fr;
     const [solid, middleDash] = this.links.dash(u);
     for (const [i, ring] of RINGS.entries()) {
       ctx.setLineDash(middleDash!);
@@ -494,12 +566,12 @@ export class Painter {
       this.label(look, f.texts.rings[i]!, ring.radius + 12, 0);
       this.toWorld();
     }
+  }
 
-    // Links, then the pulses running along them.
-    // Links are drawn only where they may be seen; a wide margin keeps their ends and caps whole.
-    const inView = worldViewBox(scene.view, angle, scene.size, 40);
-    const linkFrame = { nodes, parents: this.parents, colours, dim, hovered: scene.hovered, tiny, u, inView };
-    if (!preview) this.drawLinks(scene, f, linkFrame);
+  /** The pulses running along the links. */
+  private paintPulses(fr: Frame): void {
+    const { ctx, rgba } = this;
+    const { scene, nodes, colours } = fr;
     for (const p of scene.pulses) {
       const i = this.indexOf.get(p.nodeId);
       if (i === undefined) continue;
@@ -513,8 +585,13 @@ export class Painter {
       this.disc(mt * mt * fx + 2 * mt * t * cx + t * t * n.px, mt * mt * fy + 2 * mt * t * cy + t * t * n.py, 2.5);
       ctx.fill();
     }
+  }
 
-    // The core: the user.
+  /** The core: the user. */
+  private paintCore(fr: Frame): void {
+    const { ctx, rgba } = this;
+    const { f, T, P, u } = fr;
+    const angle = fr.scene.angle;
     for (let k = 0; k < 3; k++) {
       ctx.strokeStyle = rgba(GRAPH.gold, Math.max(0, 0.08 - 0.025 * k + 0.03 * Math.sin(2 * T + k)));
       ctx.lineWidth = (1.5 - 0.3 * k) * u;
@@ -550,12 +627,15 @@ export class Painter {
       this.inPlace(0, 0, () => drawCore(ctx, rgba));
       this.label(meLook, f.texts.me, 0, 0);
     }
+  }
 
-    // Nodes: first the tiny ones as plain dots, one path per colour, then the rest in full.
+  /** The tiny nodes as plain dots, one path per colour; the rest are drawn in full after. */
+  private paintPlainDots(fr: Frame): void {
+    const { ctx } = this;
+    const { nodes, colours, many, preview, plain, dim, u, inView } = fr;
     this.toWorld();
-    const dragged = scene.drag?.id ?? null;
-    const plain = (n: GraphNode) => tiny(n) && scene.hovered !== n.id && dragged !== n.id && scene.located?.id !== n.id;
-    if (many) {
+    if (!many) return;
+    {
       const dots = new Map<string, Path2D>();
       for (let i = 0; i < nodes.length; i++) {
         const n = nodes[i]!;
@@ -574,6 +654,12 @@ export class Painter {
         ctx.fill(path);
       }
     }
+  }
+
+  /** The nodes in full, each with its marks and words. */
+  private paintNodes(fr: Frame): void {
+    const { ctx } = this;
+    const { nodes, many, plain, u, inView, scene, dragged, dim } = fr;
     ctx.lineJoin = "round";
     // While images are kept, nodes are stamped in device pixels; the world transform is set only
     // for what is drawn in place.
@@ -583,171 +669,186 @@ export class Painter {
     for (let i = 0; i < nodes.length; i++) {
       const n = nodes[i]!;
       if ((many && plain(n)) || away(n, u, inView)) continue;
-      const c = colours[i]!;
-      const emphasised = scene.hovered === n.id || dragged === n.id;
-      const a = (n.degree === 1 ? 1 : (NODE_ALPHA[n.degree - 2] ?? 0.22)) * dim(n);
-      const distance = Math.hypot(n.px, n.py);
-      let R = n.r;
-      if (scene.mode === "breathe") {
-        const sector = Math.floor(((Math.atan2(n.py, n.px) + Math.PI) / TAU) * 5);
-        R = n.r * (1 + 0.45 * Math.sin(5 * T - 0.018 * distance + 0.6 * sector));
-      }
-      const tagged = Boolean(n.contact?.category_id);
-      const named = nameShown(n, emphasised, s);
-      // A breathing body is drawn at the nearest half device pixel and stamped to its true size.
-      const Rq = R === n.r || R <= 0 ? R : snapSize(R, this.S, 0.5);
-      const X = this.wa * n.px + this.wc * n.py + this.we;
-      const Y = this.wb * n.px + this.wd * n.py + this.wf;
+      this.paintNode(fr, n, i, placed);
+    }
+  }
 
-      let look = this.looks[i]!;
-      if (
-        look.generation !== generation ||
-        look.colour !== c ||
-        look.alpha !== a ||
-        look.radius !== Rq ||
-        look.emphasised !== emphasised ||
-        look.named !== named
-      ) {
-        const body = look.body;
-        const glow = look.glow;
-        look = emptyLook();
-        look.generation = generation;
-        look.colour = c;
-        look.alpha = a;
-        look.radius = Rq;
-        look.emphasised = emphasised;
-        look.named = named;
-        // The canvas is drawn over again rather than made anew.
-        if (body) look.body = { ...body, turn: Number.NaN };
-        if (glow) look.glow = { ...glow, step: Number.NaN };
-        this.looks[i] = look;
-      }
+  /** One node: its ripple or hover rings, glow, body, letters, mark, name and lower lines. */
+  private paintNode(fr: Frame, n: GraphNode, i: number, placed: ReadonlySet<number>): void {
+    const { ctx, rgba } = this;
+    const { scene, f, colours, dragged, dim, T, u, generation } = fr;
+    const { s } = scene.view;
+    const angle = scene.angle;
+    const c = colours[i]!;
+    const emphasised = scene.hovered === n.id || dragged === n.id;
+    const a = (n.degree === 1 ? 1 : (NODE_ALPHA[n.degree - 2] ?? 0.22)) * dim(n);
+    const distance = Math.hypot(n.px, n.py);
+    let R = n.r;
+    if (scene.mode === "breathe") {
+      const sector = Math.floor(((Math.atan2(n.py, n.px) + Math.PI) / TAU) * 5);
+      R = n.r * (1 + 0.45 * Math.sin(5 * T - 0.018 * distance + 0.6 * sector));
+    }
+    const tagged = Boolean(n.contact?.category_id);
+    const named = nameShown(n, emphasised, s);
+    // A breathing body is drawn at the nearest half device pixel and stamped to its true size.
+    const Rq = R === n.r || R <= 0 ? R : snapSize(R, this.S, 0.5);
+    const X = this.wa * n.px + this.wc * n.py + this.we;
+    const Y = this.wb * n.px + this.wd * n.py + this.wf;
 
-      const ripple = scene.located?.id === n.id && f.now < scene.located.until;
-      if (ripple || emphasised) this.toWorld();
-      if (ripple) {
-        ctx.lineWidth = 2 * u;
-        for (let j = 0; j < 3; j++) {
-          const ph = (1.6 * T + j / 3) % 1;
-          ctx.strokeStyle = rgba(GRAPH.gold, (1 - ph) * 0.9);
-          this.disc(n.px, n.py, n.r + ph * n.r * 3.2);
-          ctx.stroke();
-        }
-      }
-      if (tagged && !emphasised) {
-        const reach = n.r * (GLOW_REACH + 0.18 * Math.sin(2 * T + 0.01 * distance));
-        if (!this.cached) {
-          this.inPlace(n.px, n.py, () => drawGlow(ctx, rgba, reach, c, 0.28, 0.6 * n.r));
-        } else {
-          // A soft glow is drawn again at each half device pixel of its swell and stamped on whole
-          // pixels: an image stamped as it is costs far less than one scaled or shifted.
-          const step = Math.round(reach * this.S * 2);
-          if (!look.glow || look.glow.step !== step) {
-            const r = step / (2 * this.S);
-            const sprite = makeSprite(
-              this.S,
-              square(r),
-              (g) => drawGlow(g, rgba, r, c, 0.28, 0.6 * n.r),
-              look.glow?.image,
-            );
-            look.glow = { ...sprite, step };
-          }
-          this.stampSharp(look.glow, X, Y);
-        }
-      }
-      if (emphasised) {
-        for (let k = 0; k < 4; k++) {
-          ctx.strokeStyle = rgba(c, (0.18 - 0.04 * k) * a);
-          ctx.lineWidth = (1.2 - 0.2 * k) * u;
-          this.disc(n.px, n.py, n.r * (1.5 + 0.8 * k) + 3 * Math.sin(3 * T + k));
-          ctx.stroke();
-        }
-        this.inPlace(n.px, n.py, () => drawGlow(ctx, rgba, 2.6 * n.r, c, 0.22 * a));
-      }
-      if (this.cached && (ripple || emphasised)) this.toDevice();
+    let look = this.looks[i]!;
+    if (
+      look.generation !== generation ||
+      look.colour !== c ||
+      look.alpha !== a ||
+      look.radius !== Rq ||
+      look.emphasised !== emphasised ||
+      look.named !== named
+    ) {
+      const body = look.body;
+      const glow = look.glow;
+      look = emptyLook();
+      look.generation = generation;
+      look.colour = c;
+      look.alpha = a;
+      look.radius = Rq;
+      look.emphasised = emphasised;
+      look.named = named;
+      // The canvas is drawn over again rather than made anew.
+      if (body) look.body = { ...body, turn: Number.NaN };
+      if (glow) look.glow = { ...glow, step: Number.NaN };
+      this.looks[i] = look;
+    }
 
-      // The body.
-      if (R > 0) {
-        if (!this.cached) {
-          this.inPlace(n.px, n.py, () => drawBody(ctx, rgba, R, c, a, emphasised, u));
-        } else {
-          // Nodes take their turns to draw their light again at staggered angles.
-          const stagger = (i * 0.618034) % 1;
-          const turn = (Math.floor(angle / TURN_STEP + stagger) - stagger + 0.5) * TURN_STEP;
-          if (!look.body || look.body.turn !== turn) {
-            const sprite = makeSprite(
-              this.S,
-              square(bodyReach(Rq, u)),
-              (g) => {
-                g.rotate(turn);
-                drawBody(g, rgba, Rq, c, a, emphasised, u);
-              },
-              look.body?.image,
-            );
-            look.body = { ...sprite, turn };
-          }
-          this.stamp(look.body, X, Y, R / Rq);
-        }
+    const ripple = scene.located?.id === n.id && f.now < scene.located.until;
+    if (ripple || emphasised) this.toWorld();
+    if (ripple) {
+      ctx.lineWidth = 2 * u;
+      for (let j = 0; j < 3; j++) {
+        const ph = (1.6 * T + j / 3) % 1;
+        ctx.strokeStyle = rgba(GRAPH.gold, (1 - ph) * 0.9);
+        this.disc(n.px, n.py, n.r + ph * n.r * 3.2);
+        ctx.stroke();
       }
-
-      if (!this.again(look.avatar, n.px, n.py)) {
-        look.avatar = this.label(avatarLook(n, a), n.avatar, n.px, n.py);
-      }
-
-      if (n.degree > 1) {
-        const mx = n.px + 0.72 * n.r;
-        const my = n.py - 0.72 * n.r;
-        if (!this.again(look.mark, mx, my))
-          look.mark = this.label(smallLook(6.5, "middle", rgba(c, 0.9)), `${n.degree}°`, mx, my);
-      } else if (n.trend !== "flat") {
-        const up = n.trend === "up";
-        const bx = n.px + 0.75 * n.r;
-        const by = n.py - 0.75 * n.r;
-        if (!this.cached) {
-          this.upright(bx, by);
-          drawBadge(ctx, rgba, up);
-          this.toWorld();
-        } else {
-          look.mark ??= this.sprites.get(up ? "badge|up" : "badge|down", () =>
-            makeSprite(this.S, square(BADGE_REACH), (g) => drawBadge(g, rgba, up)),
+    }
+    if (tagged && !emphasised) {
+      const reach = n.r * (GLOW_REACH + 0.18 * Math.sin(2 * T + 0.01 * distance));
+      if (!this.cached) {
+        this.inPlace(n.px, n.py, () => drawGlow(ctx, rgba, reach, c, 0.28, 0.6 * n.r));
+      } else {
+        // A soft glow is drawn again at each half device pixel of its swell and stamped on whole
+        // pixels: an image stamped as it is costs far less than one scaled or shifted.
+        const step = Math.round(reach * this.S * 2);
+        if (!look.glow || look.glow.step !== step) {
+          const r = step / (2 * this.S);
+          const sprite = makeSprite(
+            this.S,
+            square(r),
+            (g) => drawGlow(g, rgba, r, c, 0.28, 0.6 * n.r),
+            look.glow?.image,
           );
-          this.again(look.mark, bx, by);
+          look.glow = { ...sprite, step };
         }
+        this.stampSharp(look.glow, X, Y);
       }
-
-      if (named && placed.has(i)) {
-        const y = n.py + n.r + 4;
-        if (!this.again(look.name, n.px, y)) look.name = this.label(nameLook(n, emphasised, s, rgba), n.name, n.px, y);
+    }
+    if (emphasised) {
+      for (let k = 0; k < 4; k++) {
+        ctx.strokeStyle = rgba(c, (0.18 - 0.04 * k) * a);
+        ctx.lineWidth = (1.2 - 0.2 * k) * u;
+        this.disc(n.px, n.py, n.r * (1.5 + 0.8 * k) + 3 * Math.sin(3 * T + k));
+        ctx.stroke();
       }
+      this.inPlace(n.px, n.py, () => drawGlow(ctx, rgba, 2.6 * n.r, c, 0.22 * a));
+    }
+    if (this.cached && (ripple || emphasised)) this.toDevice();
 
-      if (!emphasised && placed.has(i)) {
-        if (n.degree === 1) {
-          const line = n.company || n.industry;
-          if (line && s > 1.8) {
-            const y = n.py + n.r + 16;
-            if (!this.again(look.company, n.px, y)) {
-              const fill = rgba(GRAPH.company, Math.min(0.8, (s - 1.8) * 1.5));
-              look.company = this.label(smallLook(7, "top", fill), line, n.px, y);
-            }
-          }
-          if (s > 2.2) {
-            const y = n.py + n.r + 26;
-            if (!this.again(look.score, n.px, y)) {
-              const fill = rgba(c, Math.min(0.85, (s - 2.2) * 2));
-              look.score = this.label(smallLook(7.5, "top", fill), f.texts.score(Math.round(n.ds)), n.px, y);
-            }
-          }
-        } else if (s > 1.8) {
-          const y = n.py + n.r + 14;
-          if (!this.again(look.score, n.px, y)) {
-            const fill = rgba(c, Math.min(0.7, (s - 1.8) * 1.2));
-            look.score = this.label(smallLook(6.5, "top", fill), f.texts.degree(n.degree), n.px, y);
-          }
+    // The body.
+    if (R > 0) {
+      if (!this.cached) {
+        this.inPlace(n.px, n.py, () => drawBody(ctx, rgba, R, c, a, emphasised, u));
+      } else {
+        // Nodes take their turns to draw their light again at staggered angles.
+        const stagger = (i * 0.618034) % 1;
+        const turn = (Math.floor(angle / TURN_STEP + stagger) - stagger + 0.5) * TURN_STEP;
+        if (!look.body || look.body.turn !== turn) {
+          const sprite = makeSprite(
+            this.S,
+            square(bodyReach(Rq, u)),
+            (g) => {
+              g.rotate(turn);
+              drawBody(g, rgba, Rq, c, a, emphasised, u);
+            },
+            look.body?.image,
+          );
+          look.body = { ...sprite, turn };
         }
+        this.stamp(look.body, X, Y, R / Rq);
       }
     }
 
-    // Back to the screen: the vignette, the tooltip and the zoom read-out.
+    if (!this.again(look.avatar, n.px, n.py)) {
+      look.avatar = this.label(avatarLook(n, a), n.avatar, n.px, n.py);
+    }
+
+    if (n.degree > 1) {
+      const mx = n.px + 0.72 * n.r;
+      const my = n.py - 0.72 * n.r;
+      if (!this.again(look.mark, mx, my))
+        look.mark = this.label(smallLook(6.5, "middle", rgba(c, 0.9)), `${n.degree}°`, mx, my);
+    } else if (n.trend !== "flat") {
+      const up = n.trend === "up";
+      const bx = n.px + 0.75 * n.r;
+      const by = n.py - 0.75 * n.r;
+      if (!this.cached) {
+        this.upright(bx, by);
+        drawBadge(ctx, rgba, up);
+        this.toWorld();
+      } else {
+        look.mark ??= this.sprites.get(up ? "badge|up" : "badge|down", () =>
+          makeSprite(this.S, square(BADGE_REACH), (g) => drawBadge(g, rgba, up)),
+        );
+        this.again(look.mark, bx, by);
+      }
+    }
+
+    if (named && placed.has(i)) {
+      const y = n.py + n.r + 4;
+      if (!this.again(look.name, n.px, y)) look.name = this.label(nameLook(n, emphasised, s, rgba), n.name, n.px, y);
+    }
+
+    if (!emphasised && placed.has(i)) {
+      if (n.degree === 1) {
+        const line = n.company || n.industry;
+        if (line && s > 1.8) {
+          const y = n.py + n.r + 16;
+          if (!this.again(look.company, n.px, y)) {
+            const fill = rgba(GRAPH.company, Math.min(0.8, (s - 1.8) * 1.5));
+            look.company = this.label(smallLook(7, "top", fill), line, n.px, y);
+          }
+        }
+        if (s > 2.2) {
+          const y = n.py + n.r + 26;
+          if (!this.again(look.score, n.px, y)) {
+            const fill = rgba(c, Math.min(0.85, (s - 2.2) * 2));
+            look.score = this.label(smallLook(7.5, "top", fill), f.texts.score(Math.round(n.ds)), n.px, y);
+          }
+        }
+      } else if (s > 1.8) {
+        const y = n.py + n.r + 14;
+        if (!this.again(look.score, n.px, y)) {
+          const fill = rgba(c, Math.min(0.7, (s - 1.8) * 1.2));
+          look.score = this.label(smallLook(6.5, "top", fill), f.texts.degree(n.degree), n.px, y);
+        }
+      }
+    }
+  }
+
+  /** Back to the screen: the vignette, the tooltip and the zoom read-out. */
+  private paintScreen(fr: Frame): void {
+    const { ctx, rgba } = this;
+    const { width, height } = fr.scene.size;
+    const { s } = fr.scene.view;
+    const { scene, f } = fr;
     this.stampLayer(this.vignette, `${width}|${height}|${f.dpr}`, f.dpr, (c) => {
       const g = c.createRadialGradient(
         width / 2,

@@ -21,6 +21,7 @@ const contact = (id: string, strength: number, days: number | null, name = id) =
 async function render(contacts: Contact[], answer: AssistantResult = { ok: false, reason: "unauth" }) {
   const selected: string[] = [];
   const asked: unknown[] = [];
+  const composed: string[] = [];
   function Harness() {
     const [list, setList] = useState(contacts);
     return (
@@ -30,6 +31,7 @@ async function render(contacts: Contact[], answer: AssistantResult = { ok: false
         onLog={(id) =>
           setList((l) => l.map((c) => (c.id === id ? { ...c, last_contact_at: new Date().toISOString() } : c)))
         }
+        onCompose={(c) => composed.push(c.id)}
         ask={async (task, extra) => {
           asked.push({ task, ...extra });
           return answer;
@@ -45,7 +47,7 @@ async function render(contacts: Contact[], answer: AssistantResult = { ok: false
   const button = (label: string) =>
     [...container.querySelectorAll("button")].find((b) => b.textContent?.includes(label)) as HTMLButtonElement;
   const click = (el: Element) => act(async () => (el as HTMLElement).click());
-  return { container, cards, rows, button, click, selected, asked };
+  return { container, cards, rows, button, click, selected, asked, composed };
 }
 
 test("one contact of strength 75 reads 1, 1, 75, 0 and fills the bar with the core colour", async () => {
@@ -66,6 +68,8 @@ test("the reconnect list and the quiet card: thresholds, logging, and what a cli
   expect(v.rows().map((r) => r.querySelector(".reconnect-days")!.textContent)).toEqual(["90 天", "60 天"]);
   expect(v.cards()[3]).toBe(2);
   // The buttons do not select the row; the row itself does.
+  await v.click(v.rows()[1]!.querySelector(".reconnect-compose")!);
+  expect(v.composed).toEqual(["sixty"]);
   await v.click(v.rows()[0]!.querySelector(".reconnect-log")!);
   expect(v.selected).toEqual([]);
   expect(v.rows().map((r) => r.querySelector(".reconnect-name")!.textContent)).toEqual(["sixty"]);
@@ -101,4 +105,6 @@ test("five picks show three; a pick offers a greeting only when a contact has it
   expect(cards.map((c) => c.querySelector(".weekly-name")!.textContent)).toEqual(["Ann", "Bob", "Nobody"]);
   expect(cards.map((c) => Boolean(c.querySelector(".weekly-compose")))).toEqual([true, true, false]);
   expect(cards[0]!.querySelector(".weekly-opener")!.textContent).toBe("“最近好吗”");
+  await v.click(cards[1]!.querySelector(".weekly-compose")!);
+  expect(v.composed).toEqual(["2"]);
 });

@@ -1,11 +1,10 @@
 // The insights view: four figures, the weekly picks, the strength bands, industries, and the strong
 // relationships gone quiet.
-import { useMemo, useState } from "react";
+import { useMemo } from "react";
 
 import type { Contact } from "../../data/records";
 import { useT } from "../../i18n";
 import type { AssistantResult, AssistantTask } from "../assistant/askAssistant";
-import { AssistantDialog } from "../assistant/AssistantDialog";
 import { IndustryList } from "./IndustryList";
 import { insightFigures } from "./insightsRules";
 import { ReconnectList } from "./ReconnectList";
@@ -20,16 +19,18 @@ export function InsightsView({
   contacts,
   onSelect,
   onLog,
+  onCompose,
   ask,
 }: {
   contacts: readonly Contact[];
   onSelect: (c: Contact) => void;
   onLog: (id: string) => void;
+  /** Opens the assistant's greeting dialog for a contact. */
+  onCompose: (c: Contact) => void;
   ask: Ask;
 }) {
   const { t } = useT();
   const figures = useMemo(() => insightFigures(contacts), [contacts]);
-  const [dialogFor, setDialogFor] = useState<Contact | null>(null);
   return (
     <div className="insights fade-up">
       <h1 className="insights-title">{t("insights.title")}</h1>
@@ -50,13 +51,12 @@ export function InsightsView({
           note={t("insights.quiet.note")}
         />
       </div>
-      <WeeklyPicks contacts={contacts} ask={ask} onCompose={setDialogFor} />
+      <WeeklyPicks contacts={contacts} ask={ask} onCompose={onCompose} />
       <StrengthBands bands={figures.bands} total={figures.total} />
       <div className="insights-pair">
         <IndustryList industries={figures.industries} />
-        <ReconnectList entries={figures.reconnect} onSelect={onSelect} onCompose={setDialogFor} onLog={onLog} />
+        <ReconnectList entries={figures.reconnect} onSelect={onSelect} onCompose={onCompose} onLog={onLog} />
       </div>
-      {dialogFor && <AssistantDialog contact={dialogFor} ask={ask} onClose={() => setDialogFor(null)} onLog={onLog} />}
     </div>
   );
 }

@@ -2,7 +2,7 @@
 import type { Contact } from "../../data/records";
 import { useT } from "../../i18n";
 import { Icon } from "../../ui/Icon";
-import { strengthColor, tint } from "../tags/tagRules";
+import { strengthColor, tint } from "../../theme/contactColours";
 import { initial } from "./weeklyRules";
 
 export function ReconnectList({

@@ -2,7 +2,6 @@
 import { useState, type KeyboardEvent } from "react";
 
 import { useT } from "../../i18n";
-import { useDialogFocus } from "../../ui/useDialogFocus";
 import { Backdrop } from "../../ui/Backdrop";
 import type { NewContactForm } from "../store";
 import "./newcontact.css";
@@ -18,8 +17,6 @@ export function NewContactDialog({
   onCreate: (form: Required<NewContactForm>) => void;
 }) {
   const { t } = useT();
-  // Escape closes this dialog and nothing behind it.
-  const focusBox = useDialogFocus<HTMLDivElement>(onClose);
   const [form, setForm] = useState(EMPTY);
   const name = form.name.trim();
 
@@ -56,7 +53,6 @@ export function NewContactDialog({
     <Backdrop onClose={onClose}>
       <div
         className="dialog newcontact glass-strong fade-up"
-        ref={focusBox}
         role="dialog"
         aria-modal="true"
         aria-label={t("shell.newcontact")}

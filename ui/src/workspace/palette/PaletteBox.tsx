@@ -3,12 +3,10 @@ import { useEffect, useMemo, useReducer, useRef, type KeyboardEvent } from "reac
 
 import type { Contact } from "../../data/records";
 import { useT } from "../../i18n";
-import { useDialogFocus } from "../../ui/useDialogFocus";
 import { Backdrop } from "../../ui/Backdrop";
 import { Icon } from "../../ui/Icon";
-import type { PaletteCommand } from "../commands";
 import { PaletteRowView } from "./PaletteRowView";
-import { CLOSED, paletteRows, paletteStep } from "./paletteRules";
+import { choosable, CLOSED, paletteRows, paletteStep, type PaletteCommand } from "./paletteRules";
 import "./palette.css";
 
 export function PaletteBox({
@@ -25,7 +23,6 @@ export function PaletteBox({
   onClose: () => void;
 }) {
   const { t } = useT();
-  const focusBox = useDialogFocus<HTMLDivElement>();
   const [{ query, highlight }, dispatch] = useReducer(paletteStep, CLOSED);
   const rows = useMemo(() => paletteRows(query, contacts, commands), [query, contacts, commands]);
   const list = useRef<HTMLDivElement>(null);
@@ -41,7 +38,7 @@ export function PaletteBox({
 
   const choose = (i: number) => {
     const row = rows[i];
-    if (!row) return;
+    if (!choosable(row)) return;
     if (row.kind === "command") row.command.run();
     else onSelectContact(row.contact);
     onClose();
@@ -51,11 +48,7 @@ export function PaletteBox({
     if (e.key === "ArrowDown") dispatch({ type: "down", rows: rows.length });
     else if (e.key === "ArrowUp") dispatch({ type: "up", rows: rows.length });
     else if (e.key === "Enter" && !e.nativeEvent.isComposing) choose(highlight);
-    else if (e.key === "Escape") {
-      // Escape is the palette's alone while it is open: the workspace does not see it.
-      e.stopPropagation();
-      onClose();
-    } else return;
+    else return;
     e.preventDefault();
   };
 
@@ -63,7 +56,6 @@ export function PaletteBox({
     <Backdrop onClose={onClose} className="palette-backdrop">
       <div
         className="palette glass-strong fade-up"
-        ref={focusBox}
         role="dialog"
         aria-modal="true"
         aria-label={t("shell.search")}

@@ -1,8 +1,9 @@
+import { Icon } from "../../ui/Icon";
 import { ContactAvatar } from "../ContactAvatar";
 import { shownName } from "../contactLook";
 import type { PaletteRow } from "./paletteRules";
 
-/** One result: a contact with its avatar and company, or a command with its hint. */
+/** One result: a contact with its avatar and company, or a command with its hint and shortcut. */
 export function PaletteRowView({
   row,
   index,
@@ -24,6 +25,8 @@ export function PaletteRowView({
       data-row={index}
       role="option"
       aria-selected={highlighted}
+      aria-disabled={row.kind === "command" && !row.command.enabled ? true : undefined}
+      aria-keyshortcuts={(row.kind === "command" && row.command.ariaKeys) || undefined}
       className={`palette-row${highlighted ? " on" : ""}`}
       onMouseMove={onHover}
       onClick={onChoose}
@@ -36,9 +39,12 @@ export function PaletteRowView({
         </>
       ) : (
         <>
-          <span className="palette-command-icon">⌘</span>
+          <span className="palette-command-icon">
+            {row.command.icon && <Icon name={row.command.icon} size={14} stroke={1.8} />}
+          </span>
           <span className="palette-main">{row.command.label}</span>
           {row.command.hint && <span className="palette-side">{row.command.hint}</span>}
+          {row.command.keys && <span className="kbd keycap">{row.command.keys}</span>}
         </>
       )}
     </div>

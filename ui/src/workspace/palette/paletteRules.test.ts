@@ -1,18 +1,28 @@
 import { describe, expect, test } from "vitest";
 
 import type { Contact } from "../../data/records";
-import { paletteCommands, type PaletteCommand } from "../commands";
+import { PALETTE_ACTIONS } from "../actions/actionList";
+import { actionViews } from "../actions/actionViews";
 import { translate, type Lang, type MessageKey, type MessageValues } from "../../i18n";
-import type { WorkspaceStore } from "../store";
-import { CLOSED, paletteRows, paletteStep, type PaletteEvent } from "./paletteRules";
+import { WorkspaceStore } from "../store";
+import { choosable, CLOSED, paletteRows, paletteStep, type PaletteEvent, type PaletteRow } from "./paletteRules";
 
-const commands: PaletteCommand[] = [
-  { id: "graph", label: "前往 图谱", hint: "视图", run: () => {} },
-  { id: "contacts", label: "前往 人脉", hint: "视图", run: () => {} },
-  { id: "insights", label: "前往 洞察", hint: "视图", run: () => {} },
-  { id: "refresh", label: "刷新数据", run: () => {} },
-  { id: "managecats", label: "管理分类", run: () => {} },
-];
+/** A workspace still waiting for its data source: refresh cannot run yet, the rest can. */
+const waiting = new WorkspaceStore(
+  {
+    createDataSource: () => new Promise(() => {}),
+    isDesktopHost: () => true,
+    fallbackReason: () => null,
+    deviceId: "d",
+    signOut: () => {},
+  },
+  null,
+);
+const commandsIn = (lang: Lang) => {
+  const t = (key: MessageKey, values?: MessageValues) => translate(lang, key, values);
+  return actionViews(waiting, waiting.getState(), t, "Linux x86_64", PALETTE_ACTIONS);
+};
+const commands = commandsIn("zh");
 const contact = (name: string, strength: number, company: string | null = null, city: string | null = null) =>
   ({ id: name, name, company, city, strength }) as Contact;
 const contacts = [
@@ -66,10 +76,28 @@ test.each<[lang: Lang, labels: string[]]>([
   ["en", ["Go to Graph", "Go to People", "Go to Insights", "Refresh", "Manage tags"]],
   ["de", ["Zu Graph wechseln", "Zu Personen wechseln", "Zu Einblicke wechseln", "Aktualisieren", "Tags verwalten"]],
 ])("the commands in %s read %j and are found by what they read", (lang, labels) => {
-  const t = (key: MessageKey, values?: MessageValues) => translate(lang, key, values);
-  const listed = paletteCommands({} as WorkspaceStore, t);
+  const listed = commandsIn(lang);
   expect(listed.map((c) => c.label)).toEqual(labels);
   expect(paletteRows(labels[1]!.slice(-4), [], listed).map((r) => r.kind === "command" && r.command.id)).toContain(
     "contacts",
   );
+});
+
+test.each<[string, PaletteRow | undefined, boolean]>([
+  ["no row", undefined, false],
+  ["a contact", { kind: "contact", contact: contacts[0]! }, true],
+  ["a command that can run", { kind: "command", command: commands[0]! }, true],
+  ["a command that cannot run yet", { kind: "command", command: commands[3]! }, false],
+])("choosing %s does something: %s", (_, row, does) => {
+  expect(choosable(row)).toBe(does);
+});
+
+test("each command shows its shortcut with the platform's modifier", () => {
+  expect(commands.map((c) => [c.id, c.keys, c.enabled])).toEqual([
+    ["graph", "Ctrl+1", true],
+    ["contacts", "Ctrl+2", true],
+    ["insights", "Ctrl+3", true],
+    ["refresh", "Ctrl+R", false],
+    ["managecats", null, true],
+  ]);
 });

@@ -1,10 +1,13 @@
 // What the quick search palette lists for a query: matching contacts (the seven strongest), then
 // matching commands; with no query, the commands alone. And how its highlight moves.
 import type { Contact } from "../../data/records";
-import type { PaletteCommand } from "../commands";
+import type { ActionView } from "../actions/actionViews";
 import { strongestMatches } from "../contactOrder";
 
 export const MAX_CONTACTS = 7;
+
+/** A command the palette offers: one of the registry's actions. */
+export type PaletteCommand = ActionView;
 
 export type PaletteRow = { kind: "command"; command: PaletteCommand } | { kind: "contact"; contact: Contact };
 
@@ -23,6 +26,11 @@ export function paletteRows(
     contact,
   }));
   return [...matching, ...commandRows];
+}
+
+/** Whether choosing `row` does anything: a missing row or a disabled command does not. */
+export function choosable(row: PaletteRow | undefined): row is PaletteRow {
+  return row !== undefined && (row.kind === "contact" || row.command.enabled);
 }
 
 /** The palette's own state: what is typed and which row is highlighted. */

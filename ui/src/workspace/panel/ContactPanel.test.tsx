@@ -1,9 +1,14 @@
 import { act } from "react";
+import { findLayer } from "../layers/layers";
 import { createRoot } from "react-dom/client";
 import { afterEach, expect, test } from "vitest";
 
 import { newContactRecord, type Contact, type ReminderSetting } from "../../data/records";
+import { getLang, translate } from "../../i18n";
+import { PANEL_ACTIONS } from "../actions/actionList";
+import { actionViews } from "../actions/actionViews";
 import type { AssistantResult } from "../assistant/askAssistant";
+import { startedOver } from "../memorySource";
 import { ContactPanel } from "./ContactPanel";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -21,13 +26,19 @@ async function render(
   answers: Partial<Record<string, AssistantResult>> = {},
   reminder: ReminderSetting | null = null,
 ) {
+  // The footer's actions run on the selected contact of a workspace over Ann and Bob.
+  const { store, source } = await startedOver({ contacts: [ann, bob], categories: [], reminders: {} });
+  const writes = source.calls;
+  const t = (key: Parameters<typeof translate>[1], values?: Parameters<typeof translate>[2]) =>
+    translate(getLang(), key, values);
   const calls: unknown[][] = [];
   const pending: ((r: AssistantResult) => void)[] = [];
   const container = document.createElement("div");
   document.body.append(container);
   const root = createRoot(container);
   const show = (c: Contact, r: ReminderSetting | null = reminder) =>
-    act(async () =>
+    act(async () => {
+      store.select(c);
       root.render(
         <ContactPanel
           contact={c}
@@ -43,9 +54,10 @@ async function render(
           onUpdate={(...a) => calls.push(["update", ...a])}
           onLog={(...a) => calls.push(["log", ...a])}
           onReminder={(...a) => calls.push(["reminder", ...a])}
+          actions={actionViews(store, store.getState(), t, "Linux x86_64", PANEL_ACTIONS)}
         />,
-      ),
-    );
+      );
+    });
   await show(contact);
   const input = (label: string) =>
     [...container.querySelectorAll("label")]
@@ -60,7 +72,7 @@ async function render(
     });
   const button = (label: string) =>
     [...container.querySelectorAll("button")].find((b) => b.textContent?.includes(label) || b.title === label);
-  return { container, calls, pending, show, input, leave, button };
+  return { container, calls, pending, show, input, leave, button, store, writes };
 }
 
 test("fields save stripped on leaving, nothing when unchanged, none when emptied; the name is never emptied", async () => {
@@ -142,10 +154,20 @@ test("a field not being edited shows what is stored: an undone save, a change fr
   expect(p.container.textContent).toContain("Ann 是老朋友");
 });
 
-test("the assistant opened from the panel is drawn at the page's dialog level, not inside the panel", async () => {
+test("the compose button asks for the greeting dialog; the panel draws none of its own", async () => {
   const p = await render(ann);
   await act(async () => p.container.querySelector<HTMLButtonElement>(".panel-compose")!.click());
-  const dialog = document.querySelector(".assistant-layer")!;
-  expect(dialog.closest(".contact-panel")).toBeNull();
-  expect(dialog.parentElement).toBe(document.body);
+  expect(findLayer(p.store.getState().layers, "assistant")).toMatchObject({ contact: { id: ann.id }, from: "panel" });
+  expect(document.querySelector(".assistant-layer")).toBeNull();
+});
+
+test("the footer logs a contact with the shown one through the workspace", async () => {
+  const p = await render(bob);
+  const log = p.button("记一次联系")!;
+  expect([log.textContent, log.disabled]).toEqual(["✓ 记一次联系", false]);
+  await act(async () => log.click());
+  expect(p.writes.filter((w) => w.startsWith("updateContact"))).toEqual([
+    expect.stringMatching(/^updateContact \["b",\{"last_contact_at":".+","interaction_count":1\}\]$/),
+  ]);
+  expect(p.store.getState().selected).toMatchObject({ id: "b", interaction_count: 1 });
 });

@@ -4,10 +4,11 @@ import { useState } from "react";
 import type { Category, Contact, ReminderSetting } from "../../data/records";
 import { formatNumber, useT } from "../../i18n";
 import { daysSince } from "../../ui/daysSince";
+import type { ActionId } from "../actions/actionList";
+import type { ActionView } from "../actions/actionViews";
 import type { AssistantResult, AssistantTask } from "../assistant/askAssistant";
 import { classifyPayload } from "../assistant/askAssistant";
-import { AssistantDialog } from "../assistant/AssistantDialog";
-import { tint } from "../tags/tagRules";
+import { tint } from "../../theme/contactColours";
 import { TagPicker } from "../tags/TagPicker";
 import { initial } from "../insights/weeklyRules";
 import {
@@ -30,6 +31,9 @@ export type Ask = (task: AssistantTask, extra: Record<string, unknown>) => Promi
 
 type Patch = Partial<Omit<Contact, "id" | "user_id">>;
 
+/** How each of the footer's actions looks. */
+const FOOTER_LOOK: Partial<Record<ActionId, string>> = { compose: "panel-compose", log: "panel-log gold-fill" };
+
 export interface ContactPanelProps {
   contact: Contact;
   categories: readonly Category[];
@@ -42,12 +46,13 @@ export interface ContactPanelProps {
   onUpdate: (id: string, patch: Patch) => void;
   onLog: (id: string) => void;
   onReminder: (id: string, setting: ReminderSetting) => void;
+  /** The footer's actions, on the contact shown. */
+  actions: readonly ActionView[];
 }
 
 export function ContactPanel(props: ContactPanelProps) {
   const { contact: c, ask, onUpdate } = props;
   const { t, lang } = useT();
-  const [dialogOpen, setDialogOpen] = useState(false);
   const [guessing, setGuessing] = useState(false);
   const nameField = useShownStored<HTMLInputElement>(c.name);
   const notesField = useShownStored<HTMLTextAreaElement>(c.notes);
@@ -184,15 +189,19 @@ export function ContactPanel(props: ContactPanelProps) {
           </section>
         </div>
         <div className="panel-footer">
-          <button type="button" className="panel-compose" onClick={() => setDialogOpen(true)}>
-            ✦ {t("panel.compose")}
-          </button>
-          <button type="button" className="panel-log gold-fill" onClick={() => props.onLog(c.id)}>
-            ✓ {t("panel.log")}
-          </button>
+          {props.actions.map((a) => (
+            <button
+              key={a.id}
+              type="button"
+              className={FOOTER_LOOK[a.id]}
+              disabled={!a.enabled}
+              onClick={() => a.run()}
+            >
+              {a.mark} {a.name}
+            </button>
+          ))}
         </div>
       </div>
-      {dialogOpen && <AssistantDialog contact={c} ask={ask} onClose={() => setDialogOpen(false)} onLog={props.onLog} />}
     </aside>
   );
 }

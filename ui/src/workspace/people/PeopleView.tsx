@@ -6,7 +6,7 @@ import type { Category, Contact } from "../../data/records";
 import { useT } from "../../i18n";
 import { Icon } from "../../ui/Icon";
 import { DuplicatesList } from "../duplicates/DuplicatesList";
-import { cachedKeys, findDuplicates } from "../duplicates/matching";
+import { cachedKeys, findDuplicates } from "../../cards/matching";
 import { PeopleTable } from "./PeopleTable";
 import { clickHeader, clickRow, countLine, headerChecked, shownRows } from "./peopleRules";
 import { SelectionBar } from "./SelectionBar";

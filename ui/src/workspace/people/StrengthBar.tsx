@@ -1,4 +1,4 @@
-import { strengthColor } from "../tags/tagRules";
+import { strengthColor } from "../../theme/contactColours";
 import { strengthFill } from "./peopleRules";
 
 /** The strength as a short bar in its strength colour, with the number beside it. */

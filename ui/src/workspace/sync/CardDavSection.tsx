@@ -5,7 +5,7 @@ import { useState, useSyncExternalStore } from "react";
 import type { CardDavSync } from "../../data/carddav/cardDavSync";
 import { useT } from "../../i18n";
 import { DuplicateList } from "../transfer/DuplicateList";
-import type { DuplicateChoice } from "../transfer/importPlan";
+import type { DuplicateChoice } from "../../cards/importPlan";
 import { canConnect, FAULT_TEXT } from "./cardDavRules";
 
 /** `encrypted`: end-to-end encryption is on, which the address book server does not share. */

@@ -6,7 +6,6 @@ import type { CardDavSync } from "../../data/carddav/cardDavSync";
 import type { E2EEStatus, SyncMode } from "../../data/dataSource";
 import type { RefusedChange, RefusedRef } from "../../data/refusals";
 import { useT } from "../../i18n";
-import { useDialogFocus } from "../../ui/useDialogFocus";
 import { Icon } from "../../ui/Icon";
 import { CardDavSection } from "./CardDavSection";
 import { RefusedChanges } from "./RefusedChanges";
@@ -42,7 +41,6 @@ export interface SyncSettingsProps {
 
 export function SyncSettingsPanel(p: SyncSettingsProps) {
   const { t, parts } = useT();
-  const focusBox = useDialogFocus<HTMLDivElement>(p.onClose);
   const [passphrase, setPassphrase] = useState("");
   // The sentence about the data file, around the place where the file is named.
   const [fileBefore, , fileAfter] = parts("sync.file", { file: "" }, "file");
@@ -60,7 +58,6 @@ export function SyncSettingsPanel(p: SyncSettingsProps) {
     <div className="sync-layer" onMouseDown={(e) => e.target === e.currentTarget && p.onClose()}>
       <div
         className="sync-dialog glass-strong fade-up"
-        ref={focusBox}
         role="dialog"
         aria-modal="true"
         aria-label={t("shell.syncsettings")}

@@ -2,7 +2,7 @@
 // the notes use for a value that lost a conflict.
 import type { DavFault } from "../../data/carddav/davError";
 import type { MessageKey } from "../../i18n";
-import type { ImportField } from "../transfer/importRow";
+import type { ImportField } from "../../cards/importRow";
 
 export const FAULT_TEXT: Record<DavFault, MessageKey> = {
   address: "carddav.fault.address",

@@ -3,7 +3,6 @@ import { useState } from "react";
 
 import type { Category, CategoryPatch } from "../../data/records";
 import { useT } from "../../i18n";
-import { useDialogFocus } from "../../ui/useDialogFocus";
 import { Backdrop } from "../../ui/Backdrop";
 import { ColourDots } from "./ColourDots";
 import { DEFAULT_TAG_COLOR } from "./tagRules";
@@ -26,7 +25,6 @@ export function TagManager({
   onCreate: (name: string, color: string) => void;
 }) {
   const { t } = useT();
-  const focusBox = useDialogFocus<HTMLDivElement>();
   const [colourRow, setColourRow] = useState<string | null>(null);
   const [confirmRow, setConfirmRow] = useState<string | null>(null);
   const [draft, setDraft] = useState("");
@@ -44,7 +42,6 @@ export function TagManager({
     <Backdrop onClose={onClose}>
       <div
         className="dialog manager glass-strong fade-up"
-        ref={focusBox}
         role="dialog"
         aria-modal="true"
         aria-label={t("shell.managecats")}

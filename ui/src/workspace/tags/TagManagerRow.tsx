@@ -1,7 +1,8 @@
 import type { Category, CategoryPatch } from "../../data/records";
 import { useT } from "../../i18n";
 import { ColourDots } from "./ColourDots";
-import { renamedTo, tagDisplayName, tint } from "./tagRules";
+import { renamedTo, tagDisplayName } from "./tagRules";
+import { tint } from "../../theme/contactColours";
 
 /** One tag in the manager: its colour, its name field, its count and its delete. */
 export function TagManagerRow({

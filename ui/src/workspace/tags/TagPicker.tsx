@@ -5,7 +5,8 @@ import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { Category } from "../../data/records";
 import { useT } from "../../i18n";
 import { ColourDots } from "./ColourDots";
-import { DEFAULT_TAG_COLOR, pillLook, tagDisplayName, tint } from "./tagRules";
+import { DEFAULT_TAG_COLOR, pillLook, tagDisplayName } from "./tagRules";
+import { tint } from "../../theme/contactColours";
 import "./tags.css";
 
 export interface TagPickerProps {

@@ -1,7 +1,7 @@
-// What every view shares about tags and colours: a tag's display name, the palette, the strength
-// colour and the contact colour.
+// What every view shares about tags: a tag's display name, the palette and its colour names,
+// counts and the order of a new tag.
 import type { Category, Contact } from "../../data/records";
-import { DEFAULT_TAG_COLOR, tagColor } from "../../data/tagColor";
+import { DEFAULT_TAG_COLOR } from "../../data/tagColor";
 
 export { DEFAULT_TAG_COLOR };
 import type { MessageKey, Translate } from "../../i18n";
@@ -48,29 +48,6 @@ export const COLOUR_NAMES: Readonly<Record<(typeof TAG_PALETTE)[number], Message
   "#8a94a6": "colour.grey",
 };
 
-export function strengthColor(strength: number): string {
-  if (strength >= 75) return "#e0504f";
-  if (strength >= 50) return "#d48a20";
-  return "#4aa3df";
-}
-
-/** The contact's tag colour when its tag is known, else its strength colour. */
-export function contactColor(
-  contact: Pick<Contact, "category_id" | "strength">,
-  catColor: Readonly<Record<string, string>>,
-): string {
-  const id = contact.category_id;
-  return id && Object.hasOwn(catColor, id) ? catColor[id]! : strengthColor(contact.strength);
-}
-
-/**
- * A translucent tint of a colour. Other devices may store colours that are not #rrggbb, so the
- * browser mixes it rather than an alpha suffix being glued on; a colour it cannot read draws nothing.
- */
-export function tint(color: string, percent: number): string {
-  return `color-mix(in srgb, ${color} ${percent}%, transparent)`;
-}
-
 /** A new tag's `sort`: one past the largest, counting from 0, so the first tag gets 1. */
 export function nextSort(categories: readonly Pick<Category, "sort">[]): number {
   return categories.reduce((top, c) => Math.max(top, c.sort), 0) + 1;
@@ -96,19 +73,4 @@ export function tagCounts(contacts: readonly Pick<Contact, "category_id">[]): Re
   const counts: Record<string, number> = {};
   for (const c of contacts) if (c.category_id) counts[c.category_id] = (counts[c.category_id] ?? 0) + 1;
   return counts;
-}
-
-// One map per tag list, so every view that colours contacts shares it and sees it change only
-// when the tags do.
-const colourMaps = new WeakMap<readonly Pick<Category, "id" | "color">[], Record<string, string>>();
-
-/** Tag id → colour, as the views colour contacts. */
-export function catColorMap(categories: readonly Pick<Category, "id" | "color">[]): Record<string, string> {
-  let map = colourMaps.get(categories);
-  if (!map) {
-    map = {};
-    for (const c of categories) map[c.id] = tagColor(c.color);
-    colourMaps.set(categories, map);
-  }
-  return map;
 }

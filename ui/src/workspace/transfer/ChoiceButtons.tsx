@@ -1,6 +1,6 @@
 // Skip, merge or add anyway: for one look-alike, or for all of them.
 import { useT } from "../../i18n";
-import type { DuplicateChoice } from "./importPlan";
+import type { DuplicateChoice } from "../../cards/importPlan";
 
 const CHOICES: DuplicateChoice[] = ["skip", "merge", "add"];
 

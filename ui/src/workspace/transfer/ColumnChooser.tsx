@@ -1,7 +1,7 @@
 // For a CSV of no known layout: which column holds which field.
 import { useT } from "../../i18n";
 import type { ColumnMap } from "./csvLayouts";
-import { IMPORT_FIELDS } from "./importRow";
+import { IMPORT_FIELDS } from "../../cards/importRow";
 
 export function ColumnChooser({
   headers,

@@ -1,7 +1,7 @@
 // The rows of a file that look like people already in Kithra, each with its choice.
 import { useT } from "../../i18n";
 import { ChoiceButtons } from "./ChoiceButtons";
-import type { DuplicateChoice, ImportPreview } from "./importPlan";
+import type { DuplicateChoice, ImportPreview } from "../../cards/importPlan";
 
 // Past this many the list shows only the first ones; "for all" still decides every one.
 export const LISTED_DUPLICATES = 200;

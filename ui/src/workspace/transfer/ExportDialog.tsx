@@ -3,7 +3,6 @@ import { useState } from "react";
 
 import { errorMessage, nowIso } from "../../data/records";
 import { useT } from "../../i18n";
-import { useDialogFocus } from "../../ui/useDialogFocus";
 import { Backdrop } from "../../ui/Backdrop";
 import type { WorkspaceStore } from "../store";
 import { clientDate } from "../assistant/askAssistant";
@@ -11,7 +10,7 @@ import { useWorkspace } from "../useWorkspace";
 import { backupJson } from "./backup";
 import { contactsToCsv } from "./csvExport";
 import { KINDS, type FileAccess, type FileFormat } from "./fileAccess";
-import { contactsToVcard } from "./vcardExport";
+import { contactsToVcard } from "../../cards/vcardExport";
 import "./transfer.css";
 
 export function ExportDialog({
@@ -24,7 +23,6 @@ export function ExportDialog({
   ids: string[] | null;
 }) {
   const { t } = useT();
-  const focusBox = useDialogFocus<HTMLDivElement>(() => store.openTransfer(null));
   const { contacts } = useWorkspace(store);
   const [scope, setScope] = useState<"all" | "selection">(ids && ids.length > 0 ? "selection" : "all");
   const [format, setFormat] = useState<FileFormat>("vcard");
@@ -83,7 +81,6 @@ export function ExportDialog({
     <Backdrop onClose={() => store.openTransfer(null)}>
       <div
         className="dialog transfer glass-strong fade-up"
-        ref={focusBox}
         role="dialog"
         aria-modal="true"
         aria-label={t("transfer.export.title")}

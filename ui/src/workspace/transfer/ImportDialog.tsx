@@ -1,11 +1,10 @@
 // Import: pick a file, see what it holds and what looks like people already here, choose per
 // look-alike, then watch it written batch by batch. A backup file is offered for restoring instead.
-import { useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 
 import type { AllRows } from "../../data/dataSource";
 import { errorMessage, newId } from "../../data/records";
 import { formatDay, useT } from "../../i18n";
-import { useDialogFocus } from "../../ui/useDialogFocus";
 import { Backdrop } from "../../ui/Backdrop";
 import type { WorkspaceStore } from "../store";
 import { useWorkspace } from "../useWorkspace";
@@ -15,8 +14,8 @@ import { csvRows, type CsvTable } from "./csvImport";
 import { guessedColumns, type ColumnMap } from "./csvLayouts";
 import { DuplicateList } from "./DuplicateList";
 import { KINDS, type FileAccess } from "./fileAccess";
-import type { ImportRow, ParseFailure, Skipped } from "./importRow";
-import { planWrites, type DuplicateChoice } from "./importPlan";
+import type { ImportRow, ParseFailure, Skipped } from "../../cards/importRow";
+import { planWrites, type DuplicateChoice } from "../../cards/importPlan";
 import { ProgressBar } from "./ProgressBar";
 import type { ReadFile } from "./readImportFile";
 import { readOffThread } from "./readOffThread";
@@ -40,10 +39,8 @@ export function ImportDialog({ store, files }: { store: WorkspaceStore; files: F
   const [reading, setReading] = useState<{ name: string; done: number; total: number } | null>(null);
   const stop = useRef(false);
   const close = () => store.openTransfer(null);
-  // Escape leaves like the close button, which an import under way does not offer.
-  const focusBox = useDialogFocus<HTMLDivElement>(() => {
-    if (!progress) close();
-  });
+  // An import under way keeps the dialog: no close button, and Escape leaves it be.
+  useEffect(() => store.holdTransfer(progress !== null), [store, progress]);
 
   const read = useMemo(() => {
     if (loaded?.kind === "rows") return { rows: loaded.rows, skipped: loaded.skipped };
@@ -236,7 +233,6 @@ export function ImportDialog({ store, files }: { store: WorkspaceStore; files: F
     <Backdrop onClose={progress ? () => {} : close}>
       <div
         className="dialog transfer glass-strong fade-up"
-        ref={focusBox}
         role="dialog"
         aria-modal="true"
         aria-label={t("transfer.import.title")}

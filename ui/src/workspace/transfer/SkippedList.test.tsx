@@ -4,7 +4,7 @@ import { afterEach, expect, test } from "vitest";
 
 import { readCsv } from "./csvImport";
 import { guessedColumns } from "./csvLayouts";
-import type { Skipped } from "./importRow";
+import type { Skipped } from "../../cards/importRow";
 import { LISTED_SKIPPED, SkippedList } from "./SkippedList";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;

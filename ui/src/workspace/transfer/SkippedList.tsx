@@ -1,6 +1,6 @@
 // What a file held that will not be imported, each with its line and why.
 import { useT } from "../../i18n";
-import type { Skipped } from "./importRow";
+import type { Skipped } from "../../cards/importRow";
 
 // Past this many the list names only the first ones and counts the rest.
 export const LISTED_SKIPPED = 20;

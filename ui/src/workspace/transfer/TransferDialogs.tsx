@@ -1,17 +1,15 @@
-// Whichever of the import and export dialogs the store has open.
+// The import or the export dialog, whichever the open layer asks for.
 import { useMemo } from "react";
 
-import { hostInvoke } from "../../data/bridge";
+import type { TransferDialog } from "../layers/layers";
 import type { WorkspaceStore } from "../store";
-import { useWorkspace } from "../useWorkspace";
 import { ExportDialog } from "./ExportDialog";
-import { fileAccess } from "./fileAccess";
+import { hereFileAccess } from "./fileAccess";
 import { ImportDialog } from "./ImportDialog";
 
-export function TransferDialogs({ store }: { store: WorkspaceStore }) {
-  const { transfer } = useWorkspace(store);
-  const files = useMemo(() => fileAccess(hostInvoke()), []);
-  if (!transfer || !store.canTransfer()) return null;
-  if (transfer.kind === "import") return <ImportDialog store={store} files={files} />;
-  return <ExportDialog store={store} files={files} ids={transfer.ids} />;
+export function TransferDialogs({ store, dialog }: { store: WorkspaceStore; dialog: TransferDialog }) {
+  const files = useMemo(() => hereFileAccess(), []);
+  if (!store.canTransfer()) return null;
+  if (dialog.kind === "import") return <ImportDialog store={store} files={files} />;
+  return <ExportDialog store={store} files={files} ids={dialog.ids} />;
 }

@@ -1,26 +1,20 @@
 // A full backup as one JSON file, and reading one back. What restoring may change is decided by
 // the data source (a row is only written where it is missing or older locally).
-import type { Category, Contact, Reminder } from "../../data/records";
+import type { AllRows } from "../../data/dataSource";
 import { checkRestoreRows } from "../../data/restoreCheck";
-import type { ParseFailure } from "./importRow";
+import type { ParseFailure } from "../../cards/importRow";
 
 export const BACKUP_FORMAT = "kithra-backup";
 export const BACKUP_VERSION = 1;
 
-export interface Backup {
+/** The rows of a backup: every synced table's live rows, under the table's list name. */
+export type BackupRows = AllRows;
+
+export type Backup = {
   format: typeof BACKUP_FORMAT;
   version: number;
   exported_at: string;
-  contacts: Contact[];
-  categories: Category[];
-  reminders: Reminder[];
-}
-
-export interface BackupRows {
-  contacts: Contact[];
-  categories: Category[];
-  reminders: Reminder[];
-}
+} & BackupRows;
 
 export function backupJson(rows: BackupRows, now: string): string {
   const backup: Backup = { format: BACKUP_FORMAT, version: BACKUP_VERSION, exported_at: now, ...rows };

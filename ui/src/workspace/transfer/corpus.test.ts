@@ -5,8 +5,8 @@ import { resolve } from "node:path";
 import { describe, expect, test } from "vitest";
 
 import { csvRows } from "./csvImport";
-import type { ImportField } from "./importRow";
-import { previewImport } from "./importPlan";
+import type { ImportField } from "../../cards/importRow";
+import { previewImport } from "../../cards/importPlan";
 import { readImportFile } from "./readImportFile";
 
 interface Entry {

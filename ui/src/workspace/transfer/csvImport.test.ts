@@ -3,7 +3,7 @@ import { resolve } from "node:path";
 import { describe, expect, test } from "vitest";
 import { csvRows, parseCsv, readCsv } from "./csvImport";
 import { emptyMap } from "./csvLayouts";
-import { IMPORT_FIELDS, type ImportRow, type Skipped } from "./importRow";
+import { IMPORT_FIELDS, type ImportRow, type Skipped } from "../../cards/importRow";
 
 const fixture = (name: string) => readFileSync(resolve(import.meta.dirname, "fixtures", name), "utf8");
 

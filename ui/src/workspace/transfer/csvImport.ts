@@ -3,7 +3,7 @@
 // its line; the rest of the file is read all the same.
 import Papa from "papaparse";
 
-import { birthdayOf } from "./birthday";
+import { birthdayOf } from "../../cards/birthday";
 import { unguard } from "./csvExport";
 import {
   detectLayout,
@@ -24,7 +24,7 @@ import {
   type ParseFailure,
   type ParseResult,
   type Skipped,
-} from "./importRow";
+} from "../../cards/importRow";
 
 /** A CSV file read into cells, before any column is given a meaning. */
 export interface CsvTable {

@@ -1,7 +1,7 @@
 // Which column holds which field, for the contact exports people bring most often, and a first
 // guess for any other CSV. A field may draw on several columns: the name joins them with spaces,
 // every other field takes the first that is not empty.
-import { IMPORT_FIELDS, type ImportField } from "./importRow";
+import { IMPORT_FIELDS, type ImportField } from "../../cards/importRow";
 
 /**
  * Which columns hold each field. `wholeName` holds the name in one cell, read when the name's parts

@@ -3,9 +3,9 @@ import { newContactRecord, type Contact } from "../../data/records";
 import { backupJson, readBackup } from "./backup";
 import { contactsToCsv } from "./csvExport";
 import { parseCsv } from "./csvImport";
-import type { ImportField, ImportRow } from "./importRow";
-import { contactsToVcard } from "./vcardExport";
-import { parseVcard } from "./vcardImport";
+import type { ImportField, ImportRow } from "../../cards/importRow";
+import { contactsToVcard } from "../../cards/vcardExport";
+import { parseVcard } from "../../cards/vcardImport";
 
 const tricky = newContactRecord({
   id: "0b7c1f7e-4d1a-4c55-9d43-2b1f8f0e8a11",

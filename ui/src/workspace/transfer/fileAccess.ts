@@ -1,8 +1,8 @@
 // Opening and saving the files of an import or export. Inside the desktop host the system's file
 // dialogs pick the file and the host reads or writes only that file; in a browser a file input
 // and a download do the same.
-import type { Invoke } from "../../data/bridge";
-import { decodeFile } from "./charsets";
+import { hostInvoke, type Invoke } from "../../data/bridge";
+import { decodeFile } from "../../cards/charsets";
 
 export interface FileKind {
   name: string;
@@ -148,4 +148,9 @@ export function formatOf(name: string, text: string): FileFormat {
   if (head.startsWith("BEGIN:VCARD")) return "vcard";
   if (head.startsWith("{")) return "backup";
   return "csv";
+}
+
+/** The files of the place the page runs in: the host's dialogs in the desktop app, else the browser's. */
+export function hereFileAccess(): FileAccess {
+  return fileAccess(hostInvoke());
 }

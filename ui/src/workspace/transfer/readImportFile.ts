@@ -2,11 +2,11 @@
 // meanings, a backup, or the reason it cannot be read.
 import type { AllRows } from "../../data/dataSource";
 import { readBackup } from "./backup";
-import { decodeFile } from "./charsets";
+import { decodeFile } from "../../cards/charsets";
 import { readCsv, type CsvTable } from "./csvImport";
 import { formatOf } from "./fileAccess";
-import type { ImportRow, ParseFailure, Skipped } from "./importRow";
-import { readVcard, type ReadProgress } from "./vcardImport";
+import type { ImportRow, ParseFailure, Skipped } from "../../cards/importRow";
+import { readVcard, type ReadProgress } from "../../cards/vcardImport";
 
 export type ReadFile =
   | { kind: "vcard"; rows: ImportRow[]; skipped: Skipped[] }

@@ -4,8 +4,8 @@
 import { useEffect, useState } from "react";
 
 import type { Contact } from "../../data/records";
-import type { ImportRow, Skipped } from "./importRow";
-import { previewImportInSlices, type ImportPreview } from "./importPlan";
+import type { ImportRow, Skipped } from "../../cards/importRow";
+import { previewImportInSlices, type ImportPreview } from "../../cards/importPlan";
 
 export interface ReadRows {
   rows: ImportRow[];

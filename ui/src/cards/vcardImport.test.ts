@@ -5,7 +5,8 @@ import { birthdayOf } from "./birthday";
 import type { ImportRow, Skipped } from "./importRow";
 import { parseVcard, readVcard } from "./vcardImport";
 
-const fixture = (name: string) => readFileSync(resolve(import.meta.dirname, "fixtures", name), "utf8");
+const fixture = (name: string) =>
+  readFileSync(resolve(import.meta.dirname, "../workspace/transfer/fixtures", name), "utf8");
 
 describe("parseVcard", () => {
   test("vCard 3.0, two cards", () => {

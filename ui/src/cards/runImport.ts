@@ -1,8 +1,8 @@
 // Writes an import batch after batch. A stop asked for while a batch is written takes effect
 // after it, so no batch is ever left half written; a failed batch wrote nothing, and the ones
 // before it stay.
-import type { Contact } from "../../data/records";
-import { errorMessage } from "../../data/records";
+import type { Contact } from "../data/records";
+import { errorMessage } from "../data/records";
 import { inBatches, type ContactMerge, type ImportWrites } from "./importPlan";
 
 // 1,000 rows of 23 values stay under SQLite's limit of 32,766 values in one statement.

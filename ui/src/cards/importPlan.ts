@@ -1,7 +1,7 @@
 // From rows read out of a file to what the import will write: which rows look like people already
 // in Kithra, what each choice means, and the writes cut into batches.
-import { newContactRecord, type Contact, type ContactPatch } from "../../data/records";
-import { cachedKeys, indexByKey, matchesIn, type Matchable } from "../duplicates/matching";
+import { newContactRecord, type Contact, type ContactPatch } from "../data/records";
+import { cachedKeys, indexByKey, matchesIn, type Matchable } from "./matching";
 import { IMPORT_FIELDS, type ImportRow, type Skipped } from "./importRow";
 
 export type DuplicateChoice = "skip" | "merge" | "add";

@@ -1,7 +1,7 @@
 // Contacts as vCard 4.0: one card per contact. Only fields that have a vCard property go out. The
 // lines are written directly rather than through a vCard object model: an export of ten thousand
 // cards then takes a few tens of milliseconds instead of most of a second.
-import type { Contact } from "../../data/records";
+import type { Contact } from "../data/records";
 
 /** A text value: backslash, comma and line breaks escaped. */
 export const text = (value: string) => value.replace(/[\\,]/g, "\\$&").replace(/\r\n|\r|\n/g, "\\n");

@@ -7,9 +7,9 @@ import { cloudClient } from "../data/cloudClient";
 import { isDesktopHost } from "../data/host";
 import type { Session } from "../workspace/store";
 import { Workspace } from "../workspace/Workspace";
-import { deviceId } from "./deviceId";
-import { LoginScreen } from "./LoginScreen";
-import { WaitingScreen } from "./WaitingScreen";
+import { deviceId } from "../account/deviceId";
+import { LoginScreen } from "../account/LoginScreen";
+import { WaitingScreen } from "../account/WaitingScreen";
 
 const toSession = (s: AuthSession | null): Session | null => (s ? { id: s.user.id, email: s.user.email } : null);
 

@@ -4,7 +4,7 @@ import { act, type ReactElement } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, expect, test, vi } from "vitest";
 import { AppRoot } from "./AppRoot";
-import { WaitingScreen } from "./WaitingScreen";
+import { WaitingScreen } from "../account/WaitingScreen";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 

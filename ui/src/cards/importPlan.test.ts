@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { newContactRecord, type Contact } from "../../data/records";
+import { newContactRecord, type Contact } from "../data/records";
 import { emptyRow, type ImportRow } from "./importRow";
 import {
   importedContact,

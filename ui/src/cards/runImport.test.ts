@@ -1,5 +1,5 @@
 import { expect, test } from "vitest";
-import { newContactRecord, type Contact } from "../../data/records";
+import { newContactRecord, type Contact } from "../data/records";
 import type { ContactMerge, ImportWrites } from "./importPlan";
 import { runImport, type ImportSink } from "./runImport";
 
