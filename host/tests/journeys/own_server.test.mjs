@@ -13,6 +13,7 @@ import { after, before, test } from "node:test";
 
 import { waitUntil } from "../desktop/harness.mjs";
 import { startCloud } from "./cloud.mjs";
+import { signIn, signInScreen, signUp } from "./account.mjs";
 import { startDevice } from "./device.mjs";
 import { button, buttonWith, dialog, field, row, text, toast } from "./user.mjs";
 
@@ -59,12 +60,6 @@ after(async () => {
 const serverForm = `//form[contains(@class, "login-server")]`;
 const serverLine = () => `服务器：127.0.0.1:${new URL(own.url).port}`;
 
-async function signInScreen(u) {
-  await u.click(buttonWith("本地模式"));
-  await u.click(button("登录 / 注册"));
-  await u.see(text("登录"));
-}
-
 /** Fills the server choice and asks for the check. */
 async function chooseServer(u, address) {
   await u.type(field("服务器地址（https://…）", serverForm), address);
@@ -105,12 +100,7 @@ test("A points at its own server, signs up there and sends what it made in local
 
   await signInScreen(a);
   await pointAtOwnServer(a);
-  await a.click(button("没有账号？注册"));
-  await a.type(field("邮箱"), email);
-  await a.type(field("密码"), PASSWORD);
-  await a.click(`//input[@type="checkbox"]`);
-  await a.click(button("创建账号"));
-  await a.see(buttonWith(email));
+  await signUp(a, email, PASSWORD);
   let names;
   await waitUntil(async () => (names = await namesOnServer()).length > 0, "the contact on the own server");
   assert.deepEqual(names, [{ name: NAME }]);
@@ -129,10 +119,7 @@ test("B points at the same server, signs in and finds the contact", async () => 
   await b.see(text("还没有联系人"));
   await signInScreen(b);
   await pointAtOwnServer(b);
-  await b.type(field("邮箱"), email);
-  await b.type(field("密码"), PASSWORD);
-  await b.click(button("登录"));
-  await b.see(buttonWith(email));
+  await signIn(b, email, PASSWORD);
   await b.click(button("人脉"));
   await b.see(row(NAME));
 });

@@ -8,6 +8,7 @@ import { after, before, test } from "node:test";
 
 import { WAIT_MS, waitUntil } from "../desktop/harness.mjs";
 import { startCloud } from "./cloud.mjs";
+import { signIn, signInScreen, signUp } from "./account.mjs";
 import { startDevice } from "./device.mjs";
 import { button, buttonWith, dialog, field, KEYS, row, text, textContaining, toast } from "./user.mjs";
 
@@ -104,12 +105,6 @@ async function edit(u, name, caption, value) {
 /** Waits until the people list's row of `name` shows `part` (its role, company, or tag). */
 const rowShows = (u, name, part) => u.see(textContaining(part, row(name)));
 
-async function signInOverlay(u) {
-  await u.click(buttonWith("本地模式"));
-  await u.click(button("登录 / 注册"));
-  await u.see(text("登录"));
-}
-
 async function eventually(read, expected) {
   let last;
   await waitUntil(async () => JSON.stringify((last = await read())) === JSON.stringify(expected), "").catch(() => {});
@@ -148,13 +143,8 @@ test("A starts in local use, makes three contacts and a tag, signs up; B signs i
   assert.equal(await a.read(`${syncDialog}//code`), `${A.dataFolder}/kithra.db`);
   await closeSync(a);
 
-  await signInOverlay(a);
-  await a.click(button("没有账号？注册"));
-  await a.type(field("邮箱"), email);
-  await a.type(field("密码"), PASSWORD);
-  await a.click(`//input[@type="checkbox"]`);
-  await a.click(button("创建账号"));
-  await a.see(buttonWith(email));
+  await signInScreen(a);
+  await signUp(a, email, PASSWORD);
   [{ id: userId }] = await cloud.sql("SELECT id FROM auth.users WHERE email = $1", [email]);
 
   // The device's rows were claimed for the account and sent.
@@ -168,11 +158,8 @@ test("A starts in local use, makes three contacts and a tag, signs up; B signs i
 
   b = await B.open();
   await b.see(text("还没有联系人"));
-  await signInOverlay(b);
-  await b.type(field("邮箱"), email);
-  await b.type(field("密码"), PASSWORD);
-  await b.click(button("登录"));
-  await b.see(buttonWith(email));
+  await signInScreen(b);
+  await signIn(b, email, PASSWORD);
   await peopleView(b);
   for (const { name, company } of PEOPLE) {
     await rowShows(b, name, company);
