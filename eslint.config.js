@@ -89,6 +89,11 @@ export default tseslint.config(
               group: ["**/workspace/**", "**/account/**", "**/app/**", "react", "react-dom", "react/*"],
               message: "The data layer and the card rules stay apart from the interface.",
             },
+            {
+              // The catalogue's index brings its React hook along; take the plain modules.
+              regex: "/i18n(/index|/useT)?$",
+              message: "Import the catalogue's plain modules (catalogue, messages, store), not its React hook.",
+            },
           ],
         },
       ],

@@ -1,7 +1,8 @@
 // Errors the data layer raises for the user to read: each names its text in the catalogue, so the
 // workspace shows it in the reader's language. The message stays the Simplified Chinese text, the
 // default language's, for logs and for callers that read messages.
-import { translate, type MessageKey, type Translate } from "../i18n";
+import { translate, type Translate } from "../i18n/catalogue";
+import type { MessageKey } from "../i18n/messages";
 import { errorMessage } from "./records";
 import { TimeoutError } from "./withTimeout";
 
