@@ -3,10 +3,10 @@
 // the two sides equal, through the host's relay as in the desktop app.
 import { afterAll, beforeAll, expect, test } from "vitest";
 
-import { createSqlBridge } from "../../src/data/bridge";
 import { CardDavSync } from "../../src/data/carddav/cardDavSync";
 import { readCard } from "../../src/data/carddav/cardText";
 import { LocalDataSource } from "../../src/data/localDataSource";
+import { localOnlyStore } from "./devices";
 import { startRadicale, type Radicale } from "./radicale";
 import { startServeBridge, type ServeBridge } from "./serveBridge";
 
@@ -22,15 +22,7 @@ let changes = 0;
 beforeAll(async () => {
   radicale = await startRadicale();
   serve = await startServeBridge();
-  source = new LocalDataSource({
-    bridge: createSqlBridge(serve.invoke),
-    cloud: () => {
-      throw new Error("no cloud here");
-    },
-    credentials: null,
-  });
-  await source.init();
-  await source.setSyncMode(USER, "local");
+  source = await localOnlyStore(serve, USER);
   const put = await radicale.request("PUT", `${radicale.book}dana.vcf`, CARD, { "Content-Type": "text/vcard" });
   expect(put.status).toBe(201);
 });

@@ -3,7 +3,6 @@
 // backup never writes over a newer local row.
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 
-import { createSqlBridge } from "../../src/data/bridge";
 import { LocalDataSource } from "../../src/data/localDataSource";
 import { newContactRecord, newId, type Contact } from "../../src/data/records";
 import { backupJson, readBackup } from "../../src/workspace/transfer/backup";
@@ -11,6 +10,7 @@ import { IMPORT_FIELDS } from "../../src/cards/importRow";
 import { inBatches, planWrites, previewImport } from "../../src/cards/importPlan";
 import { contactsToVcard } from "../../src/cards/vcardExport";
 import { parseVcard } from "../../src/cards/vcardImport";
+import { localOnlyStore } from "./devices";
 import { startServeBridge, type ServeBridge } from "./serveBridge";
 
 const USER = "dev-22222222-2222-4222-8222-222222222222";
@@ -19,16 +19,7 @@ const serves: ServeBridge[] = [];
 async function freshStore(): Promise<LocalDataSource> {
   const serve = await startServeBridge();
   serves.push(serve);
-  const store = new LocalDataSource({
-    bridge: createSqlBridge(serve.invoke),
-    cloud: () => {
-      throw new Error("no cloud here");
-    },
-    credentials: null,
-  });
-  await store.init();
-  await store.setSyncMode(USER, "local");
-  return store;
+  return localOnlyStore(serve, USER);
 }
 
 let source: LocalDataSource;
