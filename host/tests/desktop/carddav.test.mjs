@@ -7,7 +7,8 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { startDevice } from "../journeys/device.mjs";
-import { button, buttonWith, dialog, field, KEYS, row, text, textContaining, toast } from "../journeys/user.mjs";
+import { edit as editContact, grid, panel, peopleView as showPeople } from "../journeys/people.mjs";
+import { button, buttonWith, dialog, field, row, text, textContaining } from "../journeys/user.mjs";
 import { PHONE_CARD, phoneCard } from "../phone_cards.mjs";
 import { startRadicale } from "../radicale.mjs";
 
@@ -45,8 +46,6 @@ after(async () => {
 const syncDialog = dialog("同步设置");
 const section = `${syncDialog}//section[@aria-label="手机通讯录（CardDAV）"]`;
 const alert = `${section}//*[@role="alert"]`;
-const grid = `//*[@role="grid" and @aria-label="联系人"]`;
-const panel = `//*[@aria-label="联系人详情"]`;
 
 async function openSync() {
   if (!(await u.shows(syncDialog))) await u.click(buttonWith("同步设置"));
@@ -61,8 +60,7 @@ async function closeSync() {
 
 async function peopleView() {
   await closeSync();
-  await u.click(button("人脉"));
-  await u.see(grid);
+  await showPeople(u);
 }
 
 /**
@@ -84,15 +82,10 @@ const lastPass = (line) => async () => {
   return u.shows(text(line, section));
 };
 
-/** Opens a contact from the people list, changes one field of its panel, leaves the field, closes. */
+/** Leaves the sync settings, then changes one field of a contact's panel. */
 async function edit(name, caption, value) {
-  await peopleView();
-  await u.click(text(name, grid));
-  await u.type(field(caption, panel), value);
-  await u.press(KEYS.tab);
-  await u.see(toast("✓ 已保存"));
-  await u.click(button("关闭", panel));
-  await u.gone(panel);
+  await closeSync();
+  await editContact(u, name, caption, value);
 }
 
 /** A card as the server holds it now: its status, unfolded lines and ETag. */

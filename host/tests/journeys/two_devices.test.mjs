@@ -10,7 +10,8 @@ import { WAIT_MS, waitUntil } from "../desktop/harness.mjs";
 import { startCloud } from "./cloud.mjs";
 import { signIn, signInScreen, signUp } from "./account.mjs";
 import { startDevice } from "./device.mjs";
-import { button, buttonWith, dialog, field, KEYS, row, text, textContaining, toast } from "./user.mjs";
+import { edit, grid, panel, peopleView } from "./people.mjs";
+import { button, buttonWith, dialog, field, row, text, textContaining, toast } from "./user.mjs";
 
 const PASSWORD = "Kithra-journey-1!";
 const email = `journey-${Date.now()}@example.test`;
@@ -40,16 +41,9 @@ after(async () => {
   await cloud?.remove();
 });
 
-const grid = `//*[@role="grid" and @aria-label="联系人"]`;
-const panel = `//*[@aria-label="联系人详情"]`;
 const syncDialog = dialog("同步设置");
 const pendingCount = `${syncDialog}//*[normalize-space(text())="待同步改动"]/following-sibling::*[1]`;
 const failureToast = `//*[@role="status" and starts-with(normalize-space(.), "⚠ 同步失败：")]`;
-
-async function peopleView(u) {
-  await u.click(button("人脉"));
-  await u.see(grid);
-}
 
 async function openSync(u) {
   if (!(await u.shows(syncDialog))) await u.click(buttonWith("同步设置"));
@@ -89,17 +83,6 @@ async function newContact(u, { name, company }) {
   await u.see(toast(`✓ 已创建「${name}」`));
   // The new contact opens in the panel; close it again.
   await u.click(button("关闭", panel));
-}
-
-/** Opens a contact from the people list, changes one field of its panel, leaves the field, closes. */
-async function edit(u, name, caption, value) {
-  await peopleView(u);
-  await u.click(text(name, grid));
-  await u.type(field(caption, panel), value);
-  await u.press(KEYS.tab);
-  await u.see(toast("✓ 已保存"));
-  await u.click(button("关闭", panel));
-  await u.gone(panel);
 }
 
 /** Waits until the people list's row of `name` shows `part` (its role, company, or tag). */
